@@ -1,0 +1,96 @@
+#include "diagnostics/trace.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace quovex::diagnostics {
+
+int channelIndex(const QString &channel)
+{
+    const QByteArray utf8 = channel.toUtf8();
+    const std::string_view name(utf8.constData(), size_t(utf8.size()));
+    for (size_t i = 0; i < kChannels.size(); ++i)
+        if (kChannels[i] == name)
+            return int(i);
+    return -1;
+}
+
+bool channelOnAtStart(int index)
+{
+    return index == channelIndex(QStringLiteral("ip_eigene_WAN_holen"))
+        || index == channelIndex(QStringLiteral("debug_wanip"));
+}
+
+struct TraceRouter::Impl {
+    mutable std::mutex mutex;
+    Sink sink;
+    std::atomic<bool> attached{false};
+    std::array<std::atomic<bool>, kChannels.size()> switches{};
+};
+
+TraceRouter::TraceRouter() : d(new Impl) {}
+
+TraceRouter &TraceRouter::instance()
+{
+    // Never destroyed: workers may still trace while the process ends.
+    static TraceRouter *router = new TraceRouter;
+    return *router;
+}
+
+void TraceRouter::attach(Sink sink)
+{
+    std::lock_guard lock(d->mutex);
+    for (size_t i = 0; i < kChannels.size(); ++i)
+        d->switches[i] = channelOnAtStart(int(i));
+    d->sink = std::move(sink);
+    d->attached = true;
+}
+
+void TraceRouter::detach()
+{
+    std::lock_guard lock(d->mutex);
+    d->attached = false;
+    d->sink = nullptr;
+}
+
+bool TraceRouter::attached() const { return d->attached; }
+
+void TraceRouter::setSwitch(int index, bool on)
+{
+    if (index >= 0 && index < int(kChannels.size()))
+        d->switches[size_t(index)] = on;
+}
+
+bool TraceRouter::switchOn(int index) const
+{
+    return index >= 0 && index < int(kChannels.size()) && d->switches[size_t(index)];
+}
+
+bool TraceRouter::wants(const QString &channel) const
+{
+    if (!d->attached)
+        return false;
+    return channel.isEmpty() || switchOn(channelIndex(channel));
+}
+
+void TraceRouter::send(const QString &message, const QString &channel)
+{
+    if (!d->attached) // the common case: one test and out
+        return;
+    try {
+        if (!wants(channel))
+            return;
+        std::lock_guard lock(d->mutex);
+        if (d->sink)
+            d->sink(message);
+    } catch (...) {
+        // A line that cannot be delivered is lost; the caller never notices.
+    }
+}
+
+} // namespace quovex::diagnostics
+
+void debug_ausgabe(const QString &message, const QString &channel)
+{
+    quovex::diagnostics::TraceRouter::instance().send(message, channel);
+}

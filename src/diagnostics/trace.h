@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <functional>
+#include <string_view>
+
+namespace quovex::diagnostics {
+
+/** The 27 trace channels in their fixed order; the diagnostics window's switch
+ *  for channel X is named "cb_" + X. */
+inline constexpr std::array<std::string_view, 27> kChannels = {
+    "alle_Proceduraufrufe", "ping", "ping_debug", "pingtest", "pingtest_debug",
+    "ip_eigene_WAN_holen", "status_onoff", "timer", "timer_debug",
+    "timer_pingaktualisieren", "timer_ipaktualisieren", "timer_sonstige_Abfragen",
+    "sonstigeAbfragen_epa", "neustart", "timer_pingwechsel",
+    "pingwechsel_ping_rtt_status_Thread", "loggen",
+    "Einordnung_pingwertc_in_pingwertea", "Registry", "offlineschalten",
+    "onlineschalten", "ipsammlung", "Zeit_im_Timer", "menu", "tracert",
+    "tracert_debug", "debug_wanip"};
+
+/** Index of a channel in kChannels, or -1 (exact, case-sensitive comparison). */
+int channelIndex(const QString &channel);
+
+/** Whether a channel's switch is on when the diagnostics window is created. */
+bool channelOnAtStart(int index);
+
+/** Where trace lines go. Lines are dropped while no sink is attached (the
+ *  diagnostics window does not exist). The sink is called on the sending
+ *  thread and must hand the line over without blocking. */
+class TraceRouter {
+public:
+    using Sink = std::function<void(const QString &line)>;
+    static TraceRouter &instance();
+
+    /** Attaches a sink and resets every switch to its start state. */
+    void attach(Sink sink);
+    void detach();
+    bool attached() const;
+    void setSwitch(int index, bool on);
+    bool switchOn(int index) const;
+    /** True when a line on `channel` would be shown now (window exists, switch on). */
+    bool wants(const QString &channel) const;
+    void send(const QString &message, const QString &channel);
+
+private:
+    TraceRouter();
+    struct Impl;
+    Impl *d;
+};
+
+} // namespace quovex::diagnostics
+
+/** The one trace routine: message and channel (possibly empty). Any thread;
+ *  never fails towards the caller. */
+void debug_ausgabe(const QString &message, const QString &channel);

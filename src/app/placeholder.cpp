@@ -1,0 +1,1 @@
+// Keeps the interface library non-empty while it has no windows.

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/echo.h"
+#include "platform/resolver.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+namespace quovex::probes {
+
+/** True when `text` is four dot-separated decimal groups, each 0..255 (leading
+ *  zeros allowed). Never throws. */
+bool isipok(const QString &text);
+
+/** Dotted text of an address number whose lowest byte is the first octet. */
+QString FormatIp4(uint32_t address);
+
+/** The echo and name primitives. Stateless apart from the services; safe to use
+ *  from several workers at once. Every call blocks: call from workers. */
+class Icmp {
+public:
+    Icmp(platform::EchoService &echo, platform::Resolver &resolver);
+
+    /** Shown when the resolver answers a name without any IPv4 address. May be
+     *  called on a worker; the receiver hands it to the interface thread. */
+    std::function<void(const QString &)> meldung;
+
+    /** First IPv4 address of a host text; 0 (0.0.0.0) when it cannot be resolved. */
+    uint32_t TranslateStringToTInAddr(const QString &host) const;
+    /** Round-trip ms of one echo, or -1. `status` gets the reply's status, and is
+     *  left as the caller preset it when no echo socket could be opened. */
+    int Ping(const QString &host, int &status) const;
+    /** True when a reply (answer or ICMP error) arrived; status and rtt from it.
+     *  False with both untouched when no echo socket could be opened. */
+    bool PingStatusRtt(const QString &host, int &status, int &rtt) const;
+    /** One probe with the given time-to-live through an open handle: the address
+     *  of whoever answered (first octet lowest byte), or -1. */
+    int64_t TraceEcho(platform::EchoHandle &handle, const QString &host, int ttl) const;
+    /** Reverse lookup of a dotted address read like inet_addr (octal groups
+     *  included); empty when the text is no address or nothing is found. */
+    QString GetNameByIpAddress(const QString &text) const;
+    /** Forward lookup: dotted text of the first IPv4 address, "0" when none. */
+    QString GetIpAddressByName(const QString &name) const;
+
+    platform::EchoService &echo() const { return echo_; }
+
+private:
+    platform::EchoService &echo_;
+    platform::Resolver &resolver_;
+};
+
+} // namespace quovex::probes

@@ -21,7 +21,8 @@ HttpClient::Response QtHttpClient::get(const Request &request)
     manager.setProxy(QNetworkProxy::NoProxy);
 
     QNetworkRequest req{QUrl(request.url)};
-    req.setHeader(QNetworkRequest::UserAgentHeader, request.userAgent);
+    if (!request.userAgent.isEmpty())
+        req.setRawHeader("User-Agent", request.userAgent);
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     req.setRawHeader("Pragma", "no-cache");

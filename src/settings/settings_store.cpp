@@ -330,28 +330,31 @@ void SettingsStore::vorgaben()
     m.letzte_geloggte_nr = 0;
 }
 
-void SettingsStore::iniladen()
+bool SettingsStore::lesen()
 {
-    vorgaben();
-    bool gelesen = true;
-    {
-        auto s = oeffnen();
-        // A file that cannot be parsed is as unreadable as a value of the wrong kind.
-        gelesen = s->status() != QSettings::FormatError;
-        if (gelesen) {
-            for (const Zeile &z : tabelle(m)) {
-                if (!lese(*s, z)) {
-                    gelesen = false;
-                    break;
-                }
+    auto s = oeffnen();
+    // A file that cannot be parsed is as unreadable as a value of the wrong kind.
+    bool gelesen = s->status() != QSettings::FormatError;
+    if (gelesen) {
+        for (const Zeile &z : tabelle(m)) {
+            if (!lese(*s, z)) {
+                gelesen = false;
+                break;
             }
         }
     }
     if (!gelesen) {
         m.fehlermarke = QStringLiteral("iniladen");
-        debug_ausgabe(QStringLiteral("iniladen: unreadable value in ") + dateiName(),
+        debug_ausgabe(QStringLiteral("iniladen: unreadable value in ") + s->fileName(),
                       QStringLiteral("Registry"));
     }
+    return gelesen;
+}
+
+void SettingsStore::iniladen()
+{
+    vorgaben();
+    lesen();
     pruefen();
 }
 
@@ -457,16 +460,20 @@ void SettingsStore::RegClean()
 void SettingsStore::startLaden()
 {
     m.fehlermarke.clear();
-    iniladen();
-    if (m.fehlermarke == QLatin1String("iniladen")) {
+    vorgaben();
+    if (!lesen()) {
         // Keep the unreadable store for the user before it is removed.
         const QString datei = dateiName();
         const QString kopie = datei + QStringLiteral(".damaged");
         QFile::remove(kopie);
         QFile::copy(datei, kopie);
         RegClean();
-        iniladen();
+        vorgaben();
+        lesen();
     }
+    // The checks and window effects run once, on what is finally loaded: a hot key
+    // or tray icon taken from the damaged store would outlive its removal.
+    pruefen();
     m.fehlermarke.clear();
 }
 

@@ -103,7 +103,9 @@ public:
     void RegClean();
 
     /** The start-up load: a store that fails to load is kept beside itself as
-     *  "<file>.damaged", removed, and loaded once more; `fehlermarke` ends empty. */
+     *  "<file>.damaged", removed, and read once more; the checks and effects then
+     *  run once on the result. `fehlermarke` ends empty. List slots, the choice
+     *  indexes and "ping adress akt" keep what the failed read had found. */
     void startLaden();
 
     /** Path of the store's file. */
@@ -114,6 +116,9 @@ public:
 
 private:
     void vorgaben();
+    /** Reads every stored value; false (and `fehlermarke` "iniladen") at the first
+     *  value of the wrong kind. */
+    bool lesen();
     void pruefen();
 
     core::Monitor &m;

@@ -445,6 +445,27 @@ private slots:
         QVERIFY(haken);
     }
 
+    void beschaedigterSpeicherWirktNichtAufFenster()
+    {
+        // Hot key and tray icon come before the bad value and would be read.
+        vorbelegen({{"Hotkey-on", 1}, {"Icon", 0}, {"loggen", 1}, {"Register_nor", "drei"}});
+        Umgebung u;
+        int hotkey = 0, icon = 0;
+        QStringList gezeigt;
+        bool haken = true;
+        u.store.effects.Hotkey_initialisieren = [&] { ++hotkey; return false; };
+        u.store.effects.meldung = [&](const QString &t) { gezeigt << t; };
+        u.store.effects.TaskBarAddIcon = [&] { ++icon; };
+        u.store.effects.mloggenHaken = [&](bool h) { haken = h; };
+        u.store.startLaden();
+        QCOMPARE(hotkey, 0);
+        QCOMPARE(icon, 0);
+        QVERIFY(gezeigt.isEmpty());
+        QVERIFY(!haken);
+        QVERIFY(!u.m.cfg.hotkey_on_b);
+        QVERIFY(u.m.cfg.icon_b);
+    }
+
     void logRegel_data()
     {
         QTest::addColumn<bool>("loggen");

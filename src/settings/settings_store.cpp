@@ -23,8 +23,6 @@ namespace quovex::settings {
 
 namespace {
 
-const QString kVorgabeWort = QStringLiteral("default");
-const QString kVorgabeIp = QStringLiteral("8.8.8.8");
 const QString kNeustartVorgabe = QStringLiteral("00:00:30");
 const QString kSlotPrefix = QStringLiteral("ping adress ");
 
@@ -260,27 +258,6 @@ QString startstempel_bilden(const QDateTime &start, const QString &systemsprache
     return zeit + QLatin1Char('#') + version + QLatin1Char('#') + systemsprache.left(7).toLower();
 }
 
-void listenregeln(core::Monitor &m)
-{
-    for (int n = 1; n <= 100; ++n) {
-        if (m.ping_liste_ipws[size_t(n)] == kVorgabeWort)
-            m.ping_liste_ipws[size_t(n)].clear();
-    }
-    m.ping_liste_ipws[100] = kVorgabeWort;
-    if (m.ping_adresse_akt.isEmpty())
-        m.ping_adresse_akt = kVorgabeWort;
-    if (m.ping_adresse_akt != kVorgabeIp && m.ping_adresse_akt != kVorgabeWort) {
-        m.ping_ipws = m.ping_adresse_akt;
-        m.ping_vorgabe_b = false;
-    } else {
-        std::lock_guard lock(m.cs_tracert);
-        m.ping_ip = kVorgabeIp;
-        m.ping_ws = kVorgabeWort;
-        m.ping_ipws.clear();
-        m.ping_vorgabe_b = true;
-    }
-}
-
 SettingsStore::SettingsStore(core::Monitor &monitor, const presentation::Language &sprache,
                              QSize bildschirm_)
     : bildschirm(bildschirm_),
@@ -392,7 +369,7 @@ void SettingsStore::pruefen()
     if (effects.schriftgroessen)
         effects.schriftgroessen(c.expert_font_size, c.font_size);
 
-    listenregeln(m);
+    m.pingZielNachLaden();
     if (effects.lonoffTextLeeren)
         effects.lonoffTextLeeren();
 

@@ -48,12 +48,6 @@ QString neustartZeitPruefen(const QString &text);
  *  characters, lower case. */
 QString startstempel_bilden(const QDateTime &start, const QString &systemsprache);
 
-/** Applies the remembered-target rules to a just-loaded monitor: slots holding
- *  "default" are emptied and slot 100 becomes "default"; an empty
- *  `ping_adresse_akt` becomes "default"; then either the default target is
- *  installed or `ping_ipws` takes `ping_adresse_akt`. */
-void listenregeln(core::Monitor &monitor);
-
 /** What loading and saving ask of the windows. Every member may stay empty; that
  *  effect is then skipped (a missing Hotkey_initialisieren counts as success). */
 struct StoreEffects {

@@ -14,7 +14,6 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <memory>
-#include <mutex>
 #include <type_traits>
 #include <variant>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include "core/ping_result.h"
 #include "platform/clock.h"
+#include "probes/icmp.h"
 #include "platform/echo.h"
 #include "platform/host_facts.h"
 #include "platform/http_client.h"
@@ -46,6 +47,9 @@ struct MonitorHooks {
     std::function<void()> beep;                    ///< the system's default beep
     std::function<void(const QString &)> statusZeile; ///< options window's status line
     std::function<void()> ipsammlungAus;           ///< diagnostics: collection run ended
+    /** A message for the user from a probe; called on a worker thread, so the
+     *  receiver must hand it to the interface thread itself. */
+    std::function<void(const QString &)> meldung;
 };
 
 class Monitor;
@@ -216,6 +220,10 @@ public:
     QString systemsprache;
     QString programmversion;
 
+    // --- Texts of the current language the monitor writes itself ---
+    QString text_aktuell_online = QStringLiteral("currently online");
+    QString text_aktuell_offline = QStringLiteral("currently offline");
+
     // --- Windows that the logic looks at ---
     bool optionen_offen_b = false;    ///< the options window exists
     // The route trace's worker reads these three, hence atomic.
@@ -228,7 +236,17 @@ public:
     std::mutex cs_wanip;
     std::mutex cs_tracert;
 
+    /** Round to the nearest whole number, halves to the even neighbour. */
+    static int roundHalfEven(double value);
+    /** Text form of a result's time stamp. */
+    static QString zeitText(const QDateTime &dateTime);
+
+    /** Echo primitives for a worker, with the monitor's message hook. */
+    probes::Icmp makeIcmp() const;
+
 private:
+    /** Advances the ping target test (cycle step 6). */
+    void pingtestSchritt();
     bool stopped_b = false;
     /** A draw from `zufall`, else from zufall_standard_ seeded from the clock. */
     int zufallsZahl(int bound, bool neuSaeen);

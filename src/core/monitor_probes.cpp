@@ -137,11 +137,8 @@ void Monitor::Tracert_Thread()
 {
     debug_ausgabe(QStringLiteral("procedure TQuovex_main.Tracert_Thread;"), kAllePr);
     tracert_laeuft_b = true;
-    platform::EchoService &echo = svc.echo;
-    platform::Resolver &resolver = svc.resolver;
-    svc.workers.start([anker = tracert_anker_.anker, ziel = ping_vorgabe_ip, &echo,
-                       &resolver]() -> platform::Workers::HandBack {
-        const probes::Icmp icmp(echo, resolver);
+    svc.workers.start([anker = tracert_anker_.anker, ziel = ping_vorgabe_ip,
+                       icmp = makeIcmp()]() -> platform::Workers::HandBack {
         const std::optional<probes::TracertErgebnis> ergebnis = probes::routeVerfolgen(icmp, ziel);
         // The hand-back runs here on the worker, so that a busy interface thread
         // does not hold up the new target; the anchor keeps it off a monitor
@@ -195,16 +192,13 @@ void Monitor::sonstige_Abfragen()
     debug_ausgabe(QStringLiteral("Sonstige Abfragen Thread"), QStringLiteral("timer_sonstige_Abfragen"));
     // The first and third cycle after a change of state read the user name again.
     const bool namenLesen = online_i == 1 || online_i == 3 || offline_i == 1 || offline_i == 3;
-    platform::EchoService &echo = svc.echo;
-    platform::Resolver &resolver = svc.resolver;
     platform::NetworkInfo *network = svc.network;
     platform::HostFacts *fakten = svc.hostFacts;
     const QString gatewayVorgabe = routeriplanv4_vorgabe;
     const QString lokalVorgabe = ipadressev4_vorgabe;
 
-    svc.workers.start([=, this, &echo, &resolver]() -> platform::Workers::HandBack {
+    svc.workers.start([=, this, icmp = makeIcmp()]() -> platform::Workers::HandBack {
         try {
-            const probes::Icmp icmp(echo, resolver);
             QString benutzer;
             if (namenLesen && fakten)
                 benutzer = fakten->userName();

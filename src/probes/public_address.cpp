@@ -108,35 +108,49 @@ QString GetHTML(platform::HttpClient *http, const QString &adresse, const GetHtm
 void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlung)
 {
     const QString nr = QString::number(n);
-    QString text = seite;
-    while (text.contains(u'.')) {
-        const qsizetype p = text.indexOf(u'.') + 1;
-        if (p > 3)
-            text.remove(0, p - 4);
-        if (text.size() < 7)
-            text.clear();
-        // Three characters before the first dot and what follows, fifteen in all.
+    const QString kanal = QStringLiteral("debug_wanip");
+    // A page can hold a million dots; build the trace line only when it is shown.
+    const bool spuren = diagnostics::TraceRouter::instance().wants(kanal);
+    // The rest of the page still to scan begins at `anfang`; scanning deletes
+    // from the front, which moving `anfang` stands for.
+    qsizetype anfang = 0;
+    const qsizetype laenge = seite.size();
+    for (;;) {
+        const qsizetype punkt = seite.indexOf(u'.', anfang);
+        if (punkt < 0)
+            break;
+        // Exactly three characters are kept before the first dot.
+        if (punkt - anfang > 3)
+            anfang = punkt - 3;
+        const bool zuKurz = laenge - anfang < 7;
+        // Those three characters and what follows, fifteen in all, digits and dots only.
         QString kandidat;
-        for (const QChar c : text.left(15))
-            if ((c >= u'0' && c <= u'9') || c == u'.')
-                kandidat += c;
-        kandidat = kandidat.trimmed();
-        debug_ausgabe(nr + QStringLiteral(".Versuch-Pre-Result: ") + kandidat,
-                      QStringLiteral("debug_wanip"));
-        if (kandidat.size() > 15 || kandidat.size() < 7)
-            kandidat.clear();
-        if (!kandidat.isEmpty() && isipok(kandidat)) {
+        if (!zuKurz) {
+            const qsizetype ende = std::min(laenge, anfang + 15);
+            for (qsizetype i = anfang; i < ende; ++i) {
+                const QChar c = seite[i];
+                if ((c >= u'0' && c <= u'9') || c == u'.')
+                    kandidat += c;
+            }
+        }
+        if (spuren)
+            debug_ausgabe(nr + QStringLiteral(".Versuch-Pre-Result: ") + kandidat, kanal);
+        if (zuKurz)
+            break;
+        // A well-formed address has exactly three dots; the count spares the
+        // check on pages full of dots.
+        if (kandidat.size() >= 7 && kandidat.count(u'.') == 3 && isipok(kandidat)) {
             debug_ausgabe(QStringLiteral("gültige IP(mipad):") + kandidat, QStringLiteral("ipsammlung"));
             if (sammlung)
                 *sammlung += kandidat + u';';
-            for (QString &slot : faecher) {
-                if (slot.isEmpty()) {
-                    slot = kandidat;
+            for (QString &fach : faecher) {
+                if (fach.isEmpty()) {
+                    fach = kandidat;
                     break;
                 }
             }
         }
-        text.remove(0, text.indexOf(u'.') + 1);
+        anfang = punkt + 1;
     }
 }
 

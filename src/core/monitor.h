@@ -3,6 +3,7 @@
 #include "core/ping_result.h"
 #include "platform/clock.h"
 #include "probes/icmp.h"
+#include "probes/public_address.h"
 #include "platform/echo.h"
 #include "platform/host_facts.h"
 #include "platform/http_client.h"
@@ -111,6 +112,9 @@ public:
     void routerip_aus_cs_holen();
     void WanIp_Thread();
     void BinFertigWanIP(const QString &result);
+    /** What a discovery started now would do, copied from the monitor's state;
+     *  the diagnostics window's test runs probes::wanip_ermitteln on it directly. */
+    probes::WanIpAuftrag wanipAuftrag() const;
     void sonstige_Abfragen();
     void BinFertigSA(const QString &gateway, const QString &lokal, const QString &benutzer);
     /** Fills and shuffles seitenliste (the creation's share; draws from `zufall`). */

@@ -53,7 +53,7 @@ void Monitor::seitenliste_fuellen()
 
 // --- Public address ---
 
-void Monitor::WanIp_Thread()
+probes::WanIpAuftrag Monitor::wanipAuftrag() const
 {
     probes::WanIpAuftrag auftrag;
     auftrag.seitenliste = seitenliste;
@@ -64,6 +64,12 @@ void Monitor::WanIp_Thread()
     auftrag.html.maxBytes = wanip_hoechstmenge;
     if (ipsammlung_b)
         auftrag.sammelOrdner = ipsammlung_ordner.isEmpty() ? probes::sammelOrdnerStandard() : ipsammlung_ordner;
+    return auftrag;
+}
+
+void Monitor::WanIp_Thread()
+{
+    const probes::WanIpAuftrag auftrag = wanipAuftrag();
     // The forced-online test answers a made-up address without fetching a page.
     const bool erzwungen = diagnose_offen_b && cb_onlineschalten;
     const int testOktett = erzwungen ? zufallsZahl(254, true) : 0;

@@ -4,7 +4,7 @@
 
 #include "core/monitor.h"
 #include "fakes.h"
-#include "namespace_peers.h"
+#include "netns.h"
 #include "platform/linux/linux_echo.h"
 #include "platform/linux/linux_network_info.h"
 #include "platform/linux/linux_resolver.h"
@@ -12,19 +12,46 @@
 #include "probes/local_addresses.h"
 
 #include <QtTest>
-#include <memory>
-#include <vector>
 
 using namespace quovex;
-
-namespace {
-const QByteArray kHosts = "127.0.0.1 localhost\n10.1.0.2 quovex-gw-host\n";
-}
+using testing::NetLab;
 
 class GatewayTest : public QObject {
     Q_OBJECT
 
+    QStringList links_; // our ends of the veth pairs made by the current test
+
+    /** A namespace linked to ours: `ours` gets `ourAddress`, its end `theirAddress`. */
+    testing::Namespace linked(const QString &ours, const QString &ourAddress, const QString &theirAddress)
+    {
+        auto &lab = NetLab::instance();
+        const testing::Namespace peer = lab.newNamespace();
+        const QString theirs = ours + QStringLiteral("p");
+        lab.addVeth(testing::Namespace{}, ours, peer, theirs);
+        links_ << ours;
+        if (lab.run({QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"), ourAddress,
+                     QStringLiteral("dev"), ours}) != 0
+            || lab.runIn(peer, {QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"), theirAddress,
+                                QStringLiteral("dev"), theirs}) != 0)
+            qFatal("cannot address the veth pair %s", qPrintable(ours));
+        return peer;
+    }
+    static bool ip(const QString &arguments)
+    {
+        return NetLab::instance().run(QStringList{QStringLiteral("ip")} + arguments.split(u' ')) == 0;
+    }
+
 private slots:
+    void initTestCase() { NetLab::instance().addHost(QStringLiteral("10.1.0.2"), QStringLiteral("quovex-gw-host")); }
+    void cleanup()
+    {
+        // Deleting our end removes the pair (and its routes) at once.
+        for (const QString &link : std::as_const(links_))
+            ip(QStringLiteral("link del ") + link);
+        links_.clear();
+        NetLab::instance().stopAll();
+    }
+
     void otherQueries_data()
     {
         QTest::addColumn<QList<int>>("gateways"); // per link: 1 answers, 0 silent, -1 no default route
@@ -40,18 +67,15 @@ private slots:
         QFETCH(QList<int>, gateways);
         QFETCH(QString, gateway);
         QFETCH(QString, local);
-        static int row = 0;
-        ++row;
-        std::vector<std::unique_ptr<testing::Peer>> peers;
         for (int i = 0; i < gateways.size(); ++i) {
-            auto &peer = peers.emplace_back(std::make_unique<testing::Peer>());
             const QString net = QStringLiteral("10.%1.0").arg(i + 1);
-            QVERIFY(peer->link(QStringLiteral("gw%1a%2").arg(row).arg(i), net + QStringLiteral(".2/24"),
-                               QStringLiteral("gw%1b%2").arg(row).arg(i), net + QStringLiteral(".1/24")));
+            const testing::Namespace peer =
+                linked(QStringLiteral("gw%1").arg(i), net + QStringLiteral(".2/24"), net + QStringLiteral(".1/24"));
             if (gateways[i] == 0)
-                QVERIFY(peer->run(QStringLiteral("sysctl -qw net.ipv4.icmp_echo_ignore_all=1")));
+                QVERIFY(NetLab::instance().setSysctlIn(peer, QStringLiteral("net.ipv4.icmp_echo_ignore_all"),
+                                                       QStringLiteral("1")));
             if (gateways[i] >= 0)
-                QVERIFY(testing::sh(QStringLiteral("ip route add default via %1.1 metric %2").arg(net).arg(10 * (i + 1))));
+                QVERIFY(ip(QStringLiteral("route add default via %1.1 metric %2").arg(net).arg(10 * (i + 1))));
         }
 
         testing::FakeClock clock;
@@ -66,54 +90,30 @@ private slots:
         workers.runAll();
         QCOMPARE(monitor.routeriplanv4, gateway);
         QCOMPARE(monitor.ipadressev4, local);
-
-        for (int i = 0; i < gateways.size(); ++i)
-            if (gateways[i] >= 0)
-                testing::sh(QStringLiteral("ip route del default via 10.%1.0.1").arg(i + 1));
     }
 
     void gatewayListFollowsInterfaceOrder()
     {
-        testing::Peer a;
-        testing::Peer b;
-        QVERIFY(a.link(QStringLiteral("ordera"), QStringLiteral("10.5.0.2/24"), QStringLiteral("orderpa"),
-                       QStringLiteral("10.5.0.1/24")));
-        QVERIFY(b.link(QStringLiteral("orderb"), QStringLiteral("10.6.0.2/24"), QStringLiteral("orderpb"),
-                       QStringLiteral("10.6.0.1/24")));
+        linked(QStringLiteral("ordera"), QStringLiteral("10.5.0.2/24"), QStringLiteral("10.5.0.1/24"));
+        linked(QStringLiteral("orderb"), QStringLiteral("10.6.0.2/24"), QStringLiteral("10.6.0.1/24"));
         // The later interface's route has the lower metric; interfaces still come first.
-        QVERIFY(testing::sh(QStringLiteral("ip route add default via 10.6.0.1 metric 5")));
-        QVERIFY(testing::sh(QStringLiteral("ip route add default via 10.5.0.1 metric 50")));
+        QVERIFY(ip(QStringLiteral("route add default via 10.6.0.1 metric 5")));
+        QVERIFY(ip(QStringLiteral("route add default via 10.5.0.1 metric 50")));
         platform::LinuxNetworkInfo network;
-        const QStringList list = network.gateways();
-        QCOMPARE(list.filter(QStringLiteral("10.")), (QStringList{"10.5.0.1", "10.6.0.1"}));
-        testing::sh(QStringLiteral("ip route del default via 10.6.0.1"));
-        testing::sh(QStringLiteral("ip route del default via 10.5.0.1"));
+        QCOMPARE(network.gateways().filter(QStringLiteral("10.")), (QStringList{"10.5.0.1", "10.6.0.1"}));
     }
 
     void ownIpv6Address()
     {
-        testing::Peer peer;
-        QVERIFY(peer.link(QStringLiteral("v6a"), QStringLiteral("10.7.0.2/24"), QStringLiteral("v6b"),
-                          QStringLiteral("10.7.0.1/24")));
-        QVERIFY(testing::sh(QStringLiteral("ip -6 addr add fd00:7::2/64 dev v6a nodad")));
+        linked(QStringLiteral("v6a"), QStringLiteral("10.7.0.2/24"), QStringLiteral("10.7.0.1/24"));
         platform::LinuxNetworkInfo network;
-        QCOMPARE(probes::GetIpv6AddressByName(&network, QStringLiteral("quovex-gw-host")),
-                 QStringLiteral("fd00:7::2"));
-        QVERIFY(testing::sh(QStringLiteral("ip -6 addr add 2001:db8:7::2/64 dev v6a nodad")));
+        QVERIFY(ip(QStringLiteral("-6 addr add fd00:7::2/64 dev v6a nodad")));
+        QCOMPARE(probes::GetIpv6AddressByName(&network, QStringLiteral("quovex-gw-host")), QStringLiteral("fd00:7::2"));
+        QVERIFY(ip(QStringLiteral("-6 addr add 2001:db8:7::2/64 dev v6a nodad")));
         QCOMPARE(probes::GetIpv6AddressByName(&network, QStringLiteral("quovex-gw-host")),
                  QStringLiteral("2001:db8:7::2"));
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (!testing::isolateTest(kHosts)) {
-        qInfo("gateway_itest needs root for its network namespaces; skipped");
-        return 77;
-    }
-    QCoreApplication app(argc, argv);
-    GatewayTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QUOVEX_NETNS_TEST_MAIN(GatewayTest)
 #include "gateway_itest.moc"

@@ -1,7 +1,7 @@
-// The page fetch against a small HTTP server on loopback. As root the test first
-// moves into a network namespace of its own, so nothing can leave the machine;
-// otherwise it uses the machine's loopback, which is enough for HTTP.
+// The page fetch against a small HTTP server on the loopback of the test's own
+// network namespace.
 
+#include "netns.h"
 #include "platform/linux/qt_http_client.h"
 #include "probes/public_address.h"
 #include "trace_capture.h"
@@ -10,10 +10,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <mutex>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -155,22 +152,6 @@ quint16 closedPort()
     return ntohs(a.sin_port);
 }
 
-bool isolate()
-{
-    if (geteuid() != 0)
-        return false;
-    if (unshare(CLONE_NEWNET) != 0)
-        qFatal("unshare(CLONE_NEWNET) failed");
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, "lo", IFNAMSIZ - 1);
-    ifr.ifr_flags = IFF_UP | IFF_LOOPBACK | IFF_RUNNING;
-    if (ioctl(fd, SIOCSIFFLAGS, &ifr) != 0)
-        qFatal("cannot bring up lo in the test's namespace");
-    ::close(fd);
-    return true;
-}
-
 } // namespace
 
 class HttpClientTest : public QObject {
@@ -255,13 +236,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (!isolate())
-        qInfo("not root: using the machine's loopback (HTTP to 127.0.0.1 only)");
-    QCoreApplication app(argc, argv);
-    HttpClientTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QUOVEX_NETNS_TEST_MAIN(HttpClientTest)
 #include "http_client_itest.moc"

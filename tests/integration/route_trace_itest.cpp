@@ -4,51 +4,57 @@
 
 #include "core/monitor.h"
 #include "fakes.h"
-#include "namespace_peers.h"
+#include "netns.h"
 #include "platform/linux/linux_echo.h"
 #include "platform/linux/linux_resolver.h"
 
-#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace quovex;
-
-namespace {
-const QByteArray kHosts = "127.0.0.1 localhost\n"
-                          "10.1.0.1 fritz.box\n"
-                          "62.2.0.2 core1.isp.test\n";
-}
+using testing::NetLab;
 
 class RouteTraceNetTest : public QObject {
     Q_OBJECT
 
+    static void ipIn(const testing::Namespace &ns, const QString &arguments)
+    {
+        QCOMPARE(NetLab::instance().runIn(ns, QStringList{QStringLiteral("ip")} + arguments.split(u' ')), 0);
+    }
+
 private slots:
     void chosenRouterBecomesThePingTarget()
     {
-        testing::Peer lan;
-        testing::Peer provider;
-        testing::Peer ziel;
-        QVERIFY(lan.link(QStringLiteral("tr0"), QStringLiteral("10.1.0.2/24"), QStringLiteral("tr1"),
-                         QStringLiteral("10.1.0.1/24")));
-        QVERIFY(provider.link(QStringLiteral("tr2"), QStringLiteral("62.2.0.1/24"), QStringLiteral("tr3"),
-                              QStringLiteral("62.2.0.2/24"), &lan));
-        QVERIFY(ziel.link(QStringLiteral("tr4"), QStringLiteral("8.8.8.1/24"), QStringLiteral("tr5"),
-                          QStringLiteral("8.8.8.8/24"), &provider));
-        QVERIFY(testing::sh(QStringLiteral("ip route add default via 10.1.0.1")));
-        QVERIFY(lan.run(QStringLiteral("sysctl -qw net.ipv4.ip_forward=1")));
-        QVERIFY(lan.run(QStringLiteral("ip route add default via 62.2.0.2")));
-        QVERIFY(provider.run(QStringLiteral("sysctl -qw net.ipv4.ip_forward=1")));
-        QVERIFY(provider.run(QStringLiteral("ip route add 10.1.0.0/24 via 62.2.0.1")));
-        QVERIFY(ziel.run(QStringLiteral("ip route add default via 8.8.8.1")));
+        auto &lab = NetLab::instance();
+        lab.addHost(QStringLiteral("10.1.0.1"), QStringLiteral("fritz.box"));
+        lab.addHost(QStringLiteral("62.2.0.2"), QStringLiteral("core1.isp.test"));
+        const testing::Namespace hier{};
+        const testing::Namespace lan = lab.newNamespace();
+        const testing::Namespace provider = lab.newNamespace();
+        const testing::Namespace ziel = lab.newNamespace();
+        lab.addVeth(hier, QStringLiteral("tr0"), lan, QStringLiteral("tr1"));
+        lab.addVeth(lan, QStringLiteral("tr2"), provider, QStringLiteral("tr3"));
+        lab.addVeth(provider, QStringLiteral("tr4"), ziel, QStringLiteral("tr5"));
+        ipIn(hier, QStringLiteral("addr add 10.1.0.2/24 dev tr0"));
+        ipIn(hier, QStringLiteral("route add default via 10.1.0.1"));
+        ipIn(lan, QStringLiteral("addr add 10.1.0.1/24 dev tr1"));
+        ipIn(lan, QStringLiteral("addr add 62.2.0.1/24 dev tr2"));
+        ipIn(lan, QStringLiteral("route add default via 62.2.0.2"));
+        ipIn(provider, QStringLiteral("addr add 62.2.0.2/24 dev tr3"));
+        ipIn(provider, QStringLiteral("addr add 8.8.8.1/24 dev tr4"));
+        ipIn(provider, QStringLiteral("route add 10.1.0.0/24 via 62.2.0.1"));
+        ipIn(ziel, QStringLiteral("addr add 8.8.8.8/24 dev tr5"));
+        ipIn(ziel, QStringLiteral("route add default via 8.8.8.1"));
+        QVERIFY(lab.setSysctlIn(lan, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
+        QVERIFY(lab.setSysctlIn(provider, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
 
-        // The provider router answers echoes itself, 20 ms late.
-        QVERIFY(provider.run(QStringLiteral("sysctl -qw net.ipv4.icmp_echo_ignore_all=1")));
-        QProcess responder;
-        responder.start(QStringLiteral("nsenter"),
-                        {QStringLiteral("-t"), QString::number(provider.pid()), QStringLiteral("-n"),
-                         QCoreApplication::applicationDirPath() + QStringLiteral("/echo_responder"),
-                         QStringLiteral("20")});
-        QVERIFY(responder.waitForReadyRead(5000));
+        // The provider router's own echoes are answered 20 ms late.
+        QTemporaryDir dir;
+        const QString ready = dir.filePath(QStringLiteral("ready"));
+        lab.spawnIn(provider, {QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"),
+                               QStringLiteral("--host"), QStringLiteral("62.2.0.2=20"), QStringLiteral("--ready"),
+                               ready});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
 
         testing::FakeClock clock;
         platform::LinuxEchoService echo(1000);
@@ -57,8 +63,7 @@ private slots:
         core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
         monitor.Tracert_Thread();
         workers.runAll();
-        responder.kill();
-        responder.waitForFinished();
+        lab.stopAll();
 
         QVERIFY(!monitor.tracert_laeuft_b);
         QVERIFY(monitor.tracert_ziel_b);
@@ -67,15 +72,5 @@ private slots:
     }
 };
 
-int main(int argc, char **argv)
-{
-    if (!testing::isolateTest(kHosts)) {
-        qInfo("route_trace_itest needs root for its network namespaces; skipped");
-        return 77;
-    }
-    QCoreApplication app(argc, argv);
-    RouteTraceNetTest test;
-    return QTest::qExec(&test, argc, argv);
-}
-
+QUOVEX_NETNS_TEST_MAIN(RouteTraceNetTest)
 #include "route_trace_itest.moc"

@@ -1,9 +1,11 @@
 #include "core/monitor.h"
 #include "fakes.h"
+#include "platform/linux/thread_workers.h"
 #include "probes/route_trace.h"
 #include "trace_capture.h"
 
 #include <QtTest>
+#include <condition_variable>
 
 using namespace quovex;
 using testing::ip4;
@@ -53,6 +55,37 @@ struct Route {
         QVERIFY(monitor->tracert_laeuft_b);
         workers.runAll();
     }
+};
+
+/** An echo whose every request waits until the test opens the gate; then
+ *  nothing answers. Safe across threads. */
+class GateEcho : public platform::EchoService {
+public:
+    void open_gate()
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    std::unique_ptr<platform::EchoHandle> open() override { return std::make_unique<Handle>(*this); }
+
+private:
+    class Handle : public platform::EchoHandle {
+    public:
+        explicit Handle(GateEcho &owner) : owner_(owner) {}
+        platform::EchoReply send(uint32_t, int, int) override
+        {
+            std::unique_lock lock(owner_.mutex_);
+            owner_.cv_.wait(lock, [this] { return owner_.open_; });
+            return {};
+        }
+
+    private:
+        GateEcho &owner_;
+    };
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool open_ = false;
 };
 
 } // namespace
@@ -182,6 +215,21 @@ private slots:
         route.monitor.reset();
         route.workers.runAll(); // the address sanitizer reports any touch of the monitor
         QVERIFY(route.workers.queue.empty());
+    }
+
+    void traceOnAThreadOutlivingItsMonitor()
+    {
+        testing::FakeClock clock;
+        GateEcho echo;
+        testing::FakeResolver resolver;
+        resolver.forward.insert(QStringLiteral("8.8.8.8"), {ip4(8, 8, 8, 8)});
+        platform::ThreadWorkers workers;
+        {
+            core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
+            monitor.Tracert_Thread();
+        }
+        echo.open_gate(); // the trace runs on and ends after the monitor is gone
+        QTRY_COMPARE_WITH_TIMEOUT(workers.outstanding(), 0, 10000);
     }
 
     void traceAfterStopHandsNothingBack()

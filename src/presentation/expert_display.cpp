@@ -198,7 +198,9 @@ void expertAktualisieren(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte 
         a.labels[Lanzdur].text = QString::number(g.avg);
         a.labels[Lanzcur].text = g.cur >= 1 ? QString::number(g.cur) : QStringLiteral("--");
     }
-    if (g.ergebnis != GraphErgebnis::Flach)
+    // Equal times leave the labels where they were; labels never placed yet are
+    // placed all the same, or they would have nowhere to stand.
+    if (g.ergebnis != GraphErgebnis::Flach || a.labels[Lanzmax].rect.isNull())
         AnzNeuExp(a, m, texte, client);
     labelsZeichnen(a, m.cfg);
 }

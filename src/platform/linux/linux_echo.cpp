@@ -1,0 +1,385 @@
+#include "platform/linux/linux_echo.h"
+
+#include <arpa/inet.h>
+#include <linux/errqueue.h>
+#include <linux/icmp.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+
+namespace quovex::platform {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr uint8_t kEchoReply = 0;
+constexpr uint8_t kDestUnreachable = 3;
+constexpr uint8_t kSourceQuench = 4;
+constexpr uint8_t kEchoRequest = 8;
+constexpr uint8_t kTimeExceeded = 11;
+constexpr uint8_t kParameterProblem = 12;
+constexpr size_t kIcmpHeaderSize = 8;
+constexpr size_t kMinIpHeaderSize = 20;
+
+uint32_t numberFromBytes(const uint8_t *bytes)
+{
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
+        | uint32_t(bytes[3]) << 24;
+}
+
+uint32_t numberFromInAddr(in_addr address)
+{
+    uint8_t bytes[4];
+    std::memcpy(bytes, &address.s_addr, 4);
+    return numberFromBytes(bytes);
+}
+
+in_addr inAddrFromNumber(uint32_t number)
+{
+    const uint8_t bytes[4] = {uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16),
+                              uint8_t(number >> 24)};
+    in_addr address{};
+    std::memcpy(&address.s_addr, bytes, 4);
+    return address;
+}
+
+uint16_t readU16(const uint8_t *p)
+{
+    uint16_t value;
+    std::memcpy(&value, p, 2);
+    return value; // kept in network order: compared with values kept the same way
+}
+
+uint16_t internetChecksum(const uint8_t *data, size_t length)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < length; i += 2)
+        sum += uint32_t(data[i]) << 8 | data[i + 1];
+    if (length % 2)
+        sum += uint32_t(data[length - 1]) << 8;
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return uint16_t(~sum);
+}
+
+/* Windows status for an ICMP error answering our echo; nullopt for messages that
+ * are no answer (redirects and the like), which are passed over.
+ *   destination unreachable: 0 net, 6 net unknown, 9 net prohibited, 11 net for TOS
+ *     -> net unreachable; 1 host, 6.. host unknown (7), source host isolated (8),
+ *     10 host prohibited, 12 host for TOS, 13 communication prohibited, 14 host
+ *     precedence violation, 15 precedence cut-off -> host unreachable; 2 protocol;
+ *     3 port; 4 fragmentation needed -> packet too big; 5 source route failed ->
+ *     bad route; any other code -> host unreachable, as the destination is what
+ *     could not be reached.
+ *   time exceeded: 0 in transit, 1 (and others) in reassembly.
+ *   parameter problem -> parameter problem; source quench -> source quench. */
+std::optional<int> statusForIcmpError(int type, int code)
+{
+    using namespace echo_status;
+    switch (type) {
+    case kDestUnreachable:
+        switch (code) {
+        case 0: case 6: case 9: case 11: return DestNetUnreachable;
+        case 2: return DestProtUnreachable;
+        case 3: return DestPortUnreachable;
+        case 4: return PacketTooBig;
+        case 5: return BadRoute;
+        default: return DestHostUnreachable;
+        }
+    case kTimeExceeded:
+        return code == 0 ? TtlExpiredTransit : TtlExpiredReassem;
+    case kParameterProblem:
+        return ParamProblem;
+    case kSourceQuench:
+        return SourceQuench;
+    default:
+        return std::nullopt;
+    }
+}
+
+/* Status when the request could not even be sent; no reply record results. */
+int statusForSendErrno(int error)
+{
+    using namespace echo_status;
+    switch (error) {
+    case ENETUNREACH: return DestNetUnreachable;
+    case EHOSTUNREACH: return DestHostUnreachable;
+    case EACCES: case EADDRNOTAVAIL: case EINVAL: return BadDestination;
+    case EMSGSIZE: return PacketTooBig;
+    case ENOBUFS: case ENOMEM: return NoResources;
+    default: return GeneralFailure;
+    }
+}
+
+class LinuxEchoHandle : public EchoHandle {
+public:
+    LinuxEchoHandle(int fd, bool raw, uint16_t id) : fd_(fd), raw_(raw), id_(id) {}
+    ~LinuxEchoHandle() override { ::close(fd_); }
+    LinuxEchoHandle(const LinuxEchoHandle &) = delete;
+    LinuxEchoHandle &operator=(const LinuxEchoHandle &) = delete;
+
+    EchoReply send(uint32_t destination, int ttl, int timeoutMs) override;
+
+private:
+    struct Request {
+        uint32_t destination;
+        uint16_t seq; // network order, like id_
+        SteadyClock::time_point sentAt;
+    };
+
+    EchoReply replyFrom(const Request &request, uint32_t address, int status) const;
+    std::optional<EchoReply> readRaw(const Request &request);
+    std::optional<EchoReply> readPing(const Request &request);
+    std::optional<EchoReply> readPingError(const Request &request);
+    bool matches(const uint8_t *echoHeader, const Request &request) const;
+
+    int fd_;
+    bool raw_;
+    uint16_t id_; // network order; on a ping socket the kernel's, i.e. the local port
+    uint16_t nextSeq_ = 1;
+};
+
+EchoReply failed(int status)
+{
+    EchoReply reply;
+    reply.status = status;
+    return reply;
+}
+
+EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
+{
+    // 0.0.0.0 would reach this host itself on Linux; it stands for "no address".
+    if (destination == 0)
+        return failed(echo_status::BadDestination);
+    // Time-to-live 0 cannot be sent; nothing would answer it anyway.
+    if (ttl == 0 || ttl > 255)
+        return failed(echo_status::BadOption);
+    const int ttlOption = ttl < 0 ? -1 : ttl; // -1 restores the route's default
+    if (::setsockopt(fd_, IPPROTO_IP, IP_TTL, &ttlOption, sizeof ttlOption) != 0)
+        return failed(echo_status::BadOption);
+
+    const uint16_t seq = htons(nextSeq_++);
+    uint8_t packet[kIcmpHeaderSize] = {kEchoRequest, 0, 0, 0};
+    std::memcpy(packet + 4, &id_, 2);
+    std::memcpy(packet + 6, &seq, 2);
+    const uint16_t sum = htons(internetChecksum(packet, sizeof packet));
+    std::memcpy(packet + 2, &sum, 2);
+
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr = inAddrFromNumber(destination);
+
+    const Request request{destination, seq, SteadyClock::now()};
+    if (::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) < 0)
+        return failed(statusForSendErrno(errno));
+
+    const auto deadline = request.sentAt + std::chrono::milliseconds(std::max(timeoutMs, 0));
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0)
+            return failed(echo_status::ReqTimedOut);
+        pollfd pfd{fd_, POLLIN, 0};
+        const int ready = ::poll(&pfd, 1, int(left.count()));
+        if (ready < 0 && errno != EINTR)
+            return failed(echo_status::GeneralFailure);
+        if (ready <= 0)
+            continue;
+        if (!raw_ && (pfd.revents & POLLERR))
+            if (auto reply = readPingError(request))
+                return *reply;
+        if (pfd.revents & POLLIN)
+            if (auto reply = raw_ ? readRaw(request) : readPing(request))
+                return *reply;
+    }
+}
+
+EchoReply LinuxEchoHandle::replyFrom(const Request &request, uint32_t address, int status) const
+{
+    EchoReply reply;
+    reply.replied = true;
+    reply.address = address;
+    reply.status = status;
+    reply.rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now()
+                                                                          - request.sentAt)
+                        .count());
+    return reply;
+}
+
+bool LinuxEchoHandle::matches(const uint8_t *echoHeader, const Request &request) const
+{
+    return echoHeader[0] == kEchoRequest && readU16(echoHeader + 4) == id_
+        && readU16(echoHeader + 6) == request.seq;
+}
+
+// A ping socket gets only echo replies whose identifier is its port, already
+// checksummed by the kernel; the sequence tells this request from earlier ones.
+std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request)
+{
+    uint8_t buffer[1500];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT,
+                                     reinterpret_cast<sockaddr *>(&from), &fromLength);
+        if (n < 0)
+            return std::nullopt; // drained, or a pending error that the error queue reports
+        if (size_t(n) < kIcmpHeaderSize || buffer[0] != kEchoReply
+            || readU16(buffer + 6) != request.seq)
+            continue;
+        return replyFrom(request, numberFromInAddr(from.sin_addr), echo_status::Success);
+    }
+}
+
+// ICMP errors reach a ping socket only through its error queue (IP_RECVERR): the
+// data is the echo header we sent, the offender the router that answered.
+std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
+{
+    for (;;) {
+        uint8_t data[576];
+        alignas(cmsghdr) uint8_t control[512];
+        sockaddr_in original{};
+        iovec iov{data, sizeof data};
+        msghdr msg{};
+        msg.msg_name = &original;
+        msg.msg_namelen = sizeof original;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd_, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+        if (n < 0)
+            return std::nullopt;
+        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
+                continue;
+            sock_extended_err err;
+            std::memcpy(&err, CMSG_DATA(c), sizeof err);
+            if (err.ee_origin != SO_EE_ORIGIN_ICMP || size_t(n) < kIcmpHeaderSize
+                || !matches(data, request)
+                || numberFromInAddr(original.sin_addr) != request.destination)
+                continue;
+            const auto status = statusForIcmpError(err.ee_type, err.ee_code);
+            if (!status)
+                continue;
+            sockaddr_in offender;
+            std::memcpy(&offender, SO_EE_OFFENDER(reinterpret_cast<sock_extended_err *>(CMSG_DATA(c))),
+                        sizeof offender);
+            return replyFrom(request, numberFromInAddr(offender.sin_addr), *status);
+        }
+    }
+}
+
+// A raw socket sees every ICMP packet of the host: other programs' replies, our
+// own requests on loopback, and whatever junk arrives. Everything is checked.
+std::optional<EchoReply> LinuxEchoHandle::readRaw(const Request &request)
+{
+    uint8_t buffer[1500];
+    for (;;) {
+        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0)
+            return std::nullopt;
+        const size_t length = size_t(n);
+        if (length < kMinIpHeaderSize || buffer[0] >> 4 != 4)
+            continue;
+        const size_t ipHeader = size_t(buffer[0] & 0x0f) * 4;
+        if (ipHeader < kMinIpHeaderSize || length < ipHeader + kIcmpHeaderSize
+            || buffer[9] != IPPROTO_ICMP)
+            continue;
+        const uint8_t *icmp = buffer + ipHeader;
+        const size_t icmpLength = length - ipHeader;
+        if (internetChecksum(icmp, icmpLength) != 0)
+            continue;
+        const uint32_t source = numberFromBytes(buffer + 12);
+
+        if (icmp[0] == kEchoReply) {
+            if (readU16(icmp + 4) == id_ && readU16(icmp + 6) == request.seq)
+                return replyFrom(request, source, echo_status::Success);
+            continue;
+        }
+        const auto status = statusForIcmpError(icmp[0], icmp[1]);
+        if (!status)
+            continue;
+        // The error quotes our request: its IP header, then at least 8 bytes of it.
+        const uint8_t *quoted = icmp + kIcmpHeaderSize;
+        const size_t quotedLength = icmpLength - kIcmpHeaderSize;
+        if (quotedLength < kMinIpHeaderSize || quoted[0] >> 4 != 4)
+            continue;
+        const size_t quotedHeader = size_t(quoted[0] & 0x0f) * 4;
+        if (quotedHeader < kMinIpHeaderSize || quotedLength < quotedHeader + kIcmpHeaderSize
+            || quoted[9] != IPPROTO_ICMP || numberFromBytes(quoted + 16) != request.destination
+            || !matches(quoted + quotedHeader, request))
+            continue;
+        return replyFrom(request, source, *status);
+    }
+}
+
+uint16_t nextRawIdentifier()
+{
+    static std::atomic<uint16_t> next{uint16_t(::getpid() * 31)};
+    return htons(next.fetch_add(1));
+}
+
+std::unique_ptr<EchoHandle> openPingSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0)
+        return nullptr;
+    const int on = 1;
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    socklen_t localLength = sizeof local;
+    // Binding to port 0 makes the kernel pick the identifier now, so it can be read back.
+    if (::setsockopt(fd, IPPROTO_IP, IP_RECVERR, &on, sizeof on) != 0
+        || ::bind(fd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0
+        || ::getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<LinuxEchoHandle>(fd, false, local.sin_port);
+}
+
+std::unique_ptr<EchoHandle> openRawSocket()
+{
+    const int fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
+    if (fd < 0)
+        return nullptr;
+    // Keep our own requests (seen on loopback) and other chatter out of the queue.
+    icmp_filter filter{};
+    filter.data = ~uint32_t((1u << kEchoReply) | (1u << kDestUnreachable) | (1u << kSourceQuench)
+                            | (1u << kTimeExceeded) | (1u << kParameterProblem));
+    ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    return std::make_unique<LinuxEchoHandle>(fd, true, nextRawIdentifier());
+}
+
+} // namespace
+
+LinuxEchoService::LinuxEchoService(int timeoutMs, SocketKind kind)
+    : timeoutMs_(timeoutMs), kind_(kind)
+{
+}
+
+std::unique_ptr<EchoHandle> LinuxEchoService::open()
+{
+    if (kind_ != SocketKind::Raw)
+        if (auto handle = openPingSocket()) {
+            lastKind_ = SocketKind::Ping;
+            return handle;
+        }
+    if (kind_ != SocketKind::Ping)
+        if (auto handle = openRawSocket()) {
+            lastKind_ = SocketKind::Raw;
+            return handle;
+        }
+    return nullptr;
+}
+
+} // namespace quovex::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/echo.h"
+
+#include <atomic>
+
+namespace quovex::platform {
+
+/** ICMP echo over Linux sockets. open() prefers an unprivileged ping socket
+ *  (allowed by net.ipv4.ping_group_range) and falls back to a raw socket (root or
+ *  CAP_NET_RAW). Both kinds deliver the same replies and statuses. */
+class LinuxEchoService : public EchoService {
+public:
+    enum class SocketKind { Any, Ping, Raw };
+
+    /** `kind` restricts open() to one socket kind; tests use it to compare them. */
+    explicit LinuxEchoService(int timeoutMs = 5000, SocketKind kind = SocketKind::Any);
+
+    std::unique_ptr<EchoHandle> open() override;
+    int timeoutMs() const override { return timeoutMs_; }
+
+    /** Kind of the socket the last successful open() got (Any before that). */
+    SocketKind lastKind() const { return lastKind_.load(); }
+
+private:
+    int timeoutMs_;
+    SocketKind kind_;
+    std::atomic<SocketKind> lastKind_{SocketKind::Any};
+};
+
+} // namespace quovex::platform

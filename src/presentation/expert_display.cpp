@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quovex::presentation {
@@ -38,6 +39,8 @@ void labelsZeichnen(ExpertAnsicht &a, const settings::Settings &cfg)
 GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor &hintergrund,
                           const QColor &stift)
 {
+    if (bild.format() != QImage::Format_RGB32)
+        bild = bild.convertToFormat(QImage::Format_RGB32);
     const int w0 = bild.width();
     const int h0 = bild.height();
     GraphWerte g;
@@ -66,9 +69,9 @@ GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor
     const double mast = (h0 - abzo - abzu) / (g.max - g.min);
     const int abzuw = runden(g.min * mast - abzu);
 
-    // Top row of each column's bar (h0: no bar); the image is then written row by
-    // row in one pass, which costs about as much as clearing it.
-    std::vector<int> oben(size_t(std::max(w0, 0)), h0);
+    // Columns by the row their bar starts in (h0: no bar). Each row is the row
+    // above plus the bars that start in it, so the image is written as one copy.
+    std::vector<int> anfang(size_t(std::max(w0, 0)), h0);
     int c = 0;
     int i = kNeueste;
     do {
@@ -78,18 +81,33 @@ GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor
             const int x = w0 - 2 - c;
             const int top = runden(h0 + abzuw - v * mast);
             if (x >= 0 && top < h0)
-                oben[size_t(x)] = std::max(top, 0);
+                anfang[size_t(x)] = std::max(top, 0);
             ++c;
         }
         --i;
     } while (i >= 2003 - w0 && i != 0);
 
-    const QRgb hg = hintergrund.rgb();
+    std::vector<int> zahl(size_t(h0) + 1, 0);
+    for (int a : anfang)
+        ++zahl[size_t(a)];
+    std::vector<int> erste(size_t(h0) + 2, 0);
+    for (int y = 0; y <= h0; ++y)
+        erste[size_t(y) + 1] = erste[size_t(y)] + zahl[size_t(y)];
+    std::vector<int> spalten(anfang.size());
+    std::vector<int> frei(erste.begin(), erste.end() - 1);
+    for (int x = 0; x < w0; ++x)
+        spalten[size_t(frei[size_t(anfang[size_t(x)])]++)] = x;
+
     const QRgb st = stift.rgb();
+    const size_t zeilenBytes = size_t(w0) * sizeof(QRgb);
     for (int y = 0; y < h0; ++y) {
         auto *zeile = reinterpret_cast<QRgb *>(bild.scanLine(y));
-        for (int x = 0; x < w0; ++x)
-            zeile[x] = y >= oben[size_t(x)] ? st : hg;
+        if (y == 0)
+            std::fill(zeile, zeile + w0, hintergrund.rgb());
+        else
+            std::memcpy(zeile, bild.constScanLine(y - 1), zeilenBytes);
+        for (int k = erste[size_t(y)]; k < erste[size_t(y) + 1]; ++k)
+            zeile[spalten[size_t(k)]] = st;
     }
     return g;
 }

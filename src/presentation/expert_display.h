@@ -41,7 +41,8 @@ struct GraphWerte {
 };
 
 /** Clears `bild` to `hintergrund` and draws the bars of the newest history entries
- *  into it, newest in the second column from the right. */
+ *  into it, newest in the second column from the right. `bild` ends in
+ *  Format_RGB32 (and is cheapest when it already is). */
 GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &pingwertea,
                           const QColor &hintergrund, const QColor &stift);
 

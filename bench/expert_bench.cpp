@@ -56,7 +56,7 @@ int main(int argc, char **argv)
 
     const QSize groesse(2000, 500);
     presentation::ExpertAnsicht ansicht;
-    presentation::AnzeigeTexte texte;
+    const presentation::AnzeigeTexte texte = presentation::englischeTexte();
     presentation::expertAktualisieren(ansicht, m, texte, groesse); // warm-up: image, fonts
     QImage referenz(groesse, QImage::Format_RGB32);
 

@@ -248,7 +248,14 @@ void TQuovex_main::FormClose()
     while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
         warten(5);
     m_.stop();
-    QCoreApplication::quit();
+    verlassen();
+}
+
+void TQuovex_main::verlassen()
+{
+    // Queued, so that it also ends a loop that is only about to start (a signal
+    // during the fade-in).
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TQuovex_main::sitzungsEnde()
@@ -262,7 +269,7 @@ void TQuovex_main::sitzungsEnde()
     if (m_.hooks.inispeichern)
         m_.hooks.inispeichern();
     m_.stop();
-    QCoreApplication::quit();
+    verlassen();
 }
 
 void TQuovex_main::lonoffVerbergen()

@@ -31,7 +31,7 @@ public:
 
     TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent = nullptr);
 
-    AnzeigeTexte texte;
+    AnzeigeTexte texte = englischeTexte();
     Zeiten zeiten;
     /** Writes the ten geometry values to the settings store. */
     std::function<void()> fensterlageSchreiben;
@@ -80,6 +80,7 @@ private:
     void groesseBegrenzen();
     void fensterSetzen(const QRect &r);
     void FormClose();
+    void verlassen();
     void ziehenBeendet();
     void warten(int ms);
 

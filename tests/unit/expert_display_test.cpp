@@ -251,7 +251,7 @@ void ExpertDisplayTest::pingZielLabel()
 {
     MonitorFixture f;
     ExpertAnsicht a;
-    AnzeigeTexte t;
+    const AnzeigeTexte t = englischeTexte();
     f.m.ping_vorgabe_b = true;
     f.m.ping_ip = "8.8.8.8";
     AnzNeuExp(a, f.m, t, QSize(600, 200));

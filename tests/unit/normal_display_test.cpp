@@ -77,7 +77,7 @@ void NormalDisplayTest::statusTexte()
     f.m.pc_ist_offline_seit_time = now.addSecs(-seitSekunden);
     (online ? f.m.cfg.onlinetext_liste_i : f.m.cfg.offlinetext_liste_i) = index;
     bool gepiept = !beep;
-    QCOMPARE(statusText(f.m, online, now, AnzeigeTexte{}, &gepiept).value_or("<none>"), text);
+    QCOMPARE(statusText(f.m, online, now, englischeTexte(), &gepiept).value_or("<none>"), text);
     QCOMPARE(gepiept, beep);
 }
 
@@ -86,15 +86,15 @@ void NormalDisplayTest::unbekannterIndexBehaeltText()
     MonitorFixture f;
     f.online();
     NormalAnsicht a;
-    normalmodusBerechnen(a, f.m, f.clock.now(), AnzeigeTexte{}, QSize(200, 100), QSize(96, 48), Qt::gray);
+    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
     QCOMPARE(a.text, QString("online"));
     f.m.cfg.onlinetext_liste_i = 10;
     f.m.ipadressev4.clear();
-    normalmodusBerechnen(a, f.m, f.clock.now(), AnzeigeTexte{}, QSize(200, 100), QSize(96, 48), Qt::gray);
+    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
     QCOMPARE(a.text, QString("online"));
     // An address still empty is shown as an empty label.
     f.m.cfg.onlinetext_liste_i = 7;
-    normalmodusBerechnen(a, f.m, f.clock.now(), AnzeigeTexte{}, QSize(200, 100), QSize(96, 48), Qt::gray);
+    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
     QCOMPARE(a.text, QString(""));
 }
 

@@ -100,6 +100,7 @@ void TQuovex_main::AnzNeuExp()
 
 void TQuovex_main::Expertmodus()
 {
+    systemZiehen_ = false;
     setUpdatesEnabled(false);
     settings::Settings &c = m_.cfg;
     const bool expert = c.expertenmodus_b;
@@ -147,6 +148,7 @@ void TQuovex_main::groesseBegrenzen()
 void TQuovex_main::setFixiert(bool fix)
 {
     m_.fixiert_b = fix;
+    fixLage_ = pos();
     groesseBegrenzen();
     if (fix)
         unsetCursor();
@@ -300,6 +302,14 @@ void TQuovex_main::resizeEvent(QResizeEvent *)
 
 void TQuovex_main::moveEvent(QMoveEvent *)
 {
+    if (m_.fixiert_b && pos() != fixLage_) {
+        // Moved from outside (the window manager's keyboard move, say): go back.
+        QTimer::singleShot(0, this, [this] {
+            if (m_.fixiert_b)
+                move(fixLage_);
+        });
+        return;
+    }
     if (systemZiehen_)
         ziehEnde_.start();
 }
@@ -321,6 +331,7 @@ Qt::Edges TQuovex_main::randKanten(QPoint pos) const
 void TQuovex_main::mousePressEvent(QMouseEvent *event)
 {
     m_.menu_auf = 0;
+    systemZiehen_ = false;
     if (event->button() != Qt::LeftButton || m_.fixiert_b)
         return;
     const Qt::Edges kanten = randKanten(event->position().toPoint());
@@ -381,14 +392,16 @@ void TQuovex_main::mouseReleaseEvent(QMouseEvent *event)
         return;
     const bool bewegt = handziehen_ == Handziehen::Bewegen || systemZiehen_;
     handziehen_ = Handziehen::Nein;
+    systemZiehen_ = false;
     if (bewegt)
         ziehenBeendet();
 }
 
 void TQuovex_main::ziehenBeendet()
 {
+    // The window manager's move loop may pause and go on; later moves restart
+    // the timer until the next press, so the final place is the one stored.
     ziehEnde_.stop();
-    systemZiehen_ = false;
     Fensterlage_sp();
 }
 
@@ -401,8 +414,10 @@ bool TQuovex_main::event(QEvent *event)
 {
     if (event->type() == QEvent::ToolTip && m_.cfg.expertenmodus_b) {
         auto *hilfe = static_cast<QHelpEvent *>(event);
-        for (const ExpertLabel &l : expert_.labels) {
-            if (l.sichtbar && l.rect.contains(hilfe->pos()) && !l.hint.isEmpty()) {
+        for (int i = 0; i < kLanzAnzahl; ++i) {
+            const ExpertLabel &l = expert_.labels[size_t(i)];
+            // The gateway label has a hint text but does not show it.
+            if (i != Lanzrip && l.sichtbar && l.rect.contains(hilfe->pos()) && !l.hint.isEmpty()) {
                 QToolTip::showText(hilfe->globalPos(), l.hint, this, l.rect, 5000);
                 return true;
             }

@@ -96,6 +96,7 @@ private:
     Qt::Edges handKanten_;
     QPoint handStart_;
     QRect handGeometrie_;
+    QPoint fixLage_;
     bool schliesst_ = false;
 };
 

@@ -52,6 +52,9 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/r
 mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brightfold" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 conf="$XDG_CONFIG_HOME/Brightfold/Quovex.conf"
+shots="$tests/display_e2e_shots"
+rm -rf "$shots"
+mkdir -p "$shots"
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -111,11 +114,16 @@ await() {
     shift 3
     for _ in $(seq "$secs"); do
         s=$(share "$@")
-        [ "$s" -ge "$min" ] && { echo "ok: $what ($s %)"; return 0; }
+        if [ "$s" -ge "$min" ]; then
+            # Kept for a look at what the test saw.
+            cp "$work/shot.png" "$shots/${what// /_}.png"
+            echo "ok: $what ($s %)"
+            return 0
+        fi
         sleep 1
     done
-    cp "$work/shot.png" "/tmp/quovex-e2e-failed.png" 2>/dev/null || true
-    fail "$what: only $s % after $secs s (screenshot /tmp/quovex-e2e-failed.png; log: $(cat "$work/quovex.log"))"
+    cp "$work/shot.png" "$shots/failed.png"
+    fail "$what: only $s % after $secs s (screenshot $shots/failed.png; log: $(cat "$work/quovex.log"))"
 }
 
 # --- normal mode: online, offline, geometry kept at SIGTERM ------------------

@@ -2,6 +2,7 @@
 #include "presentation/expert_display.h"
 #include "presentation/main_window.h"
 
+#include <QToolTip>
 #include <QtTest>
 
 using namespace quovex;
@@ -154,6 +155,19 @@ void ExpertDisplayTest::labelsImFenster()
     // The label colours are drawn: white current value, green average.
     QVERIFY(pixelZahl(bild, Qt::white, l[Lanzcur].rect) > 5);
     QVERIFY(pixelZahl(bild, QColor(0, 128, 0), l[Lanzdur].rect) > 5);
+
+    // Hovering a label shows its hint; the gateway label keeps its hint to itself.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto hinweis = [&w](Lanz label) {
+        const QPoint p = w.expertAnsicht().labels[label].rect.center();
+        QHelpEvent e(QEvent::ToolTip, p, w.mapToGlobal(p));
+        QApplication::sendEvent(&w, &e);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QCOMPARE(hinweis(Lanzrip), QString());
+    QCOMPARE(hinweis(Lanzcur), QString("current data connection to the server"));
+    QCOMPARE(hinweis(Lanzlip), QString("IP of the currently used network connection"));
 
     // A newest failure shows "--".
     f.m.pingwertea[2000].rtt = -1;

@@ -143,6 +143,9 @@ void MainWindowTest::ziehenMitDerMaus()
     QTest::mouseRelease(&f.w, Qt::LeftButton, {}, QPoint(80, 60));
     QCOMPARE(f.w.pos(), start);
     QCOMPARE(f.lageGeschrieben, 0);
+    // A move from elsewhere (the window manager's, or the program's own) goes back.
+    f.w.move(start + QPoint(40, 40));
+    QTRY_COMPARE(f.w.pos(), start);
 
     f.w.setFixiert(false);
     QTest::mousePress(&f.w, Qt::LeftButton, {}, QPoint(50, 50));

@@ -1,7 +1,81 @@
+#include "core/monitor.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_echo.h"
+#include "platform/linux/linux_resolver.h"
+#include "platform/linux/thread_workers.h"
+#include "platform/session_signals.h"
+#include "platform/single_instance.h"
+#include "presentation/display_texts.h"
+#include "presentation/language.h"
+#include "presentation/main_window.h"
+#include "settings/settings_store.h"
+
 #include <QApplication>
+#include <QScreen>
+#include <QTimer>
+
+using namespace quovex;
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationDisplayName(QStringLiteral("BFS Quovex"));
+    // The window is a tool window, which Qt does not count; the stop paths quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    platform::SingleInstance instanz(QStringLiteral("Quovex"));
+    if (!instanz.acquire())
+        return 0;
+    // Before any worker thread exists, so that they all inherit the handlers' setup.
+    platform::SessionSignals sitzung;
+
+    platform::LinuxClock uhr;
+    platform::LinuxEchoService echo;
+    platform::LinuxResolver resolver;
+    platform::ThreadWorkers workers;
+    core::Monitor m(core::Services{uhr, echo, resolver, workers});
+    m.FormCreate_init();
+
+    const QSize bildschirm = QGuiApplication::primaryScreen()->size();
+    presentation::Language sprache;
+    presentation::TQuovex_main fenster(m, bildschirm);
+    sprache.angewendet = [&] { fenster.texte = presentation::anzeigeTexte(sprache); };
+    sprache.set_program_language(m.cfg.sprache_s);
+
+    settings::SettingsStore store(m, sprache, bildschirm);
+    store.programmOrdner = QCoreApplication::applicationDirPath();
+    store.effects.lonoffVerbergen = [&] { fenster.lonoffVerbergen(); };
+    store.effects.lonoffTextLeeren = [&] { fenster.lonoffTextLeeren(); };
+    store.startLaden();
+    sprache.set_program_language(m.cfg.sprache_s);
+
+    QTimer timer1;
+    QObject::connect(&timer1, &QTimer::timeout, [&m] { m.Timer1Timer(); });
+    m.hooks.setTimerInterval = [&timer1](int ms) {
+        if (ms <= 0)
+            timer1.stop();
+        else
+            timer1.start(ms);
+    };
+    m.hooks.anzeigeAktualisieren = [&fenster] { fenster.Anzeige_aktualisieren(); };
+    m.hooks.inispeichern = [&store] { store.inispeichern(); };
+    m.hooks.beep = [] { QApplication::beep(); };
+    fenster.fensterlageSchreiben = [&store] { store.fensterlageSpeichern(); };
+
+    fenster.Expertmodus();
+    m.FormCreate_start();
+    fenster.einblenden();
+    fenster.setFixiert(m.fixiert_b);
+    m.startstempel = settings::startstempel_bilden(uhr.now(), sprache.systemsprache);
+
+    QObject::connect(&sitzung, &platform::SessionSignals::sitzungEndet, &fenster,
+                     &presentation::TQuovex_main::sitzungsEnde);
+    QObject::connect(&instanz, &platform::SingleInstance::raiseRequested, &fenster, [&fenster] {
+        fenster.show();
+        fenster.raise();
+        fenster.activateWindow();
+    });
+
+    timer1.start(1000);
+    return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "core/ping_result.h"
 #include "platform/clock.h"
+#include "probes/icmp.h"
 #include "platform/echo.h"
 #include "platform/resolver.h"
 #include "platform/workers.h"
@@ -36,6 +37,9 @@ struct MonitorHooks {
     std::function<void()> diagnoseSpeicher;        ///< diagnostics memory panel
     std::function<void()> beep;                    ///< the system's default beep
     std::function<void(const QString &)> statusZeile; ///< options window's status line
+    /** A message for the user from a probe; called on a worker thread, so the
+     *  receiver must hand it to the interface thread itself. */
+    std::function<void(const QString &)> meldung;
 };
 
 /** All monitor state and the monitor cycle. Interface thread only, except the
@@ -156,6 +160,10 @@ public:
     QString routerwanip = QStringLiteral("0.0.0.0");
     QString routerwanipv6 = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:0000");
 
+    // --- Texts of the current language the monitor writes itself ---
+    QString text_aktuell_online = QStringLiteral("currently online");
+    QString text_aktuell_offline = QStringLiteral("currently offline");
+
     // --- Windows that the logic looks at ---
     bool optionen_offen_b = false;    ///< the options window exists
     bool diagnose_offen_b = false;    ///< the diagnostics window exists
@@ -167,7 +175,17 @@ public:
     std::mutex cs_wanip;
     std::mutex cs_tracert;
 
+    /** Round to the nearest whole number, halves to the even neighbour. */
+    static int roundHalfEven(double value);
+    /** Text form of a result's time stamp. */
+    static QString zeitText(const QDateTime &dateTime);
+
+    /** Echo primitives for a worker, with the monitor's message hook. */
+    probes::Icmp makeIcmp() const;
+
 private:
+    /** Advances the ping target test (cycle step 6). */
+    void pingtestSchritt();
     bool stopped_b = false;
 };
 

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds Quovex and runs the whole test suite, once
+# normally and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Integration and end-to-end tests build private network namespaces and need
+# root; without it they report themselves skipped.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+cmake --preset default
+cmake --build --preset default
+ctest --preset default
+cmake --preset sanitize
+cmake --build --preset sanitize
+ctest --preset sanitize

@@ -1,0 +1,66 @@
+#include "platform/linux/linux_clock.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <ctime>
+#include <thread>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
+
+namespace quovex::platform {
+
+namespace {
+
+constexpr double kFallbackMhz = 2000.0;
+
+/** Nominal clock from sysfs (kHz) or /proc/cpuinfo (MHz); 0 when unknown. */
+double nominalMhz()
+{
+    for (const char *path : {"/sys/devices/system/cpu/cpu0/cpufreq/base_frequency",
+                             "/sys/devices/system/cpu/cpu0/cpufreq/cpuinfo_max_freq"}) {
+        QFile file(QString::fromLatin1(path));
+        if (file.open(QIODevice::ReadOnly)) {
+            bool ok = false;
+            const double khz = file.readAll().trimmed().toDouble(&ok);
+            if (ok && khz > 0)
+                return khz / 1000.0;
+        }
+    }
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (cpuinfo.open(QIODevice::ReadOnly)) {
+        static const QRegularExpression mhz(QStringLiteral(R"(cpu MHz\s*:\s*([0-9.]+))"));
+        const auto match = mhz.match(QString::fromLatin1(cpuinfo.readAll()));
+        if (match.hasMatch())
+            return match.captured(1).toDouble();
+    }
+    return 0;
+}
+
+} // namespace
+
+uint32_t LinuxClock::zeitMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    const uint64_t ms = uint64_t(ts.tv_sec) * 1000u + uint64_t(ts.tv_nsec) / 1000000u;
+    return uint32_t(ms);
+}
+
+QDateTime LinuxClock::now() { return QDateTime::currentDateTime(); }
+
+double LinuxClock::cpuTaktMessen()
+{
+    double mhz = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    const uint64_t start = __rdtsc();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const uint64_t end = __rdtsc();
+    mhz = double(uint32_t(end - start)) / 100000.0;
+#endif
+    if (mhz < 1.0)
+        mhz = nominalMhz();
+    return mhz >= 1.0 ? mhz : kFallbackMhz;
+}
+
+} // namespace quovex::platform

@@ -1,0 +1,260 @@
+#include "presentation/expert_display.h"
+
+#include "diagnostics/trace.h"
+#include "presentation/colors.h"
+#include "presentation/normal_display.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace quovex::presentation {
+namespace {
+
+constexpr int kNeueste = core::kHistorySize - 1;
+
+/** Rounds to the nearest integer, halves to the even neighbour (the default
+ *  floating-point rounding mode). */
+int runden(double v) { return int(std::nearbyint(v)); }
+
+void labelsZeichnen(ExpertAnsicht &a, const settings::Settings &cfg)
+{
+    QPainter p(&a.bild);
+    p.setFont(anzeigeFont(cfg.expert_font_size));
+    for (int i = 0; i < kLanzAnzahl; ++i) {
+        const ExpertLabel &l = a.labels[size_t(i)];
+        if (!l.sichtbar || l.text.isEmpty())
+            continue;
+        p.setPen(farbe(cfg.farbe_label[size_t(i)]));
+        p.drawText(l.rect, (i == Lanzcur ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
+                   l.text);
+    }
+}
+
+} // namespace
+
+GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor &hintergrund,
+                          const QColor &stift)
+{
+    if (bild.format() != QImage::Format_RGB32)
+        bild = bild.convertToFormat(QImage::Format_RGB32);
+    const int w0 = bild.width();
+    const int h0 = bild.height();
+    GraphWerte g;
+    g.cur = h[kNeueste].rtt;
+    qint64 sum = 0;
+    int anzahl = 0;
+    for (int i = kNeueste, n = 0; n < w0 && i >= 1; --i, ++n) {
+        const int v = h[size_t(i)].rtt;
+        if (v > 0) {
+            g.max = std::max(g.max, v);
+            g.min = std::min(g.min, v);
+            sum += v;
+            ++anzahl;
+        }
+    }
+    if (sum == 0 || g.max - g.min < 1) {
+        bild.fill(hintergrund);
+        g.ergebnis = sum == 0 ? GraphErgebnis::Leer : GraphErgebnis::Flach;
+        return g;
+    }
+    g.avg = int(sum / anzahl);
+    g.ergebnis = GraphErgebnis::Gezeichnet;
+
+    const double abzo = h0 / 20.0;
+    const double abzu = 0;
+    const double mast = (h0 - abzo - abzu) / (g.max - g.min);
+    const int abzuw = runden(g.min * mast - abzu);
+
+    // Columns by the row their bar starts in (h0: no bar). Each row is the row
+    // above plus the bars that start in it, so the image is written as one copy.
+    std::vector<int> anfang(size_t(std::max(w0, 0)), h0);
+    int c = 0;
+    int i = kNeueste;
+    do {
+        const core::TPingwa &r = h[size_t(i)];
+        if (r.nr > 0) {
+            const int v = std::max(r.rtt, 1);
+            const int x = w0 - 2 - c;
+            const int top = runden(h0 + abzuw - v * mast);
+            if (x >= 0 && top < h0)
+                anfang[size_t(x)] = std::max(top, 0);
+            ++c;
+        }
+        --i;
+    } while (i >= 2003 - w0 && i != 0);
+
+    std::vector<int> zahl(size_t(h0) + 1, 0);
+    for (int a : anfang)
+        ++zahl[size_t(a)];
+    std::vector<int> erste(size_t(h0) + 2, 0);
+    for (int y = 0; y <= h0; ++y)
+        erste[size_t(y) + 1] = erste[size_t(y)] + zahl[size_t(y)];
+    std::vector<int> spalten(anfang.size());
+    std::vector<int> frei(erste.begin(), erste.end() - 1);
+    for (int x = 0; x < w0; ++x)
+        spalten[size_t(frei[size_t(anfang[size_t(x)])]++)] = x;
+
+    const QRgb st = stift.rgb();
+    const size_t zeilenBytes = size_t(w0) * sizeof(QRgb);
+    for (int y = 0; y < h0; ++y) {
+        auto *zeile = reinterpret_cast<QRgb *>(bild.scanLine(y));
+        if (y == 0)
+            std::fill(zeile, zeile + w0, hintergrund.rgb());
+        else
+            std::memcpy(zeile, bild.constScanLine(y - 1), zeilenBytes);
+        for (int k = erste[size_t(y)]; k < erste[size_t(y) + 1]; ++k)
+            zeile[spalten[size_t(k)]] = st;
+    }
+    return g;
+}
+
+std::array<LabelPlatz, kLanzAnzahl> expertLayout(QSize client,
+                                                 const std::array<QSize, kLanzAnzahl> &gr,
+                                                 const std::array<bool, kLanzAnzahl> &anzeige,
+                                                 int fs)
+{
+    const int w0 = client.width();
+    const int h0 = client.height();
+    const int mv = h0 / 100;
+    const int mh = w0 / 100;
+    const int gap = w0 / 25;
+    std::array<LabelPlatz, kLanzAnzahl> p;
+    for (int i = 0; i < kLanzAnzahl; ++i)
+        p[size_t(i)].rect.setSize(gr[size_t(i)]);
+    auto r = [&p](Lanz l) -> QRect & { return p[size_t(l)].rect; };
+    auto passt = [&p](Lanz l) -> bool & { return p[size_t(l)].passt; };
+
+    const int top = mv + 3;
+    for (Lanz l : {Lanzwip, Lanzlip, Lanzrip, Lanzpip, Lanzcur})
+        r(l).moveTop(top);
+    r(Lanzcur).moveLeft(w0 - mh - r(Lanzcur).width());
+    const int curLeft = r(Lanzcur).left();
+
+    int x = mh + 3;
+    for (Lanz l : {Lanzlip, Lanzrip, Lanzwip}) {
+        if (!anzeige[size_t(l)])
+            continue;
+        r(l).moveLeft(x);
+        x = x + r(l).width() + gap;
+        if (x + 2 * fs > curLeft)
+            passt(l) = false;
+    }
+    if (anzeige[Lanzpip]) {
+        r(Lanzpip).moveLeft(x);
+        if (x + r(Lanzpip).width() + 2 * fs > curLeft)
+            passt(Lanzpip) = false;
+    }
+
+    for (Lanz l : {Lanzmax, Lanzdur, Lanzmin})
+        r(l).moveLeft(mh + 3);
+    r(Lanzmax).moveTop(r(Lanzwip).top() + r(Lanzwip).height());
+    r(Lanzmin).moveTop(h0 - r(Lanzmin).height() - mv);
+    r(Lanzdur).moveTop(r(Lanzmax).top() + (r(Lanzmin).top() - r(Lanzmax).top()) / 2);
+
+    const int b = r(Lanzmax).top() + r(Lanzmax).height();
+    if (b > r(Lanzdur).top())
+        passt(Lanzdur) = false;
+    if (b > r(Lanzmin).top())
+        passt(Lanzmin) = false;
+    if (h0 - mv - r(Lanzmax).height() < r(Lanzmax).top())
+        passt(Lanzmax) = false;
+    const std::array<std::pair<Lanz, int>, 5> schlupf = {
+        {{Lanzlip, 0}, {Lanzrip, 1}, {Lanzwip, 2}, {Lanzpip, 3}, {Lanzcur, 5}}};
+    for (auto [l, s] : schlupf)
+        if (h0 - 2 * mv - r(l).height() + s < r(l).top())
+            passt(l) = false;
+    return p;
+}
+
+void AnzNeuExp(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte &texte, QSize client)
+{
+    auto &l = a.labels;
+    l[Lanzlip].text = m.ipadressev4;
+    l[Lanzrip].text = m.routeriplanv4;
+    l[Lanzwip].text = m.routerwanip;
+    for (Lanz i : {Lanzlip, Lanzrip, Lanzwip, Lanzcur, Lanzmax, Lanzdur, Lanzmin})
+        l[i].hint = texte.hints[i];
+    {
+        std::lock_guard<std::mutex> lock(m.cs_tracert);
+        if (m.ping_vorgabe_b && !m.tracert_ziel_b) {
+            l[Lanzpip].text = QStringLiteral("0.0.0.0");
+            l[Lanzpip].hint = texte.hints[Lanzpip];
+        } else {
+            m.pingip_anzeige = m.ping_ip;
+            l[Lanzpip].text = m.pingip_anzeige;
+            l[Lanzpip].hint = m.ping_ipws == m.ping_ip
+                                  ? QStringLiteral(" %1 (%2)").arg(m.ping_ip, m.ping_ws)
+                                  : QStringLiteral(" %1 (%2)").arg(m.ping_ws, m.ping_ip);
+        }
+    }
+
+    const QFontMetrics fm(anzeigeFont(m.cfg.expert_font_size));
+    std::array<QSize, kLanzAnzahl> groessen;
+    for (int i = 0; i < kLanzAnzahl; ++i)
+        groessen[size_t(i)] = QSize(fm.horizontalAdvance(l[size_t(i)].text), fm.height());
+    const auto plaetze = expertLayout(client, groessen, m.cfg.anzeige_b, m.cfg.expert_font_size);
+    for (int i = 0; i < kLanzAnzahl; ++i) {
+        l[size_t(i)].rect = plaetze[size_t(i)].rect;
+        l[size_t(i)].sichtbar = m.cfg.anzeige_b[size_t(i)] && plaetze[size_t(i)].passt;
+    }
+}
+
+void expertAktualisieren(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte &texte,
+                         QSize client)
+{
+    if (a.bild.size() != client || a.bild.format() != QImage::Format_RGB32)
+        a.bild = QImage(client, QImage::Format_RGB32);
+    const GraphWerte g = grafikZeichnen(a.bild, m.pingwertea, farbe(m.cfg.farbe_hintergrund),
+                                        farbe(m.cfg.farbe_stift));
+    if (g.ergebnis == GraphErgebnis::Gezeichnet) {
+        a.labels[Lanzmax].text = QString::number(g.max);
+        a.labels[Lanzmin].text = QString::number(g.min);
+        a.labels[Lanzdur].text = QString::number(g.avg);
+        a.labels[Lanzcur].text = g.cur >= 1 ? QString::number(g.cur) : QStringLiteral("--");
+    }
+    // Equal times leave the labels where they were; labels never placed yet are
+    // placed all the same, or they would have nowhere to stand.
+    if (g.ergebnis != GraphErgebnis::Flach || a.labels[Lanzmax].rect.isNull())
+        AnzNeuExp(a, m, texte, client);
+    labelsZeichnen(a, m.cfg);
+}
+
+void expertBeginnen(ExpertAnsicht &a, const core::Monitor &m, const AnzeigeTexte &texte)
+{
+    for (int i = 0; i < kLanzAnzahl; ++i)
+        a.labels[size_t(i)].sichtbar = m.cfg.anzeige_b[size_t(i)];
+    a.labels[Lanzcur].text = texte.wertWorte[0];
+    a.labels[Lanzmax].text = texte.wertWorte[1];
+    a.labels[Lanzdur].text = texte.wertWorte[2];
+    a.labels[Lanzmin].text = texte.wertWorte[3];
+}
+
+QSize kleinsteGroesse(bool expert) { return expert ? QSize(100, 40) : QSize(80, 40); }
+
+QSize groessteGroesse(bool expert, int screenBreite)
+{
+    return expert ? QSize(std::min(screenBreite, 2000), 500) : QSize(300, 150);
+}
+
+QPoint positionKorrigieren(bool expert, QPoint lage, QSize g, QSize screen)
+{
+    const int sw = screen.width();
+    const int sh = screen.height();
+    int left = lage.x();
+    int top = lage.y();
+    if (left < (expert ? 50 : 20) - g.width())
+        left = 0;
+    if (left > sw - 20)
+        left = sw - g.width();
+    if (top < 20 - g.height())
+        top = 0;
+    if (top > sh - (expert ? 50 : 20))
+        top = sh - g.height();
+    return QPoint(left, top);
+}
+
+} // namespace quovex::presentation

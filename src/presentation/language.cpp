@@ -1,0 +1,374 @@
+#include "presentation/language.h"
+
+#include "diagnostics/trace.h"
+
+#include <QLocale>
+#include <QtGlobal>
+#include <iterator>
+
+namespace quovex::presentation {
+
+namespace {
+
+/** One catalogue entry. `keys` lists every key (space-separated) under which the
+ *  text is asked for; a null German, French or Spanish text means that language
+ *  shows the English one. */
+struct Eintrag {
+    const char *keys;
+    const char *en;
+    const char *de;
+    const char *fr = nullptr;
+    const char *es = nullptr;
+};
+
+// The order is fixed; the choice lists are built from the "…_auswahl.N" entries.
+const Eintrag kKatalog[] = {
+    // Context menu and the expert switch: the only entries with French or Spanish.
+    {"MOptionen.text", "options", "Optionen", "parametres", "Optionen"},
+    {"Mfixieren.text", "immovable", "fixieren", "fixer"},
+    {"Mloggen.text", "write protocol", "protokollieren", "prendre note de"},
+    {"Mpausieren.text", "take a break", "pausieren", "prendre une pause"},
+    {"MExit.text", "exit", "Beenden", "terminer"},
+    {"cb_exp_ans.text", "expert mode", "Expertenmodus", "mode experts"},
+    {"cb_exp_ans.hint", " You should know exactly what you are doing!!! ",
+     " Du solltest genau wissen, was du tust!!! ",
+     " Vous devez savoir exactement ce que vous faites! "},
+
+    // Main window.
+    {"Lanzlip.hint", "IP of the currently used network connection",
+     "IP der genutzten Netzwerkverbindung"},
+    {"Lanzrip.hint", "local IP of the gateway", "LAN-IP Router/Gateway"},
+    {"Lanzwip.hint", "externally visible IP of the gateway", "WAN-IP PC/Gateway"},
+    {"Lanzpip.hint", "Address of the pinged server", "Adresse des angepingten Servers"},
+    {"Lanzmax.text", "max", "max"},
+    {"Lanzmax.hint", "slowest data connection to the server",
+     "langsamste Datenverbindung zum Server"},
+    {"Lanzmin.text", "min", "min"},
+    {"Lanzmin.hint", "fastest data connection to the server",
+     "schnellste Datenverbindung zum Server"},
+    {"Lanzdur.text", "avg", "avg"},
+    {"Lanzdur.hint", "average data connection to the server",
+     "durchschnittliche Datenverbindung zum Server"},
+    {"Lanzcur.text", "cur", "cur"},
+    {"Lanzcur.hint", "current data connection to the server",
+     "aktuelle Datenverbindung zum Server"},
+
+    // Normal-mode display choices.
+    {"onlinetext_auswahl.0", "\"online\"", "\"online\""},
+    {"onlinetext_auswahl.1", "own text", "eigener Text"},
+    {"onlinetext_auswahl.2", "online time", "Onlinezeit"},
+    {"onlinetext_auswahl.3", "current time", "aktuelle Zeit"},
+    {"onlinetext_auswahl.4", "current time with seconds", "aktuelle Zeit mit Sekunden"},
+    {"onlinetext_auswahl.5", "weekday and current time", "Wochentag und aktuelle Zeit"},
+    {"onlinetext_auswahl.6", "weekday and date", "Wochentag und Datum"},
+    {"onlinetext_auswahl.7", "local IP", "lokale IP"},
+    {"onlinetext_auswahl.8", "router WAN-IP", "Router WAN-IP"},
+    {"onlinetext_auswahl.9", "gateway LAN-IP", "Gateway LAN-IP"},
+    {"offlinetext_auswahl.0", "\"offline\"", "\"offline\""},
+    {"offlinetext_auswahl.1", "own text", "eigener Text"},
+    {"offlinetext_auswahl.2", "offline time", "Offlinezeit"},
+    {"offlinetext_auswahl.3", "offline time with beep", "Offlinezeit mit Signal"},
+    {"offlinetext_auswahl.4", "current time", "aktuelle Zeit"},
+    {"offlinetext_auswahl.5", "current time with seconds", "aktuelle Zeit mit Sekunden"},
+    {"offlinetext_auswahl.6", "weekday and current time", "Wochentag und aktuelle Zeit"},
+    {"offlinetext_auswahl.7", "weekday and date", "Wochentag und Datum"},
+    {"offlinetext_auswahl.8", "local IP", "lokale IP"},
+    {"offlinetext_auswahl.9", "Gateway LAN-IP", "Gateway LAN-IP"},
+
+    // Options window, general page.
+    {"ts_all.text", "basics ", "Allgemein "},
+    {"gb_allgemein.text", "", ""},
+    {"l_computername.text", "computername:  ", "Computername:  "},
+    {"l_computername.hint e_computername.hint", "display the computername",
+     "Anzeige des Computernamens"},
+    {"l_user.text", "current user: ", "aktueller Benutzer: "},
+    {"l_user.hint e_user.hint", "display the current user name",
+     "Anzeige des aktuellen Benutzernamens"},
+    {"l_admin.text", "rights:", "Rechte:"},
+    {"l_admin.hint e_admin.hint", "rights of current users", "Rechte des aktuellen Benutzers"},
+    {"e_admin.admin", "admin rights", "Adminrechte"},
+    {"e_admin.keinadmin", "no admin rights", "keine Adminrechte"},
+    {"l_winvers.text", "MSWindows version: ", "MSWindows Version: "},
+    {"l_winvers.hint e_winvers.hint", "Version number of the current operating system",
+     "Versionsnummer des aktuellen Betriebssystems"},
+
+    // Address page.
+    {"ts_ip.text", "ip-adress ", "IP-Adressen "},
+    {"gb_ipv4.text", "   IPv4   ", "   IPv4   "},
+    {"gb_ipv6.text", "   IPv6   ", "   IPv6   "},
+    {"l_ipadressev4.text l_ipadressev6.text", "local: ", "lokale: "},
+    {"l_ipadressev4.hint e_ipadressev4.hint", "IPv4 of the local network or PC",
+     "IPv4-Adresse des lokalen Netzwerkes oder Computers"},
+    {"l_ipadressev6.hint e_ipadressev6.hint", "IPv6 of the local network or PC",
+     "IPv6-Adresse des lokalen Netzwerkes oder Computers"},
+    {"l_routeriplanv4.text l_routeriplanv6.text", "LAN - gateway: ", "LAN - Gateway: "},
+    {"l_routeriplanv4.hint e_routeriplanv4.hint", "IPv4 - visible from the local area network",
+     "Im lokalen Netzwerk sichtbare IPv4-Adresse."},
+    {"l_routeriplanv6.hint e_routeriplanv6.hint", "IPv6 - visible from the local area network",
+     "Im lokalen Netzwerk sichtbare IPv6-Adresse."},
+    {"l_routerwanipv4.text l_routerwanipv6.text", "WAN - router: ", "WAN - Router:  "},
+    {"l_routerwanipv4.hint e_routerwanipv4.hint", "IPv4 - visible from the internet",
+     "Vom Internet aus sichtbare IPv4-Adresse."},
+    {"l_routerwanipv6.hint e_routerwanipv6.hint", "IPv6 - visible from the internet",
+     "Vom Internet aus sichtbare IPv6-Adresse."},
+
+    // Ping page and the ping-target test.
+    {"ts_pin.text", "ping ", "Ping "},
+    {"gb_aktualisierung.text", "refresh: ", "Aktualisierung: "},
+    {"l_aktualisierungsgeschwindigkeit_ping.text", "ping refresh rate: ", "Ping senden, alle: "},
+    {"i_aktualisierungsgeschwindigkeit.text", "High CPU - usage !!!",
+     "stärkere Belastung der CPU!!!"},
+    {"cb_mitstandardton.text", "with windows standardbeep", "mit Windows Standardton"},
+    {"cb_mitstandardton.hint", "beep by successful Ping", "Beep bei erfolgreichem Ping"},
+    {"gb_ziel.text", "selected web address: ", "selbstbestimmte Webadresse: "},
+    {"co_pingadr.hint", "e.g.: www.example.com or 127.0.0.1",
+     "z.B.: www.example.com or 127.0.0.1"},
+    {"btn_pingip_test.text", "use", "nutzen"},
+    {"l_e_status.text", "status: ", "Status: "},
+    {"l_e_status.hint", "The address to the ping is sent.",
+     "An diese Adresse wird zur Zeit der Ping gesendet."},
+    {"e_status.online", "currently online", "aktuell online"},
+    {"e_status.offline", "currently offline", "aktuell offline"},
+    {"e_status.getestet", " is tested...", " wird getestet..."},
+
+    // Normal-view page.
+    {"ts_anz_nor.text", "show", "Ansicht"},
+    {"gb_Anzeigesm.text", "options generally: ", "Optionen allgemein: "},
+    {"gb_Anzeigesmon.text", "options for online status: ", "Optionen für den Online-Status: "},
+    {"gb_Anzeigesmoff.text", "options for offline status: ",
+     "Optionen für den Offline-Status: "},
+    {"btn_nor_on_stiftfarbe.text btn_nor_off_stiftfarbe.text", "pen", "Schrift"},
+    {"btn_nor_on_stiftfarbe.hint", "fontcolor by online", "Farbe für die Schrift online"},
+    {"btn_nor_off_stiftfarbe.hint", "fontcolor by offline", "Farbe für die Schrift offline"},
+    {"btn_nor_on_hgfarbe.text btn_nor_off_hgfarbe.text", "canvas", "Fläche"},
+    {"btn_nor_on_hgfarbe.hint", "backroundcolor by online", "Farbe für den Hintergrund online"},
+    {"btn_nor_off_hgfarbe.hint", "backroundcolor by offline",
+     "Farbe für den Hintergrund offline"},
+    {"l_nor_fontg.text", "font size: ", "Schriftgröße: "},
+    {"l_nor_fontg.hint sb_nor_fontg.hint", "change the font size", "Ändere hier die Schriftgröße. "},
+    {"l_nor_tol.text", "inertia of the message: ", "Anzeigeträgheit: "},
+    {"l_nor_tol.hint sb_nor_tol.hint",
+     "Here you can select between a fast and \r\na reliable indicator of delayed Offline",
+     "Wähle hier zwischen einer schnellen und einer\r\nsicheren verzögerten Anzeige von Offline."},
+    {"co_onlinetext.hint", "show for state online", "Anzeige bei online"},
+    {"e_onlinetext.hint", "indicator for state online", "eigener Text bei online"},
+    {"co_offlinetext.hint", "show for state offline", "Anzeige bei offline"},
+    {"e_offlinetext.hint", "indicator for state offline", "eigener Text bei offline"},
+
+    // Expert-view page.
+    {"ts_anz_exp.text", "show", "Ansicht"},
+    {"gb_Anzeigeem.text", "options for the expanded view: ",
+     "Optionen für die erweiterte Ansicht: "},
+    {"btn_exp_stiftfarbe.text", "pen", "Stift"},
+    {"btn_exp_stiftfarbe.hint", "change the pencolor", "Ändere hier die Stiftfarbe."},
+    {"btn_exp_hgfarbe.text", "canvas", "Fläche"},
+    {"btn_exp_hgfarbe.hint", "change the canvascolor",
+     "Ändere hier die Farbe für den Hintergrund."},
+    {"l_exp_font.text", "font size: ", "Schriftgröße: "},
+    {"l_exp_font.hint sb_exp_font.hint", "change the font size", "Ändere hier die Schriftgröße."},
+    {"l_transparent.text", "transparency: ", "Transparenz: "},
+    {"l_transparent.hint sb_exp_transparent.hint", "change the transparenc",
+     "Ändere hier die Transparenz."},
+    {"cb_anz_lip.text", "show local-IP", "Local-IP anzeigen"},
+    {"cb_anz_lip.hint btn_anz_lip_farbe.hint",
+     "Internet Protocol adress in the local area network (LAN)",
+     "Internetprotokoll-Adresse im internen Netzwerk (LAN / local area network)"},
+    // The gateway switch has no texts of its own in the original catalogue; these
+    // follow the pattern of its neighbours.
+    {"cb_anz_rip.text", "show gateway LAN-IP", "Gateway LAN-IP anzeigen"},
+    {"cb_anz_rip.hint btn_anz_rip_farbe.hint",
+     "Internet Protocol adress of the gateway in the local area network (LAN)",
+     "Internetprotokoll-Adresse des Gateways im internen Netzwerk (LAN)"},
+    {"cb_anz_wip.text", "show public IP", "öffentliche IP anzeigen"},
+    {"cb_anz_wip.hint btn_anz_wip_farbe.hint",
+     "Internet Protocol adress in the Wide area network (WAN)",
+     "Internetprotokoll-Adresse im Internet (WAN / wide area network)"},
+    {"cb_anz_pip.text", "show Ping address", "Pingadresse anzeigen"},
+    {"cb_anz_pip.hint btn_anz_pip_farbe.hint", "Internet Protocol address is sent to a ping.",
+     "Internetprotokoll-Adresse an die ein Ping gesendet wird."},
+    {"cb_anz_cur.text", "show current RTT", "aktuelle RTT anzeigen"},
+    {"cb_anz_cur.hint btn_anz_cur_farbe.hint", "RTT (Round Trip Time) current",
+     "ein Ping(Echo-Request) liefert die RTT (Round Trip Time) zurück"},
+    {"cb_anz_max.text", "show maximum RTT", "maximale RTT anzeigen"},
+    {"cb_anz_max.hint btn_anz_max_farbe.hint", "RTT (Round Trip Time) maximum",
+     "maximale RTT (Round Trip Time) anzeigen"},
+    {"cb_anz_dur.text", "show average RTT", "durchschnitt von RTT anz."},
+    {"cb_anz_dur.hint btn_anz_dur_farbe.hint", "RTT (Round Trip Time) average",
+     "durchschnittliche RTT (Round Trip Time) anzeigen"},
+    {"cb_anz_min.text", "show minimal RTT", "minimale RTT anzeigen"},
+    {"cb_anz_min.hint btn_anz_min_farbe.hint", "RTT (Round Trip Time) minimal",
+     "minimale RTT (Round Trip Time) anzeigen"},
+    {"btn_anz_lip_farbe.text btn_anz_rip_farbe.text btn_anz_wip_farbe.text "
+     "btn_anz_pip_farbe.text btn_anz_cur_farbe.text btn_anz_max_farbe.text "
+     "btn_anz_dur_farbe.text btn_anz_min_farbe.text",
+     "color", "Farbe"},
+
+    // System page and the restart window.
+    {"ts_sys.text", "system", "System"},
+    {"gb_start.text", "start: ", "Start: "},
+    {"cb_autostart.text", "automatically", "automatisch"},
+    {"cb_autostart.hint", "Quovex start automatically after Windows login.",
+     "Quovex automatisch nach Windows-Login starten."},
+    {"cb_systrayicon.text", "Icon hide", "Icon ausblenden"},
+    {"cb_systrayicon.hint", "Hidden programicon in the systray.",
+     "Versteckt das Programmicon im Systray."},
+    {"gb_sprache.text", "language: ", "Sprache: "},
+    {"co_sprache.hint", "Please choose your language.", nullptr},
+    {"gb_neustart.text", "restart with loss of internet connection (only expert mode): ",
+     "Neustart nach Verlust der Internetverbindung (nur Expertenmodus): "},
+    {"cb_neustart_niv.text", "after:", "nach:"},
+    {"cb_neustart_niv.hint neustart.caption",
+     "Restart after loss of internet connection. \r\nOnly in expert mode effectively!",
+     "Neu Starten nach Verlust der Internetverbindung.\r\nNur im Expertenmodus wirksam!"},
+    {"cb_neustart_sound.text", "with acoustic signal", "mit akustischem Signal"},
+    {"cb_neustart_sound.hint", "acoustic signal at the appearance of the restart message",
+     "akustisches Signal beim Erscheinen der Neustart-Meldung "},
+    {"B2.text", "cancel this restart", "neu Starten diesmal abbrechen"},
+    {"B3.text", "stop and restart disable", "neu Starten abbrechen und deaktivieren"},
+    {"B4.text", "Hide windows and Restart Windows in: ",
+     "Fenster ausblenden und Windows neu Starten in: "},
+    {"B5.text", "now restart", "jetzt neu Starten"},
+
+    // Keyboard-command page.
+    {"ts_tas.text", "hotkey", "Tastaturbefehle"},
+    {"gb_hotkey.text", "", ""},
+    {"cb_waniphotkey.text", "Wan-IP insert with: ", "Wan-IP einfügen mit:"},
+    {"cb_waniphotkey.hint", "WAN-IP with  insert with hotkey system-wide.",
+     "WAN-IP systemweit mit Hotkey  einfügen."},
+    {"l_waniphotkeyvor.text", "character set before: ", "Text vor WAN-IP: "},
+    {"l_waniphotkeyvor.hint", "Letters and spaces are inserted before WAN IP.",
+     "Dieser Text wird vor der WAN-IP eingefügt."},
+    {"l_waniphotkeynach.text", "character set after: ", "Text nach WAN-IP: "},
+    {"l_waniphotkeynach.hint", "Letters and spaces are inserted after WAN IP.",
+     "Dieser Text wird nach der WAN-IP eingefügt."},
+
+    // Support page and the log file.
+    {"ts_unt.text", "help", "Bonus"},
+    {"l_paypal.text",
+     "This program has been developed in many hours and is constantly improving.\r\n"
+     "With a few euros you would support me. \r\n\r\nThank you very much!",
+     "Dieses Programm wurde in vielen Stunden entwickelt und wird ständig verbessert.\r\n"
+     "Mit ein paar Euro würdest du mich dabei unterstützen. \r\n\r\nVielen Dank!"},
+    {"logdatei.dialogtitel", " Choose a new or an existing file...",
+     " Wähle eine neue oder eine vorhandene Datei..."},
+    {"logdatei.weiter", " will continue to be used.", " wird weiter genutzt."},
+};
+
+constexpr int kAuswahlLaenge = 10;
+
+const char *waehle(const Eintrag &e, Sprache s)
+{
+    const char *t = e.en;
+    if (s == Sprache::Francais && e.fr)
+        t = e.fr;
+    if (s == Sprache::Espanol && e.es)
+        t = e.es;
+    if (s == Sprache::Deutsch && e.de)
+        t = e.de;
+    return t;
+}
+
+bool benenntKeineSprache(const QString &name)
+{
+    return name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX")
+        || name.startsWith(QLatin1String("C.")) || name.startsWith(QLatin1String("POSIX."));
+}
+
+} // namespace
+
+Sprache wirksameSprache(const QString &sprache, const QString &systemsprache)
+{
+    const QString wirksam =
+        sprache == QLatin1String("System") ? systemsprache.toLower() : sprache;
+    if (wirksam == QLatin1String("deutsch"))
+        return Sprache::Deutsch;
+    if (wirksam == QLatin1String("francais"))
+        return Sprache::Francais;
+    if (wirksam == QLatin1String("espanol"))
+        return Sprache::Espanol;
+    return Sprache::English;
+}
+
+QString systemspracheAus(const QString &localeName)
+{
+    QString name;
+    if (!benenntKeineSprache(localeName)) {
+        // QLocale does not understand the encoding and modifier parts.
+        QString kern = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        // The name of the language itself, not of a regional variant
+        // ("Deutsch" also for de_AT, where the locale says "Österreichisches Deutsch").
+        const QLocale::Language sprache = QLocale(kern).language();
+        if (sprache == QLocale::English)
+            name = QStringLiteral("English"); // its own locale calls it "American English"
+        else if (sprache != QLocale::C && sprache != QLocale::AnyLanguage)
+            name = QLocale(sprache).nativeLanguageName();
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("English");
+    return name.left(7);
+}
+
+QString systemspracheErmitteln()
+{
+    const QString language = qEnvironmentVariable("LANGUAGE").section(QLatin1Char(':'), 0, 0);
+    for (const QString &wert : {language, qEnvironmentVariable("LC_ALL"),
+                                qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")}) {
+        if (!benenntKeineSprache(wert))
+            return systemspracheAus(wert);
+    }
+    return systemspracheAus(QLocale::system().name());
+}
+
+Language::Language(QString systemsprache_) : systemsprache(std::move(systemsprache_))
+{
+    int i = 0;
+    for (const Eintrag &e : kKatalog) {
+        for (const QString &key : QString::fromLatin1(e.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            index_.insert(key, i);
+            schluessel_ << key;
+        }
+        ++i;
+    }
+    aktuell_.resize(std::size(kKatalog));
+    fuellen(Sprache::English);
+}
+
+void Language::set_program_language(const QString &sprache)
+{
+    debug_ausgabe(QStringLiteral("procedure TQuovex_main.set_program_language;"),
+                  QStringLiteral("alle_Proceduraufrufe"));
+    fuellen(wirksameSprache(sprache, systemsprache));
+    if (angewendet)
+        angewendet();
+}
+
+void Language::fuellen(Sprache sprache)
+{
+    sprache_ = sprache;
+    for (size_t i = 0; i < std::size(kKatalog); ++i)
+        aktuell_[i] = QString::fromUtf8(waehle(kKatalog[i], sprache_));
+
+    onlinetext_auswahl.clear();
+    offlinetext_auswahl.clear();
+    for (int n = 0; n < kAuswahlLaenge; ++n) {
+        onlinetext_auswahl << text(QStringLiteral("onlinetext_auswahl.%1").arg(n));
+        offlinetext_auswahl << text(QStringLiteral("offlinetext_auswahl.%1").arg(n));
+    }
+}
+
+QString Language::text(const QString &key) const
+{
+    const auto it = index_.constFind(key);
+    return it == index_.constEnd() ? QString() : aktuell_[size_t(*it)];
+}
+
+bool Language::hat(const QString &key) const { return index_.contains(key); }
+
+QStringList Language::schluessel() const { return schluessel_; }
+
+QString Language::statusText(bool online) const
+{
+    return text(online ? QStringLiteral("e_status.online") : QStringLiteral("e_status.offline"));
+}
+
+} // namespace quovex::presentation

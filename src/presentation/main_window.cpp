@@ -1,0 +1,432 @@
+#include "presentation/main_window.h"
+
+#include "diagnostics/trace.h"
+#include "presentation/colors.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QThread>
+#include <QToolTip>
+#include <QWindow>
+
+namespace quovex::presentation {
+namespace {
+
+/** Width of the frame strip that resizes the window instead of moving it. */
+constexpr int kRand = 4;
+
+Qt::CursorShape kantenCursor(Qt::Edges e)
+{
+    if (e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge))
+        return Qt::SizeFDiagCursor;
+    if (e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge))
+        return Qt::SizeBDiagCursor;
+    if (e & (Qt::LeftEdge | Qt::RightEdge))
+        return Qt::SizeHorCursor;
+    if (e & (Qt::TopEdge | Qt::BottomEdge))
+        return Qt::SizeVerCursor;
+    return Qt::ArrowCursor;
+}
+
+} // namespace
+
+TQuovex_main::TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_(monitor), screen_(screen),
+      logo_(logoBild())
+{
+    setWindowTitle(QStringLiteral("BFS Quovex"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    menu_ = new QMenu(this);
+    QAction *exit = menu_->addAction(texte.exitText);
+    connect(exit, &QAction::triggered, this, [this] {
+        // Leave the menu's own event loop before the long exit path starts.
+        QTimer::singleShot(0, this, &TQuovex_main::MExitClick);
+    });
+    connect(menu_, &QMenu::aboutToShow, this, [this, exit] {
+        exit->setText(texte.exitText);
+        if (!m_.startphase_b)
+            m_.menu_auf = m_.svc.clock.zeitMs();
+    });
+    ziehEnde_.setSingleShot(true);
+    ziehEnde_.setInterval(400);
+    connect(&ziehEnde_, &QTimer::timeout, this, &TQuovex_main::ziehenBeendet);
+}
+
+void TQuovex_main::Anzeige_aktualisieren()
+{
+    debug_ausgabe(QStringLiteral("procedure TQuovex_main.Anzeige_aktualisieren(Sender: TObject);"),
+                  QStringLiteral("alle_Proceduraufrufe"));
+    if (!m_.cfg.expertenmodus_b) {
+        Normalmodus_Anzeige();
+        return;
+    }
+    expertAktualisieren(expert_, m_, texte, size());
+    update();
+}
+
+void TQuovex_main::Normalmodus_Anzeige()
+{
+    if (m_.cfg.expertenmodus_b)
+        return;
+    const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    const bool beep = normalmodusBerechnen(normal_, m_, m_.svc.clock.now(), texte, size(),
+                                           logo_.size(), buttonFace);
+    if (beep && m_.hooks.beep)
+        m_.hooks.beep();
+    update();
+}
+
+void TQuovex_main::AnzNeuNor()
+{
+    normal_.label = anzNeuNor(size(), normal_.text, anzeigeFont(m_.cfg.font_size));
+    if (!m_.startphase_b)
+        normal_.labelSichtbar = true;
+    update();
+}
+
+void TQuovex_main::AnzNeuExp()
+{
+    presentation::AnzNeuExp(expert_, m_, texte, size());
+    update();
+}
+
+void TQuovex_main::Expertmodus()
+{
+    systemZiehen_ = false;
+    setUpdatesEnabled(false);
+    settings::Settings &c = m_.cfg;
+    const bool expert = c.expertenmodus_b;
+    int &left = expert ? c.window_exp_left : c.window_nor_left;
+    int &top = expert ? c.window_exp_top : c.window_nor_top;
+    const QSize gewuenscht = expert ? QSize(c.window_exp_width, c.window_exp_height)
+                                    : QSize(c.window_nor_width, c.window_nor_height);
+    const QSize groesse = gewuenscht.expandedTo(kleinsteGroesse(expert))
+                              .boundedTo(groessteGroesse(expert, screen_.width()));
+    const QPoint lage = positionKorrigieren(expert, QPoint(left, top), groesse, screen_);
+    left = lage.x();
+    top = lage.y();
+    if (expert)
+        expertBeginnen(expert_, m_, texte);
+    fensterSetzen(QRect(lage, groesse));
+    groesseBegrenzen();
+    if (expert)
+        Anzeige_aktualisieren();
+    else
+        AnzNeuNor();
+    setUpdatesEnabled(true);
+    update();
+}
+
+void TQuovex_main::fensterSetzen(const QRect &r)
+{
+    if (m_.fixiert_b)
+        return;
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setGeometry(r);
+}
+
+void TQuovex_main::groesseBegrenzen()
+{
+    if (m_.fixiert_b) {
+        setFixedSize(size());
+        return;
+    }
+    const bool expert = m_.cfg.expertenmodus_b;
+    setMinimumSize(kleinsteGroesse(expert));
+    setMaximumSize(groessteGroesse(expert, screen_.width()));
+}
+
+void TQuovex_main::setFixiert(bool fix)
+{
+    m_.fixiert_b = fix;
+    fixLage_ = pos();
+    groesseBegrenzen();
+    if (fix)
+        unsetCursor();
+}
+
+void TQuovex_main::Fensterlage_sp()
+{
+    settings::Settings &c = m_.cfg;
+    const QRect g = geometry();
+    if (c.expertenmodus_b) {
+        c.window_exp_width = g.width();
+        c.window_exp_height = g.height();
+        c.window_exp_left = g.x();
+        c.window_exp_top = g.y();
+    } else {
+        c.window_nor_width = g.width();
+        c.window_nor_height = g.height();
+        c.window_nor_left = g.x();
+        c.window_nor_top = g.y();
+    }
+    if (fensterlageSchreiben)
+        fensterlageSchreiben();
+}
+
+void TQuovex_main::Transparent(int t)
+{
+    const int deckung = 250 - std::clamp(t, 0, 250);
+    setWindowOpacity(deckung / 255.0);
+}
+
+void TQuovex_main::warten(int ms)
+{
+    QCoreApplication::processEvents();
+    if (ms > 0)
+        QThread::msleep(ulong(ms));
+}
+
+void TQuovex_main::einblenden()
+{
+    Transparent(250);
+    show();
+    resize(width(), height() - 1);
+    resize(width(), height() + 1);
+    repaint();
+    const int ziel = m_.cfg.transparenz_i;
+    if (ziel <= 250) {
+        const int schritt = ziel / 14;
+        for (int stufe = 250; stufe >= ziel; stufe -= schritt) {
+            warten(zeiten.fadePauseMs);
+            Transparent(stufe);
+            if (schritt <= 0)
+                break;
+        }
+    }
+    Transparent(ziel);
+}
+
+void TQuovex_main::MExitClick()
+{
+    if (m_.hooks.setTimerInterval)
+        m_.hooks.setTimerInterval(0);
+    Fensterlage_sp();
+    QCoreApplication::processEvents();
+    const int start = m_.cfg.transparenz_i;
+    if (start < 250) {
+        const int schritt = start / 10;
+        for (int stufe = start; stufe < 250; stufe += schritt) {
+            warten(zeiten.fadePauseMs);
+            Transparent(stufe);
+            if (schritt <= 0)
+                break;
+        }
+    }
+    close();
+}
+
+void TQuovex_main::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    if (schliesst_)
+        return;
+    schliesst_ = true;
+    FormClose();
+}
+
+void TQuovex_main::FormClose()
+{
+    if (m_.hooks.setTimerInterval)
+        m_.hooks.setTimerInterval(0);
+    hide();
+    if (m_.hooks.inispeichern)
+        m_.hooks.inispeichern();
+    // Workers still running may hand their results back meanwhile.
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() <= zeiten.abschlussWarteMs)
+        warten(5);
+    uhr.restart();
+    while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
+        warten(5);
+    m_.stop();
+    verlassen();
+}
+
+void TQuovex_main::verlassen()
+{
+    // Queued, so that it also ends a loop that is only about to start (a signal
+    // during the fade-in).
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TQuovex_main::sitzungsEnde()
+{
+    if (schliesst_)
+        return;
+    schliesst_ = true;
+    if (m_.hooks.setTimerInterval)
+        m_.hooks.setTimerInterval(0);
+    Fensterlage_sp();
+    if (m_.hooks.inispeichern)
+        m_.hooks.inispeichern();
+    m_.stop();
+    verlassen();
+}
+
+void TQuovex_main::lonoffVerbergen()
+{
+    normal_.labelSichtbar = false;
+    update();
+}
+
+void TQuovex_main::lonoffTextLeeren() { normal_.text.clear(); }
+
+void TQuovex_main::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_.cfg.expertenmodus_b && !expert_.bild.isNull()) {
+        p.fillRect(rect(), farbe(m_.cfg.farbe_hintergrund));
+        p.drawImage(0, 0, expert_.bild);
+        return;
+    }
+    QImage bild(size(), QImage::Format_RGB32);
+    normalZeichnen(bild, normal_, logo_, anzeigeFont(m_.cfg.font_size));
+    p.drawImage(0, 0, bild);
+}
+
+void TQuovex_main::resizeEvent(QResizeEvent *)
+{
+    Anzeige_aktualisieren();
+}
+
+void TQuovex_main::moveEvent(QMoveEvent *)
+{
+    if (m_.fixiert_b && pos() != fixLage_) {
+        // Moved from outside (the window manager's keyboard move, say): go back.
+        QTimer::singleShot(0, this, [this] {
+            if (m_.fixiert_b)
+                move(fixLage_);
+        });
+        return;
+    }
+    if (systemZiehen_)
+        ziehEnde_.start();
+}
+
+Qt::Edges TQuovex_main::randKanten(QPoint pos) const
+{
+    Qt::Edges e;
+    if (pos.x() < kRand)
+        e |= Qt::LeftEdge;
+    if (pos.x() >= width() - kRand)
+        e |= Qt::RightEdge;
+    if (pos.y() < kRand)
+        e |= Qt::TopEdge;
+    if (pos.y() >= height() - kRand)
+        e |= Qt::BottomEdge;
+    return e;
+}
+
+void TQuovex_main::mousePressEvent(QMouseEvent *event)
+{
+    m_.menu_auf = 0;
+    systemZiehen_ = false;
+    if (event->button() != Qt::LeftButton || m_.fixiert_b)
+        return;
+    const Qt::Edges kanten = randKanten(event->position().toPoint());
+    QWindow *w = windowHandle();
+    if (kanten) {
+        if (w && w->startSystemResize(kanten))
+            return;
+        handziehen_ = Handziehen::Groesse;
+        handKanten_ = kanten;
+    } else {
+        if (w && w->startSystemMove()) {
+            // The window manager runs the move; it ends when the window stops moving.
+            systemZiehen_ = true;
+            ziehEnde_.start();
+            return;
+        }
+        handziehen_ = Handziehen::Bewegen;
+    }
+    handStart_ = event->globalPosition().toPoint();
+    handGeometrie_ = geometry();
+}
+
+void TQuovex_main::mouseMoveEvent(QMouseEvent *event)
+{
+    if (handziehen_ == Handziehen::Nein) {
+        if (!m_.fixiert_b)
+            setCursor(kantenCursor(randKanten(event->position().toPoint())));
+        return;
+    }
+    if (m_.fixiert_b)
+        return;
+    const QPoint d = event->globalPosition().toPoint() - handStart_;
+    if (handziehen_ == Handziehen::Bewegen) {
+        move(handGeometrie_.topLeft() + d);
+        return;
+    }
+    QRect r = handGeometrie_;
+    if (handKanten_ & Qt::LeftEdge)
+        r.setLeft(r.left() + d.x());
+    if (handKanten_ & Qt::RightEdge)
+        r.setRight(r.right() + d.x());
+    if (handKanten_ & Qt::TopEdge)
+        r.setTop(r.top() + d.y());
+    if (handKanten_ & Qt::BottomEdge)
+        r.setBottom(r.bottom() + d.y());
+    const QSize g = r.size().expandedTo(minimumSize()).boundedTo(maximumSize());
+    if (handKanten_ & Qt::LeftEdge)
+        r.setLeft(r.right() - g.width() + 1);
+    if (handKanten_ & Qt::TopEdge)
+        r.setTop(r.bottom() - g.height() + 1);
+    r.setSize(g);
+    setGeometry(r);
+}
+
+void TQuovex_main::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool bewegt = handziehen_ == Handziehen::Bewegen || systemZiehen_;
+    handziehen_ = Handziehen::Nein;
+    systemZiehen_ = false;
+    if (bewegt)
+        ziehenBeendet();
+}
+
+void TQuovex_main::ziehenBeendet()
+{
+    // The window manager's move loop may pause and go on; later moves restart
+    // the timer until the next press, so the final place is the one stored.
+    ziehEnde_.stop();
+    Fensterlage_sp();
+}
+
+void TQuovex_main::contextMenuEvent(QContextMenuEvent *event)
+{
+    menu_->popup(event->globalPos());
+}
+
+bool TQuovex_main::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && m_.cfg.expertenmodus_b) {
+        auto *hilfe = static_cast<QHelpEvent *>(event);
+        for (int i = 0; i < kLanzAnzahl; ++i) {
+            const ExpertLabel &l = expert_.labels[size_t(i)];
+            // The gateway label has a hint text but does not show it.
+            if (i != Lanzrip && l.sichtbar && l.rect.contains(hilfe->pos()) && !l.hint.isEmpty()) {
+                QToolTip::showText(hilfe->globalPos(), l.hint, this, l.rect, 5000);
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+} // namespace quovex::presentation

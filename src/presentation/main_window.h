@@ -1,0 +1,103 @@
+#pragma once
+
+#include "core/monitor.h"
+#include "presentation/display_texts.h"
+#include "presentation/expert_display.h"
+#include "presentation/normal_display.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QMenu;
+
+namespace quovex::presentation {
+
+/** The main window: a captionless box with a thin resizable border that shows
+ *  the normal or the expert display, is dragged by any point of its surface and
+ *  remembers one geometry per mode. */
+class TQuovex_main : public QWidget {
+    Q_OBJECT
+public:
+    /** Pacing and waits of the start and stop paths; tests shorten them. */
+    struct Zeiten {
+        int fadePauseMs = 4;        ///< pause between two fade steps
+        int abschlussWarteMs = 2000; ///< hand-backs still accepted after the save
+        int threadWarteMs = 3000;   ///< longest further wait for ping workers
+    };
+
+    TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent = nullptr);
+
+    AnzeigeTexte texte = englischeTexte();
+    Zeiten zeiten;
+    /** Writes the ten geometry values to the settings store. */
+    std::function<void()> fensterlageSchreiben;
+
+    /** Display refresh of both modes. */
+    void Anzeige_aktualisieren();
+    void Normalmodus_Anzeige();
+    void AnzNeuNor();
+    void AnzNeuExp();
+    /** Applies the current "Expertenmodus" to the window: size, position, display. */
+    void Expertmodus();
+    /** Stores the window's geometry as the current mode's and writes it. */
+    void Fensterlage_sp();
+    /** Opacity 250 − t on 0..255, t clamped to 0..250. */
+    void Transparent(int t);
+    /** Shows the window, fading it in to the "Transparenz" level. */
+    void einblenden();
+    /** The menu's "Exit": timer off, geometry stored, fade out, close. */
+    void MExitClick();
+    /** Sets `fixiert_b`; an immovable window also refuses the program's own moves. */
+    void setFixiert(bool fix);
+    /** The end of the desktop session: timer off, geometry stored, settings saved,
+     *  then the event loop is left. The close path does not run. */
+    void sitzungsEnde();
+    /** What the settings loader asks of the status label. */
+    void lonoffVerbergen();
+    void lonoffTextLeeren();
+
+    const NormalAnsicht &normalAnsicht() const { return normal_; }
+    const ExpertAnsicht &expertAnsicht() const { return expert_; }
+    QSize screenGroesse() const { return screen_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    Qt::Edges randKanten(QPoint pos) const;
+    void groesseBegrenzen();
+    void fensterSetzen(const QRect &r);
+    void FormClose();
+    void verlassen();
+    void ziehenBeendet();
+    void warten(int ms);
+
+    core::Monitor &m_;
+    QSize screen_;
+    NormalAnsicht normal_;
+    ExpertAnsicht expert_;
+    QImage logo_;
+    QMenu *menu_ = nullptr;
+    QTimer ziehEnde_;
+    bool systemZiehen_ = false;
+    enum class Handziehen { Nein, Bewegen, Groesse } handziehen_ = Handziehen::Nein;
+    Qt::Edges handKanten_;
+    QPoint handStart_;
+    QRect handGeometrie_;
+    QPoint fixLage_;
+    bool schliesst_ = false;
+};
+
+} // namespace quovex::presentation

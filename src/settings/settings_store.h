@@ -1,0 +1,122 @@
+#pragma once
+
+#include "settings/settings.h"
+
+#include <QDateTime>
+#include <QSize>
+#include <QString>
+#include <array>
+#include <functional>
+
+namespace quovex::core {
+class Monitor;
+}
+namespace quovex::presentation {
+class Language;
+}
+
+namespace quovex::settings {
+
+inline constexpr int ping_intervall_min = 1000;
+inline constexpr int ping_intervall_max = 30000;
+inline constexpr int expert_font_min = 6, expert_font_max = 35, expert_font_vorgabe = 14;
+inline constexpr int font_min = 12, font_max = 50, font_vorgabe = 18;
+inline constexpr int traegheit_max = 10, traegheit_vorgabe = 3;
+inline constexpr int transparenz_max = 170, transparenz_vorgabe = 50;
+inline constexpr int hotkey_text_max = 30;
+inline constexpr int register_max = 7; ///< the options window has pages 0..7
+
+/** Organisation and application under which the store lives; on Linux the file is
+ *  $XDG_CONFIG_HOME/Brightfold/Quovex.conf. */
+inline constexpr char kOrganisation[] = "Brightfold";
+inline constexpr char kAnwendung[] = "Quovex";
+
+/** The value name of list slot n (1..100): "ping adress 01" … "ping adress 100". */
+QString slotName(int n);
+
+/** True when every character of `text` may be typed by the address hot key
+ *  (`hotkey_zeichen`: blank * + - 0-9 < > ? A-Z a-z Ä Ö Ü ß ä ö ü). */
+bool hotkeyZeichenOk(const QString &text);
+
+/** The restart delay as loaded: a valid time below 00:00:05 (or no valid time at
+ *  all) gives "00:00:30", one above 00:30:00 gives "00:30:00"; the result is
+ *  always written "hh:nn:ss". */
+QString neustartZeitPruefen(const QString &text);
+
+/** The start stamp: start date and time (short date, long time of the system
+ *  locale) # program version "a.b.c.d" # system language name, at most seven
+ *  characters, lower case. */
+QString startstempel_bilden(const QDateTime &start, const QString &systemsprache);
+
+/** What loading and saving ask of the windows. Every member may stay empty; that
+ *  effect is then skipped (a missing Hotkey_initialisieren counts as success). */
+struct StoreEffects {
+    std::function<bool()> Hotkey_initialisieren; ///< true when the hot key is registered
+    std::function<void(const QString &)> meldung; ///< modal message; returns when closed
+    std::function<void()> TaskBarAddIcon;
+    std::function<void()> lonoffVerbergen;        ///< hide the normal-mode status label
+    std::function<void()> lonoffTextLeeren;       ///< empty its text
+    /** Text colours of the expert labels, in the order loc, rip, wan, pip, cur, max, dur, min. */
+    std::function<void(const std::array<Farbe, 8> &)> labelFarben;
+    /** Font sizes of the eight expert labels and of the status label. */
+    std::function<void(int expertFontSize, int fontSize)> schriftgroessen;
+    std::function<void(bool checked)> mloggenHaken; ///< check mark of the menu item
+    std::function<void()> Logdatei_speichern;     ///< write the ping log
+};
+
+/** The per-user settings store: loads into and saves from the monitor's `cfg` and
+ *  its ping-target and start state. Interface thread only.
+ *
+ *  The expert and normal font sizes live in `cfg`; whoever changes a label's font
+ *  size changes the field too, since the save writes the field. */
+class SettingsStore {
+public:
+    /** `bildschirm` is the primary screen's size, for the placement defaults;
+     *  `sprache` supplies the display choice lists the loader checks against. */
+    SettingsStore(core::Monitor &monitor, const presentation::Language &sprache,
+                  QSize bildschirm);
+
+    StoreEffects effects;
+    QSize bildschirm;
+    /** Set by the diagnostics window: every save ends by removing the store again. */
+    bool registry_leeren_b = false;
+    /** Folder of the program file, the preferred home of the log file. */
+    QString programmOrdner;
+
+    /** Sets every default, reads every stored value, applies the checks and
+     *  effects. A value of the wrong kind stops the reading there and sets
+     *  `fehlermarke` to "iniladen"; the checks run all the same. */
+    void iniladen();
+    /** Writes every value, removes the values of empty list slots, then writes the
+     *  log when logging is on and removes the store when `registry_leeren_b` is
+     *  set. False when the store could not be written. */
+    bool inispeichern();
+    /** Writes only the ten window values; false when the store could not be written. */
+    bool fensterlageSpeichern();
+    /** Removes the whole store; the outcome is not checked. */
+    void RegClean();
+
+    /** The start-up load: a store that fails to load is kept beside itself as
+     *  "<file>.damaged", removed, and read once more; the checks and effects then
+     *  run once on the result. `fehlermarke` ends empty. List slots, the choice
+     *  indexes and "ping adress akt" keep what the failed read had found. */
+    void startLaden();
+
+    /** Path of the store's file. */
+    QString dateiName() const;
+    /** Where the log goes when its stored path is gone: the program folder when
+     *  it is writable, else the per-user application data folder; ends in "/". */
+    QString logOrdner() const;
+
+private:
+    void vorgaben();
+    /** Reads every stored value; false (and `fehlermarke` "iniladen") at the first
+     *  value of the wrong kind. */
+    bool lesen();
+    void pruefen();
+
+    core::Monitor &m;
+    const presentation::Language &sprache_;
+};
+
+} // namespace quovex::settings

@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# The real program on a virtual X display, inside a network namespace this script
+# creates (loopback only, its own /etc/hosts and /etc/resolv.conf, its own
+# settings and runtime folders). The ping target is an address on the
+# namespace's loopback. Screenshots must show the online colours while it
+# answers and the offline colours once it stops; SIGTERM must leave the window
+# geometry in the settings file; expert mode must draw bars.
+#
+#   bash display_e2e.sh <quovex-binary> <tests-build-dir>
+#
+# Exit 77 (skipped) without root or without Xvfb/ImageMagick.
+set -euo pipefail
+
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+if [ "${3-}" != "--inside" ]; then
+    [ "$(id -u)" -eq 0 ] || skip "needs root to create a network namespace"
+    for tool in Xvfb import unshare ip sysctl mount; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed"
+    done
+    [ -x "$tests/screen_probe" ] || fail "$tests/screen_probe has not been built"
+    exec unshare --net --mount -- bash "$0" "$quovex" "$tests" --inside
+fi
+
+# --- inside the namespace ---------------------------------------------------
+ziel=10.77.0.2
+work=$(mktemp -d /tmp/quovex-e2e.XXXXXX)
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+mount --make-rprivate /
+ip link set lo up
+ip addr add "$ziel/32" dev lo
+# Refuse to go on if anything but loopback exists here.
+if ip -o link show | grep -v ': lo:' | grep -q .; then fail "namespace has more than loopback"; fi
+
+printf '127.0.0.1 localhost\n%s pinghost\n' "$ziel" >"$work/hosts"
+printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
+mount --bind "$work/hosts" /etc/hosts
+mount --bind "$work/resolv.conf" /etc/resolv.conf
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brightfold" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+conf="$XDG_CONFIG_HOME/Brightfold/Quovex.conf"
+shots="$tests/display_e2e_shots"
+rm -rf "$shots"
+mkdir -p "$shots"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+exec 3>&-
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+
+responder="$tests/icmp_responder"
+responder_pid=""
+# Answers echoes to the target after $1 ms (the kernel's own answers take under a
+# millisecond, too fast for the graph). Without the responder the kernel answers.
+answer() {
+    if [ -x "$responder" ]; then
+        rm -f "$work/ready"
+        "$responder" --host "$ziel=$1" --ready "$work/ready" >"$work/responder.log" 2>&1 &
+        responder_pid=$!
+        pids+=("$responder_pid")
+        for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
+        [ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
+    else
+        sysctl -qw net.ipv4.icmp_echo_ignore_all=0
+    fi
+}
+silence() {
+    if [ -n "$responder_pid" ]; then
+        kill "$responder_pid"
+        wait "$responder_pid" 2>/dev/null || true
+        responder_pid=""
+    fi
+    sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+}
+
+quovex_pid=""
+start_quovex() {
+    "$quovex" >"$work/quovex.log" 2>&1 &
+    quovex_pid=$!
+    pids+=("$quovex_pid")
+}
+stop_quovex() {
+    kill -TERM "$quovex_pid"
+    for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
+    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM"
+}
+
+# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
+share() {
+    import -window root "$work/shot.png"
+    read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
+    echo $((n * 100 / total))
+}
+# await WHAT SECONDS MIN COLOUR X Y W H: waits until at least MIN per cent match.
+await() {
+    local what=$1 secs=$2 min=$3 s=0
+    shift 3
+    for _ in $(seq "$secs"); do
+        s=$(share "$@")
+        if [ "$s" -ge "$min" ]; then
+            # Kept for a look at what the test saw.
+            cp "$work/shot.png" "$shots/${what// /_}.png"
+            echo "ok: $what ($s %)"
+            return 0
+        fi
+        sleep 1
+    done
+    cp "$work/shot.png" "$shots/failed.png"
+    fail "$what: only $s % after $secs s (screenshot $shots/failed.png; log: $(cat "$work/quovex.log"))"
+}
+
+# --- normal mode: online, offline, geometry kept at SIGTERM ------------------
+cat >"$conf" <<CONF
+[General]
+ping%20adress%20akt=$ziel
+Expertenmodus=0
+Window%20nor%20left=100
+Window%20nor%20top=120
+Window%20nor%20width=200
+Window%20nor%20height=100
+CONF
+answer 5
+start_quovex
+# Inside the window, away from the status text: online green, then offline red.
+await "online colour" 40 90 00FF00 104 124 192 20
+silence
+await "offline colour" 40 90 FF0000 104 124 192 20
+stop_quovex
+grep -q '^Style=' "$conf" || fail "settings were not saved at SIGTERM"
+for kv in 'left=100' 'top=120' 'width=200' 'height=100'; do
+    grep -q "^Window%20nor%20$kv\$" "$conf" || fail "geometry value $kv missing after SIGTERM: $(grep Window "$conf")"
+done
+echo "ok: settings and window geometry saved at SIGTERM"
+
+# --- expert mode: bars in the pen colour -----------------------------------
+# Background grey, unlike the display's black root window; pen cyan (stored
+# blue-green-red), so that no label shares its colour.
+cat >"$conf" <<CONF
+[General]
+ping%20adress%20akt=$ziel
+Expertenmodus=1
+Farbe%20Hintergrund=4210752
+Farbe%20Stift=16776960
+Window%20exp%20left=100
+Window%20exp%20top=120
+Window%20exp%20width=600
+Window%20exp%20height=300
+CONF
+sysctl -qw net.ipv4.icmp_echo_ignore_all=0
+answer 3
+start_quovex
+await "expert background" 40 50 404040 100 120 600 300
+if [ -x "$responder" ]; then
+    # Bars need times that differ: a slower answer stands above the fast ones.
+    sleep 6
+    silence
+    answer 60
+    await "bars in the pen colour" 40 1 00FFFF 100 120 600 300
+else
+    echo "note: $responder not built; answers under 1 ms draw no bars, bars not checked"
+fi
+stop_quovex
+grep -q '^Window%20exp%20width=600$' "$conf" || fail "expert geometry missing after SIGTERM"
+echo "ok: expert mode"

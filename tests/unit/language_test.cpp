@@ -1,0 +1,197 @@
+#include "presentation/language.h"
+
+#include <QtTest>
+
+using quovex::presentation::Language;
+using quovex::presentation::Sprache;
+
+Q_DECLARE_METATYPE(quovex::presentation::Sprache)
+
+class LanguageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void auswahlregel_data()
+    {
+        QTest::addColumn<QString>("sprache");
+        QTest::addColumn<QString>("systemsprache");
+        QTest::addColumn<Sprache>("erwartet");
+        QTest::newRow("System on a German system gives German") << "System" << "Deutsch" << Sprache::Deutsch;
+        QTest::newRow("System on a French system: cut name is not francais") << "System" << "françai" << Sprache::English;
+        QTest::newRow("System on a Spanish system: espa\u00f1ol is not espanol") << "System" << "español" << Sprache::English;
+        QTest::newRow("System on an English system") << "System" << "English" << Sprache::English;
+        QTest::newRow("Deutsch with capital D is not lowered") << "Deutsch" << "Deutsch" << Sprache::English;
+        QTest::newRow("deutsch stored explicitly") << "deutsch" << "English" << Sprache::Deutsch;
+        QTest::newRow("francais honoured from the store") << "francais" << "Deutsch" << Sprache::Francais;
+        QTest::newRow("espanol honoured from the store") << "espanol" << "Deutsch" << Sprache::Espanol;
+        QTest::newRow("system in lower case is no keyword") << "system" << "Deutsch" << Sprache::English;
+        QTest::newRow("empty setting") << "" << "Deutsch" << Sprache::English;
+    }
+    void auswahlregel()
+    {
+        QFETCH(QString, sprache);
+        QFETCH(QString, systemsprache);
+        QFETCH(Sprache, erwartet);
+        QCOMPARE(quovex::presentation::wirksameSprache(sprache, systemsprache), erwartet);
+        Language l(systemsprache);
+        l.set_program_language(sprache);
+        QCOMPARE(l.sprache(), erwartet);
+        QCOMPARE(l.spendenlogo(), erwartet == Sprache::Deutsch ? 2 : 1);
+    }
+
+    void texte_data()
+    {
+        QTest::addColumn<QString>("sprache");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("French options item") << "francais" << "MOptionen.text" << "parametres";
+        QTest::newRow("French fix item") << "francais" << "Mfixieren.text" << "fixer";
+        QTest::newRow("French log item") << "francais" << "Mloggen.text" << "prendre note de";
+        QTest::newRow("French pause item") << "francais" << "Mpausieren.text" << "prendre une pause";
+        QTest::newRow("French exit item") << "francais" << "MExit.text" << "terminer";
+        QTest::newRow("French expert switch") << "francais" << "cb_exp_ans.text" << "mode experts";
+        QTest::newRow("French expert hint")
+            << "francais" << "cb_exp_ans.hint" << " Vous devez savoir exactement ce que vous faites! ";
+        QTest::newRow("French falls back to English elsewhere") << "francais" << "ts_all.text" << "basics ";
+        QTest::newRow("French choice list is English") << "francais" << "onlinetext_auswahl.1" << "own text";
+        QTest::newRow("Spanish options item") << "espanol" << "MOptionen.text" << "Optionen";
+        QTest::newRow("Spanish exit item is English") << "espanol" << "MExit.text" << "exit";
+        QTest::newRow("Spanish expert hint is English")
+            << "espanol" << "cb_exp_ans.hint" << " You should know exactly what you are doing!!! ";
+        QTest::newRow("German exit item") << "deutsch" << "MExit.text" << "Beenden";
+        QTest::newRow("German keeps max") << "deutsch" << "Lanzmax.text" << "max";
+        QTest::newRow("German has no language-box hint")
+            << "deutsch" << "co_sprache.hint" << "Please choose your language.";
+        QTest::newRow("German umlauts survive") << "deutsch" << "l_nor_fontg.text" << "Schriftgröße: ";
+        QTest::newRow("line breaks are CR LF")
+            << "english" << "l_nor_tol.hint"
+            << "Here you can select between a fast and \r\na reliable indicator of delayed Offline";
+        QTest::newRow("second control of a shared entry")
+            << "deutsch" << "e_computername.hint" << "Anzeige des Computernamens";
+        QTest::newRow("restart window caption shares the check box hint")
+            << "english" << "neustart.caption"
+            << "Restart after loss of internet connection. \r\nOnly in expert mode effectively!";
+        QTest::newRow("empty entry stays empty") << "deutsch" << "gb_hotkey.text" << "";
+        QTest::newRow("status while testing starts with a blank") << "english" << "e_status.getestet" << " is tested...";
+        QTest::newRow("unknown key gives empty text") << "english" << "gibtsnicht.text" << "";
+    }
+    void texte()
+    {
+        QFETCH(QString, sprache);
+        QFETCH(QString, key);
+        QFETCH(QString, erwartet);
+        Language l(QStringLiteral("English"));
+        l.set_program_language(sprache);
+        QCOMPARE(l.text(key), erwartet);
+    }
+
+    void jederSchluesselHatEnglisch()
+    {
+        Language l(QStringLiteral("English"));
+        const QStringList keys = l.schluessel();
+        QVERIFY(keys.size() > 150);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+        const QStringList leerErlaubt = {"gb_allgemein.text", "gb_hotkey.text"};
+        for (const QString &k : keys)
+            QVERIFY2(!l.text(k).isEmpty() || leerErlaubt.contains(k), qPrintable(k));
+    }
+
+    void wiederholtUndUmschalten()
+    {
+        Language l(QStringLiteral("Deutsch"));
+        auto alle = [&l] {
+            QStringList t;
+            for (const QString &k : l.schluessel())
+                t << l.text(k);
+            return t + l.onlinetext_auswahl + l.offlinetext_auswahl;
+        };
+        const QStringList englisch = alle();
+        int angewendet = 0;
+        l.angewendet = [&angewendet] { ++angewendet; };
+        l.set_program_language(QStringLiteral("System"));
+        const QStringList deutsch = alle();
+        l.set_program_language(QStringLiteral("System"));
+        QCOMPARE(alle(), deutsch);
+        QVERIFY(deutsch != englisch);
+        l.set_program_language(QStringLiteral("francais"));
+        l.set_program_language(QStringLiteral("english"));
+        QCOMPARE(alle(), englisch);
+        QCOMPARE(angewendet, 4);
+    }
+
+    void auswahllisten_data()
+    {
+        QTest::addColumn<QString>("sprache");
+        QTest::addColumn<QString>("online1");
+        QTest::addColumn<QString>("offline9");
+        QTest::newRow("English") << "english" << "own text" << "Gateway LAN-IP";
+        QTest::newRow("German") << "deutsch" << "eigener Text" << "Gateway LAN-IP";
+        QTest::newRow("Spanish uses English lists") << "espanol" << "own text" << "Gateway LAN-IP";
+    }
+    void auswahllisten()
+    {
+        QFETCH(QString, sprache);
+        QFETCH(QString, online1);
+        QFETCH(QString, offline9);
+        Language l(QStringLiteral("English"));
+        l.onlinetext_auswahl = QStringList(25, QStringLiteral("x"));
+        l.offlinetext_auswahl.clear();
+        l.set_program_language(sprache);
+        QCOMPARE(l.onlinetext_auswahl.size(), 10);
+        QCOMPARE(l.offlinetext_auswahl.size(), 10);
+        QCOMPARE(l.onlinetext_auswahl[0], QStringLiteral("\"online\""));
+        QCOMPARE(l.offlinetext_auswahl[0], QStringLiteral("\"offline\""));
+        QCOMPARE(l.onlinetext_auswahl[1], online1);
+        QCOMPARE(l.offlinetext_auswahl[9], offline9);
+    }
+
+    void statusTexte()
+    {
+        Language l(QStringLiteral("Deutsch"));
+        QCOMPARE(l.statusText(true), QStringLiteral("currently online"));
+        QCOMPARE(l.statusText(false), QStringLiteral("currently offline"));
+        l.set_program_language(QStringLiteral("System"));
+        QCOMPARE(l.statusText(true), QStringLiteral("aktuell online"));
+        QCOMPARE(l.statusText(false), QStringLiteral("aktuell offline"));
+    }
+
+    void systemsprache_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("lcAll");
+        QTest::addColumn<QString>("lcMessages");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("erwartet");
+        QTest::newRow("German desktop") << "" << "" << "" << "de_DE.UTF-8" << "Deutsch";
+        QTest::newRow("Austrian German is still Deutsch") << "" << "" << "" << "de_AT.UTF-8" << "Deutsch";
+        QTest::newRow("LANGUAGE list: first entry wins") << "de:en" << "" << "" << "en_US.UTF-8" << "Deutsch";
+        QTest::newRow("LC_ALL before LANG") << "" << "fr_FR.UTF-8" << "" << "de_DE.UTF-8" << "françai";
+        QTest::newRow("LC_MESSAGES before LANG") << "" << "" << "es_ES@euro" << "de_DE" << "español";
+        QTest::newRow("C locale is skipped") << "" << "C.UTF-8" << "" << "de_DE.UTF-8" << "Deutsch";
+        QTest::newRow("US English is English, not American") << "" << "" << "" << "en_US.UTF-8" << "English";
+        QTest::newRow("nothing set gives English") << "" << "C" << "" << "" << "English";
+    }
+    void systemsprache()
+    {
+        QFETCH(QString, language);
+        QFETCH(QString, lcAll);
+        QFETCH(QString, lcMessages);
+        QFETCH(QString, lang);
+        QFETCH(QString, erwartet);
+        const char *namen[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+        const QString werte[] = {language, lcAll, lcMessages, lang};
+        QByteArray alt[4];
+        for (int i = 0; i < 4; ++i) {
+            alt[i] = qgetenv(namen[i]);
+            qputenv(namen[i], werte[i].toUtf8());
+        }
+        const QString name = quovex::presentation::systemspracheErmitteln();
+        for (int i = 0; i < 4; ++i)
+            qputenv(namen[i], alt[i]);
+        QCOMPARE(name, erwartet);
+        QVERIFY(name.size() <= 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(LanguageTest)
+#include "language_test.moc"

@@ -1,0 +1,417 @@
+// The monitor cycle, connection state and history driven by a hand-set clock,
+// a scripted echo and workers that run when the test says so.
+
+#include "core/monitor.h"
+#include "fakes.h"
+
+#include <QTest>
+
+using namespace quovex;
+using quovex::testing::ip4;
+
+namespace {
+
+platform::EchoReply answer(uint32_t from, int rtt) { return {true, from, 0, rtt}; }
+
+struct Rig {
+    testing::FakeClock clock;
+    testing::FakeEcho echo;
+    testing::FakeResolver resolver;
+    testing::FakeWorkers workers;
+    core::Monitor m{core::Services{clock, echo, resolver, workers}};
+    QList<int> intervals;
+    int redraws = 0;
+    QStringList statusLines;
+
+    explicit Rig(double mhz = 3000.0)
+    {
+        clock.mhz = mhz;
+        clock.ms = 100000;
+        resolver.forward.insert(QStringLiteral("8.8.8.8"), {ip4(8, 8, 8, 8)});
+        echo.replies[ip4(8, 8, 8, 8)] = answer(ip4(8, 8, 8, 8), 20);
+        m.hooks.setTimerInterval = [this](int ms) { intervals << ms; };
+        m.hooks.anzeigeAktualisieren = [this] { ++redraws; };
+        m.hooks.statusZeile = [this](const QString &s) { statusLines << s; };
+        m.FormCreate_init();
+        m.pingZielNachLaden();
+        m.FormCreate_start();
+    }
+    /** One run of the cycle after `ms`; the pings it started then answer at once. */
+    int cycle(uint32_t ms = 1500)
+    {
+        clock.advance(ms);
+        const int before = int(workers.queue.size());
+        m.Timer1Timer();
+        const int started = int(workers.queue.size()) - before;
+        workers.runAll();
+        return started;
+    }
+    /** Puts one result into the hand-over buffer as a ping worker would. */
+    void result(int nr, int rtt, int status = 0)
+    {
+        m.BinFertigPing(rtt, nr, QString(), QString(), QString(), QStringLiteral("10.0.0.1"), status);
+    }
+};
+
+QList<int> historyTail(const core::PingHistory &h, int count)
+{
+    QList<int> nrs;
+    for (int i = core::kHistorySize - count; i < core::kHistorySize; ++i)
+        nrs << h[size_t(i)].nr;
+    return nrs;
+}
+
+int filled(const core::PingHistory &h)
+{
+    return int(std::count_if(h.begin(), h.end(), [](const core::TPingwa &p) { return p.nr != 0; }));
+}
+
+} // namespace
+
+class MonitorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void einordnung_data();
+    void einordnung();
+    void zustand_data();
+    void zustand();
+    void periodFromClock_data();
+    void periodFromClock();
+    void startPhase();
+    void pingScheduleAfterConfirmation();
+    void menuGuardAndPause();
+    void lossPingsAtOnce();
+    void publicAddressWaitCounter();
+    void clockWrap();
+    void defaultTargetStoredAsDefault();
+    void hostNameTargetIsResolvedAndKept();
+    void sequenceNumberWrap();
+    void onlineConfirmationAsksForPublicAddress();
+    void pingTest_data();
+    void pingTest();
+    void handBackAfterStopIsDropped();
+};
+
+void MonitorTest::einordnung_data()
+{
+    QTest::addColumn<QList<int>>("history");  // top of the history, oldest first
+    QTest::addColumn<QList<int>>("incoming"); // pingwertc from index 20 downwards
+    QTest::addColumn<QList<int>>("tail");     // expected top of the history
+    QTest::addColumn<int>("count");           // expected filled entries
+
+    QTest::newRow("empty history takes the first at the top") << QList<int>{} << QList<int>{1} << QList<int>{0, 1} << 1;
+    QTest::newRow("two new results in order") << QList<int>{98, 99} << QList<int>{101, 100}
+                                              << QList<int>{98, 99, 100, 101} << 4;
+    QTest::newRow("late result inserted between 98 and 100") << QList<int>{97, 98, 100} << QList<int>{99}
+                                                             << QList<int>{97, 98, 99, 100} << 4;
+    QTest::newRow("second copy of a result is dropped") << QList<int>{98, 99, 100} << QList<int>{99}
+                                                        << QList<int>{98, 99, 100} << 3;
+    QTest::newRow("nothing new leaves the history") << QList<int>{5, 6} << QList<int>{} << QList<int>{5, 6} << 2;
+}
+
+void MonitorTest::einordnung()
+{
+    QFETCH(QList<int>, history);
+    QFETCH(QList<int>, incoming);
+    QFETCH(QList<int>, tail);
+    QFETCH(int, count);
+
+    core::PingHistory h{};
+    for (int i = 0; i < history.size(); ++i)
+        h[size_t(core::kHistorySize - history.size() + i)].nr = history[i];
+    core::PingBuffer c{};
+    for (int i = 0; i < incoming.size(); ++i)
+        c[size_t(core::kEingangSize - 1 - i)].nr = incoming[i];
+
+    core::Einordnung(c, h);
+    QCOMPARE(historyTail(h, tail.size()), tail);
+    QCOMPARE(filled(h), count);
+}
+
+void MonitorTest::zustand_data()
+{
+    QTest::addColumn<QList<int>>("rtts");       // one result per cycle, nr 1, 2, ...
+    QTest::addColumn<QList<int>>("onlineAfter"); // online_i after each cycle
+    QTest::addColumn<int>("offline");
+    QTest::addColumn<bool>("online");
+
+    QTest::newRow("reachable target confirms up to 3") << QList<int>{20, 20, 20, 20, 20}
+                                                       << QList<int>{0, 0, 1, 2, 3} << 0 << true;
+    QTest::newRow("answers under 1 ms are online") << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 1, 2, 3} << 0
+                                                   << true;
+    QTest::newRow("loss then still lost") << QList<int>{20, 20, 20, -1, -1} << QList<int>{0, 0, 1, 0, 0} << 1
+                                          << false;
+    QTest::newRow("slow answer keeps the offline state") << QList<int>{20, 20, -1, -1, 6000}
+                                                         << QList<int>{0, 0, 0, 0, 0} << 2 << false;
+    QTest::newRow("slow answer confirms the online state") << QList<int>{20, 20, 6000, 20}
+                                                           << QList<int>{0, 0, 1, 2} << 0 << true;
+    QTest::newRow("first loss after start counts nothing") << QList<int>{-1, -1} << QList<int>{0, 0} << 0 << false;
+    QTest::newRow("back online keeps offline_i until confirmed") << QList<int>{-1, -1, -1, 20}
+                                                                 << QList<int>{0, 0, 0, 0} << 1 << true;
+}
+
+void MonitorTest::zustand()
+{
+    QFETCH(QList<int>, rtts);
+    QFETCH(QList<int>, onlineAfter);
+    QFETCH(int, offline);
+    QFETCH(bool, online);
+
+    Rig rig;
+    QList<int> seen;
+    for (int i = 0; i < rtts.size(); ++i) {
+        rig.m.pingwertc = core::PingBuffer{};
+        rig.m.pingwertc[20].nr = i + 1;
+        rig.m.pingwertc[20].rtt = rtts[i];
+        rig.m.pingwertc[20].status = rtts[i] >= 0 ? QStringLiteral("0") : QStringLiteral("11010");
+        rig.m.Zustand_bewerten();
+        seen << rig.m.online_i;
+    }
+    QCOMPARE(seen, onlineAfter);
+    QCOMPARE(rig.m.offline_i, offline);
+    QCOMPARE(rig.m.pc_ist_online_b, online);
+    QVERIFY(!(rig.m.pc_ist_online_b && rig.m.pc_ist_offline_b));
+    if (!online && offline > 0)
+        QCOMPARE(rig.m.routerwanip, QStringLiteral("0.0.0.0"));
+}
+
+void MonitorTest::periodFromClock_data()
+{
+    QTest::addColumn<double>("mhz");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("others");
+    QTest::newRow("2000 MHz") << 2000.0 << 1000 << 2000;
+    QTest::newRow("3000 MHz") << 3000.0 << 1500 << 3000;
+    QTest::newRow("half rounds to even") << 2500.5 << 1250 << 2500;
+    QTest::newRow("unmeasurable clock never gives 0") << 0.4 << 1000 << 2000;
+}
+
+void MonitorTest::periodFromClock()
+{
+    QFETCH(double, mhz);
+    Rig rig(mhz);
+    QTEST(rig.m.timer_intervall, "period");
+    QTEST(rig.m.sa_aktualisierung, "others");
+}
+
+void MonitorTest::startPhase()
+{
+    Rig rig;
+    QCOMPARE(rig.cycle(1000), 1);
+    QVERIFY(rig.m.startphase_b);
+    QVERIFY(rig.intervals.isEmpty());
+    QCOMPARE(rig.cycle(1000), 1);
+    QVERIFY(!rig.m.startphase_b);
+    QCOMPARE(rig.intervals, QList<int>{1500});
+    QCOMPARE(rig.redraws, 2);
+}
+
+void MonitorTest::pingScheduleAfterConfirmation()
+{
+    Rig rig;
+    // Until online_i reaches 3 every run pings; with a 2000 ms interval and a
+    // 1500 ms cycle, from then on every second run.
+    QList<int> started;
+    for (int i = 0; i < 12; ++i)
+        started << rig.cycle(1500);
+    // A result is judged in the run after its ping: run 6 confirms the third time.
+    QCOMPARE(started, (QList<int>{1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1}));
+    QCOMPARE(rig.m.online_i, 6);
+    QCOMPARE(rig.m.pingwertea[2000].nr, 8);
+}
+
+void MonitorTest::menuGuardAndPause()
+{
+    Rig rig;
+    rig.cycle();
+    rig.m.menu_auf = rig.clock.ms;
+    QCOMPARE(rig.cycle(1000), 0);
+    QCOMPARE(rig.redraws, 1);
+    QCOMPARE(rig.cycle(1), 1); // more than 1000 ms after opening: works again
+    QCOMPARE(rig.m.menu_auf, 0u);
+
+    rig.m.pausiert_b = true;
+    const int online = rig.m.online_i;
+    QCOMPARE(rig.cycle(5000), 0);
+    QCOMPARE(rig.m.online_i, online);
+    QCOMPARE(rig.redraws, 2);
+    rig.m.pausiert_b = false;
+    QCOMPARE(rig.cycle(), 1);
+}
+
+void MonitorTest::lossPingsAtOnce()
+{
+    Rig rig;
+    for (int i = 0; i < 8; ++i)
+        rig.cycle();
+    QVERIFY(rig.m.online_i >= 3);
+    rig.echo.replies.clear(); // target goes silent
+    rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
+    // Run until the state turns offline; the very next run pings although the
+    // interval has not passed, and so does every run while offline.
+    int guard = 0;
+    while (!rig.m.pc_ist_offline_b && guard++ < 5)
+        rig.cycle();
+    QVERIFY(rig.m.pc_ist_offline_b);
+    QCOMPARE(rig.cycle(100), 1);
+    QCOMPARE(rig.cycle(100), 1);
+    QVERIFY(rig.m.offline_i >= 1);
+}
+
+void MonitorTest::publicAddressWaitCounter()
+{
+    Rig rig;
+    rig.m.online_i = 3;
+    rig.m.g_wanip_ok = false;
+    rig.cycle();
+    QVERIFY(rig.m.wanip_laeuft_b); // launched; its result never comes
+    const double launched = rig.m.wanip_abfrage_zeit;
+    rig.m.online_i = 3;
+    for (int run = 1; run <= 61; ++run) {
+        rig.m.online_i = 3;
+        rig.cycle();
+        QCOMPARE(rig.m.wanip_abfrage_zeit, launched);
+    }
+    rig.m.online_i = 3;
+    rig.cycle(); // the 62nd run drops it and starts a new query at once
+    QVERIFY(rig.m.wanip_abfrage_zeit != launched);
+    QVERIFY(rig.m.wanip_laeuft_b);
+    QCOMPARE(rig.m.wanip_wartezaehler, 0);
+}
+
+void MonitorTest::clockWrap()
+{
+    Rig rig;
+    rig.clock.ms = 0xFFFFFFFFu - 700;
+    for (int i = 0; i < 6; ++i)
+        rig.cycle(); // confirmed online; the clock has wrapped on the way
+    QVERIFY(rig.clock.ms < 0x10000u);
+    QCOMPARE(platform::elapsedMs(5, 0xFFFFFFFBu), 10u);
+    // A ping every second run goes on across the wrap.
+    QList<int> started;
+    for (int i = 0; i < 4; ++i)
+        started << rig.cycle();
+    QCOMPARE(started.count(1), 2);
+}
+
+void MonitorTest::defaultTargetStoredAsDefault()
+{
+    Rig rig;
+    rig.m.BinFertigPing(20, 1, QString(), QString(), QStringLiteral("dns.test"), QStringLiteral("8.8.8.8"), 0);
+    QCOMPARE(rig.m.ping_eingang[20].ip, QStringLiteral("default"));
+    QVERIFY(rig.m.ping_eingang[20].ws.isEmpty());
+    QCOMPARE(rig.m.ping_eingang[20].status, QStringLiteral("0"));
+    QCOMPARE(rig.m.ping_eingang[20].wanip, QStringLiteral("0.0.0.0"));
+}
+
+void MonitorTest::hostNameTargetIsResolvedAndKept()
+{
+    Rig rig;
+    rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
+    rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
+    rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
+    rig.m.ping_ip.clear(); // as at start: a named target's address is found by the first ping
+    rig.m.ping_ws.clear();
+    rig.m.ping_adresse_akt = QStringLiteral("box.test");
+    rig.m.pingZielNachLaden();
+    QVERIFY(!rig.m.ping_vorgabe_b);
+    rig.cycle();
+    rig.cycle();
+    QCOMPARE(rig.m.ping_ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.ping_ws, QStringLiteral("box.test"));
+    QCOMPARE(rig.m.pingip_anzeige, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.pingwertea[2000].rtt, 3);
+    QCOMPARE(rig.m.pingwertea[2000].ws, QStringLiteral("box.test"));
+}
+
+void MonitorTest::sequenceNumberWrap()
+{
+    Rig rig;
+    rig.m.pingwertea[2000].nr = core::kMaxPingNr;
+    rig.m.letzte_geloggte_nr = 17;
+    rig.m.ping_nr = core::kMaxPingNr;
+    rig.m.Ping_Thread();
+    QCOMPARE(rig.m.ping_nr, 1);
+    QCOMPARE(rig.m.pingwertea[2000].nr, 0);
+    QCOMPARE(rig.m.letzte_geloggte_nr, 0);
+}
+
+void MonitorTest::onlineConfirmationAsksForPublicAddress()
+{
+    Rig rig;
+    for (int i = 0; i < 7; ++i)
+        rig.cycle();
+    // online_i was 3 when the sixth result was judged: the address is asked for anew.
+    QCOMPARE(rig.m.online_i, 4);
+    QVERIFY(!rig.m.g_wanip_ok);
+    rig.cycle();
+    QVERIFY(rig.m.wanip_laeuft_b);
+}
+
+void MonitorTest::pingTest_data()
+{
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("takenOver");
+
+    QTest::newRow("address with a name") << "10.0.0.5" << "OK - 10.0.0.5 (box.test)" << true;
+    QTest::newRow("address without a name") << "10.0.0.6" << "OK - 10.0.0.6 " << true;
+    QTest::newRow("host name") << "box.test" << "OK - box.test (10.0.0.5)" << true;
+    QTest::newRow("unknown name") << "nothing.test" << "nothing.test: IP_BAD_DESTINATION" << false;
+    QTest::newRow("silent address") << "10.0.0.9" << "10.0.0.9: UNKNOWN2" << false;
+    QTest::newRow("expired on the way") << "10.0.0.7" << "10.0.0.7: IP_TTL_EXPIRED" << false;
+    QTest::newRow("unreachable") << "10.0.0.8" << "10.0.0.8: IP_DEST_HOST_UNREACHABLE" << false;
+}
+
+void MonitorTest::pingTest()
+{
+    QFETCH(QString, entered);
+    QFETCH(QString, message);
+    QFETCH(bool, takenOver);
+
+    Rig rig;
+    rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
+    for (uint32_t last : {5u, 6u, 7u, 8u, 9u})
+        rig.resolver.forward.insert(QStringLiteral("10.0.0.%1").arg(last), {ip4(10, 0, 0, last)});
+    rig.resolver.reverse.insert(ip4(10, 0, 0, 5), QStringLiteral("box.test"));
+    rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 0);
+    rig.echo.replies[ip4(10, 0, 0, 6)] = answer(ip4(10, 0, 0, 6), 4);
+    rig.echo.replies[ip4(10, 0, 0, 7)] = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
+    rig.echo.replies[ip4(10, 0, 0, 8)] = {true, ip4(10, 0, 0, 1), platform::echo_status::DestHostUnreachable, 1};
+    rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
+    rig.m.optionen_offen_b = true;
+    int saves = 0;
+    rig.m.hooks.inispeichern = [&] { ++saves; };
+
+    rig.m.pingtestStarten(QStringLiteral("  ") + entered + QStringLiteral(" "));
+    QCOMPARE(rig.m.pingtest_status_i, 1);
+    rig.cycle(); // starts the test worker; it answers at once
+    rig.cycle(); // takes the outcome over
+    QCOMPARE(rig.m.pingtest_status_i, 5);
+    QCOMPARE(rig.m.pingtest_meldung, message);
+    QVERIFY(rig.statusLines.contains(message));
+    QCOMPARE(rig.m.ping_ipws == entered, takenOver);
+    QCOMPARE(rig.m.ping_vorgabe_b, !takenOver);
+    QCOMPARE(saves, 0);
+    rig.cycle(3100);
+    QCOMPARE(rig.m.pingtest_status_i, 0);
+    QCOMPARE(saves, 1);
+}
+
+void MonitorTest::handBackAfterStopIsDropped()
+{
+    Rig rig;
+    rig.cycle(); // ping answered and handed back
+    rig.m.Timer1Timer();
+    QCOMPARE(int(rig.workers.queue.size()), 1);
+    rig.m.stop();
+    const auto buffered = rig.m.ping_eingang;
+    rig.workers.runAll();
+    QCOMPARE(rig.m.ping_eingang[20].nr, buffered[20].nr);
+    rig.clock.advance(1500);
+    rig.m.Timer1Timer(); // no cycles after the stop
+    QVERIFY(rig.workers.queue.empty());
+}
+
+QTEST_GUILESS_MAIN(MonitorTest)
+#include "monitor_test.moc"

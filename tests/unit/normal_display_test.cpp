@@ -1,0 +1,271 @@
+#include "display_fixture.h"
+#include "presentation/colors.h"
+#include "presentation/main_window.h"
+#include "presentation/normal_display.h"
+
+#include <QFontMetrics>
+#include <QtTest>
+
+using namespace quovex;
+using namespace quovex::presentation;
+using quovex::testing::MonitorFixture;
+using quovex::testing::pixelZahl;
+
+class NormalDisplayTest : public QObject {
+    Q_OBJECT
+private slots:
+    void statusTexte_data();
+    void statusTexte();
+    void unbekannterIndexBehaeltText();
+    void traegheit_data();
+    void traegheit();
+    void farbenImFenster_data();
+    void farbenImFenster();
+    void logoPhase_data();
+    void logoPhase();
+    void labelGeometrie_data();
+    void labelGeometrie();
+    void beepNurOfflineMitSignal();
+};
+
+// The fixture's clock stands at Monday 2026-01-05 12:00:00.
+void NormalDisplayTest::statusTexte_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<qint64>("seitSekunden"); // since-time this many seconds before now
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("beep");
+
+    QTest::newRow("online word without quotes") << true << 0 << 0LL << "online" << false;
+    QTest::newRow("online own text") << true << 1 << 0LL << "on" << false;
+    QTest::newRow("online time") << true << 2 << 3723LL << "01:02:03" << false;
+    QTest::newRow("online time of 25 hours shows 01:00:00") << true << 2 << 90000LL << "01:00:00" << false;
+    QTest::newRow("online clock") << true << 3 << 0LL << "12:00" << false;
+    QTest::newRow("online clock with seconds") << true << 4 << 0LL << "12:00:00" << false;
+    QTest::newRow("online weekday and clock") << true << 5 << 0LL << "Mon 12:00" << false;
+    QTest::newRow("online weekday and date") << true << 6 << 0LL << "Mon, 05.01." << false;
+    QTest::newRow("online local address") << true << 7 << 0LL << "192.168.1.20" << false;
+    QTest::newRow("online public address") << true << 8 << 0LL << "203.0.113.7" << false;
+    QTest::newRow("online gateway address") << true << 9 << 0LL << "192.168.1.1" << false;
+    QTest::newRow("offline word without quotes") << false << 0 << 0LL << "offline" << false;
+    QTest::newRow("offline own text") << false << 1 << 0LL << "off" << false;
+    QTest::newRow("offline time") << false << 2 << 59LL << "00:00:59" << false;
+    QTest::newRow("offline time with beep") << false << 3 << 61LL << "00:01:01" << true;
+    QTest::newRow("offline clock") << false << 4 << 0LL << "12:00" << false;
+    QTest::newRow("offline clock with seconds") << false << 5 << 0LL << "12:00:00" << false;
+    QTest::newRow("offline weekday and clock") << false << 6 << 0LL << "Mon 12:00" << false;
+    QTest::newRow("offline weekday and date") << false << 7 << 0LL << "Mon, 05.01." << false;
+    QTest::newRow("offline local address") << false << 8 << 0LL << "192.168.1.20" << false;
+    QTest::newRow("offline gateway address") << false << 9 << 0LL << "192.168.1.1" << false;
+}
+
+void NormalDisplayTest::statusTexte()
+{
+    QFETCH(bool, online);
+    QFETCH(int, index);
+    QFETCH(qint64, seitSekunden);
+    QFETCH(QString, text);
+    QFETCH(bool, beep);
+
+    MonitorFixture f;
+    f.m.ipadressev4 = "192.168.1.20";
+    f.m.routerwanip = "203.0.113.7";
+    f.m.routeriplanv4 = "192.168.1.1";
+    const QDateTime now = f.clock.now();
+    f.m.pc_ist_online_seit_time = now.addSecs(-seitSekunden);
+    f.m.pc_ist_offline_seit_time = now.addSecs(-seitSekunden);
+    (online ? f.m.cfg.onlinetext_liste_i : f.m.cfg.offlinetext_liste_i) = index;
+    bool gepiept = !beep;
+    QCOMPARE(statusText(f.m, online, now, englischeTexte(), &gepiept).value_or("<none>"), text);
+    QCOMPARE(gepiept, beep);
+}
+
+void NormalDisplayTest::unbekannterIndexBehaeltText()
+{
+    MonitorFixture f;
+    f.online();
+    NormalAnsicht a;
+    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    QCOMPARE(a.text, QString("online"));
+    f.m.cfg.onlinetext_liste_i = 10;
+    f.m.ipadressev4.clear();
+    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    QCOMPARE(a.text, QString("online"));
+    // An address still empty is shown as an empty label.
+    f.m.cfg.onlinetext_liste_i = 7;
+    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    QCOMPARE(a.text, QString(""));
+}
+
+void NormalDisplayTest::traegheit_data()
+{
+    QTest::addColumn<int>("traegheit");
+    QTest::addColumn<bool>("warOnline");
+    QTest::addColumn<int>("offlineSeitSek");
+    QTest::addColumn<bool>("online");
+
+    QTest::newRow("inertia 0 keeps online 59 s") << 0 << true << 59 << true;
+    QTest::newRow("inertia 0 ends at 1 minute") << 0 << true << 60 << false;
+    QTest::newRow("inertia 1 also 1 minute") << 1 << true << 60 << false;
+    QTest::newRow("inertia 3 keeps online 119 s") << 3 << true << 119 << true;
+    QTest::newRow("inertia 3 ends at 2 minutes") << 3 << true << 120 << false;
+    QTest::newRow("inertia 10 keeps online 359 s") << 10 << true << 359 << true;
+    QTest::newRow("inertia 10 ends at 6 minutes") << 10 << true << 360 << false;
+    QTest::newRow("not online before: offline at once") << 10 << false << 0 << false;
+}
+
+void NormalDisplayTest::traegheit()
+{
+    QFETCH(int, traegheit);
+    QFETCH(bool, warOnline);
+    QFETCH(int, offlineSeitSek);
+    QFETCH(bool, online);
+
+    MonitorFixture f;
+    f.offline();
+    f.m.pc_war_online_b = warOnline;
+    f.m.cfg.traegheit_i = traegheit;
+    f.m.pc_ist_offline_seit_time = f.clock.now().addSecs(-offlineSeitSek);
+    QCOMPARE(onlineDarstellung(f.m, f.clock.now()), online);
+}
+
+void NormalDisplayTest::farbenImFenster_data()
+{
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<uint>("hintergrund");
+    QTest::addColumn<uint>("stift");
+    QTest::addColumn<QColor>("hgErwartet");
+    QTest::addColumn<QColor>("stiftErwartet");
+
+    QTest::newRow("online default green on navy")
+        << true << 0x0000FF00u << 0x00800000u << QColor(0, 255, 0) << QColor(0, 0, 128);
+    QTest::newRow("offline default red on navy")
+        << false << 0x000000FFu << 0x00800000u << QColor(255, 0, 0) << QColor(0, 0, 128);
+    QTest::newRow("stored colours are blue-green-red")
+        << true << 0x00123456u << 0x00FFFFFFu << QColor(0x56, 0x34, 0x12) << QColor(255, 255, 255);
+    QTest::newRow("offline custom colours")
+        << false << 0x00C08040u << 0x00000000u << QColor(0x40, 0x80, 0xC0) << QColor(0, 0, 0);
+}
+
+void NormalDisplayTest::farbenImFenster()
+{
+    QFETCH(bool, online);
+    QFETCH(uint, hintergrund);
+    QFETCH(uint, stift);
+    QFETCH(QColor, hgErwartet);
+    QFETCH(QColor, stiftErwartet);
+
+    MonitorFixture f;
+    online ? f.online() : f.offline();
+    auto &c = f.m.cfg;
+    (online ? c.farbe_online_hintergrund : c.farbe_offline_hintergrund) = hintergrund;
+    (online ? c.farbe_online_stift : c.farbe_offline_stift) = stift;
+    c.onlinetext_liste_i = 1;
+    c.offlinetext_liste_i = 1;
+    c.onlinetext_s = c.offlinetext_s = "MMMM";
+    TQuovex_main w(f.m, QSize(1920, 1080));
+    w.resize(200, 100);
+    w.Anzeige_aktualisieren();
+    const QImage bild = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(bild.size(), QSize(200, 100));
+    QCOMPARE(QColor(bild.pixel(2, 2)), hgErwartet);
+    QCOMPARE(QColor(bild.pixel(197, 97)), hgErwartet);
+    const QRect label = w.normalAnsicht().label;
+    QVERIFY(label.width() > 10);
+    QVERIFY(pixelZahl(bild, stiftErwartet, label) > 20);
+    QCOMPARE(pixelZahl(bild, stiftErwartet, QRect(0, 0, 200, label.top())), 0);
+}
+
+void NormalDisplayTest::logoPhase_data()
+{
+    QTest::addColumn<QSize>("fenster");
+    QTest::addColumn<bool>("logoSichtbar");
+    QTest::newRow("logo centred in a large window") << QSize(200, 100) << true;
+    QTest::newRow("logo exactly fits") << QSize(96, 48) << true;
+    QTest::newRow("window lower than logo: face colour only") << QSize(200, 47) << false;
+}
+
+void NormalDisplayTest::logoPhase()
+{
+    QFETCH(QSize, fenster);
+    QFETCH(bool, logoSichtbar);
+
+    MonitorFixture f;
+    f.online();
+    f.m.startphase_b = true;
+    f.m.cfg.onlinetext_s = "MMMM";
+    f.m.cfg.onlinetext_liste_i = 1;
+    TQuovex_main w(f.m, QSize(1920, 1080));
+    w.resize(fenster);
+    w.Anzeige_aktualisieren();
+    const QImage logo = logoBild();
+    QCOMPARE(logo.size(), QSize(96, 48));
+    const QImage bild = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor face = QApplication::palette().color(QPalette::Button);
+    QCOMPARE(w.normalAnsicht().logoSichtbar, logoSichtbar);
+    QCOMPARE(QColor(bild.pixel(fenster.width() / 2, fenster.height() / 2)) == face, !logoSichtbar);
+    if (logoSichtbar) {
+        const QRect r = w.normalAnsicht().logoRahmen;
+        QCOMPARE(r.topLeft(), QPoint((fenster.width() - 96) / 2, (fenster.height() - 48) / 2));
+        QCOMPARE(bild.pixel(r.center()), logo.convertToFormat(QImage::Format_RGB32).pixel(r.center() - r.topLeft()));
+    } else {
+        QCOMPARE(pixelZahl(bild, face), fenster.width() * fenster.height());
+    }
+    // The status text's colours appear only once the start phase is over.
+    QCOMPARE(pixelZahl(bild, QColor(0, 255, 0)), 0);
+    f.m.startphase_b = false;
+    w.Anzeige_aktualisieren();
+    const QImage danach = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(pixelZahl(danach, QColor(0, 255, 0)) > fenster.width() * fenster.height() / 2);
+}
+
+void NormalDisplayTest::labelGeometrie_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("beschnitten");
+    QTest::newRow("short text sits a margin right of centre") << QSize(200, 100) << "on" << false;
+    QTest::newRow("wide text clipped to the margins") << QSize(100, 50) << "a very long status text" << true;
+}
+
+void NormalDisplayTest::labelGeometrie()
+{
+    QFETCH(QSize, client);
+    QFETCH(QString, text);
+    QFETCH(bool, beschnitten);
+
+    const QFont font = anzeigeFont(18);
+    const QFontMetrics fm(font);
+    const QRect r = anzNeuNor(client, text, font);
+    const int m = client.width() / 100;
+    QCOMPARE(r.top(), (client.height() - fm.height()) / 2);
+    if (beschnitten) {
+        QCOMPARE(r.left(), 2 * m);
+        QCOMPARE(r.left() + r.width(), client.width());
+    } else {
+        QCOMPARE(r.width(), fm.horizontalAdvance(text));
+        QCOMPARE(r.left(), m + (client.width() - r.width()) / 2);
+    }
+}
+
+void NormalDisplayTest::beepNurOfflineMitSignal()
+{
+    MonitorFixture f;
+    int beeps = 0;
+    f.m.hooks.beep = [&beeps] { ++beeps; };
+    f.m.cfg.offlinetext_liste_i = 3;
+    f.m.cfg.onlinetext_liste_i = 2;
+    TQuovex_main w(f.m, QSize(1920, 1080));
+    w.resize(200, 100);
+    f.offline();
+    w.Anzeige_aktualisieren();
+    w.Anzeige_aktualisieren();
+    QCOMPARE(beeps, 2);
+    f.online();
+    w.Anzeige_aktualisieren();
+    QCOMPARE(beeps, 2);
+}
+
+QTEST_MAIN(NormalDisplayTest)
+#include "normal_display_test.moc"

@@ -73,6 +73,7 @@ void Monitor::stop()
 {
     stopped_b = true;
     svc.workers.shutdown();
+    tracertAbkoppeln(); // a trace still out must not write into a monitor that is going
 }
 
 int Monitor::roundHalfEven(double value)
@@ -142,7 +143,9 @@ void Monitor::FormCreate_init()
     pingtest_result_ws.clear();
 
     menu_auf = 0;
+    startfakten_lesen();
     pc_war_online_b = false;
+    seitenliste_fuellen();
 }
 
 void Monitor::FormCreate_start()

@@ -1,7 +1,10 @@
 #include "core/monitor.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_echo.h"
+#include "platform/linux/linux_host_facts.h"
+#include "platform/linux/linux_network_info.h"
 #include "platform/linux/linux_resolver.h"
+#include "platform/linux/qt_http_client.h"
 #include "platform/linux/thread_workers.h"
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
@@ -13,6 +16,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <unistd.h>
 
 using namespace quovex;
 
@@ -33,7 +37,14 @@ int main(int argc, char **argv)
     platform::LinuxEchoService echo;
     platform::LinuxResolver resolver;
     platform::ThreadWorkers workers;
-    core::Monitor m(core::Services{uhr, echo, resolver, workers});
+    platform::QtHttpClient http;
+    platform::LinuxNetworkInfo netz;
+    platform::LinuxHostFacts fakten([] { return presentation::systemspracheErmitteln(); });
+    core::Services dienste{uhr, echo, resolver, workers};
+    dienste.http = &http;
+    dienste.network = &netz;
+    dienste.hostFacts = &fakten;
+    core::Monitor m(dienste);
     m.FormCreate_init();
 
     const QSize bildschirm = QGuiApplication::primaryScreen()->size();
@@ -77,5 +88,10 @@ int main(int argc, char **argv)
     });
 
     timer1.start(1000);
-    return app.exec();
+    const int rc = app.exec();
+    // Workers still out (a page fetch may take 30 s) use the services above;
+    // the settings are saved by now, so end without unwinding under them.
+    if (workers.outstanding() > 0)
+        _exit(rc);
+    return rc;
 }

@@ -89,6 +89,11 @@ silence() {
     sysctl -qw net.ipv4.icmp_echo_ignore_all=1
 }
 
+# Under LeakSanitizer: the system's D-Bus library, which Qt's X11 platform loads,
+# keeps a buffer to the end; that is not the program's to free.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 quovex_pid=""
 start_quovex() {
     "$quovex" >"$work/quovex.log" 2>&1 &
@@ -99,7 +104,7 @@ stop_quovex() {
     kill -TERM "$quovex_pid"
     for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
-    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM"
+    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
 }
 
 # share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.

@@ -1,0 +1,92 @@
+// The whole monitor (cycle, real echo sockets, real worker threads) against a
+// host in the test's private network: it comes online, is confirmed, and turns
+// offline when the host stops answering; stopping with pings still out is safe.
+
+#include "core/monitor.h"
+#include "netns.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_echo.h"
+#include "platform/linux/linux_resolver.h"
+#include "platform/linux/thread_workers.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using namespace quovex;
+
+namespace {
+
+const QString kTarget = QStringLiteral("10.77.0.2");
+
+QString responderPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"); }
+
+/** Runs the cycle every `periodMs` until `done` holds or `timeoutMs` passed. */
+template<typename Pred>
+bool runCycles(core::Monitor &m, Pred done, int timeoutMs, int periodMs = 100)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        m.Timer1Timer();
+        QTest::qWait(periodMs);
+    }
+    return true;
+}
+
+} // namespace
+
+class MonitorITest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        auto &lab = testing::NetLab::instance();
+        lab.addAddress(kTarget);
+        QVERIFY(lab.setSysctl(QStringLiteral("net.ipv4.icmp_echo_ignore_all"), QStringLiteral("1")));
+    }
+
+    void onlineThenOfflineWhenTheHostFallsSilent()
+    {
+        auto &lab = testing::NetLab::instance();
+        const pid_t responder = lab.spawn({responderPath(), QStringLiteral("--host"), kTarget + QStringLiteral("=3")});
+        QTest::qWait(300);
+
+        platform::LinuxClock clock;
+        platform::LinuxEchoService echo(400);
+        platform::LinuxResolver resolver;
+        auto workers = std::make_unique<platform::ThreadWorkers>();
+        auto m = std::make_unique<core::Monitor>(core::Services{clock, echo, resolver, *workers});
+        m->FormCreate_init();
+        m->ping_adresse_akt = kTarget;
+        m->pingZielNachLaden();
+        m->cfg.sb_aktualisierungsgeschwindigkeit_ping_i = 1000;
+        m->FormCreate_start();
+
+        QVERIFY(runCycles(*m, [&] { return m->pc_ist_online_b; }, 5000));
+        // The first result is never judged: online comes with the second answer.
+        QVERIFY(m->pingwertea[2000].nr >= 2);
+        QCOMPARE(m->pingwertea[2000].rtt >= 0, true);
+        QCOMPARE(m->pingwertea[2000].ip, kTarget);
+        QVERIFY(runCycles(*m, [&] { return m->online_i >= 3; }, 5000));
+
+        lab.stop(responder);
+        QVERIFY(runCycles(*m, [&] { return m->pc_ist_offline_b; }, 8000));
+        QCOMPARE(m->online_i, 0);
+        QCOMPARE(m->pingwertea[2000].rtt, -1);
+        QCOMPARE(m->pingwertea[2000].status, QString::number(platform::echo_status::ReqTimedOut));
+
+        // Close with pings still out: their hand-backs must be dropped, not run
+        // against a monitor that is gone.
+        m->Timer1Timer();
+        m->Ping_Thread();
+        QVERIFY(workers->outstanding() > 0);
+        m.reset();
+        workers.reset();
+        QTest::qWait(600);
+    }
+};
+
+QUOVEX_NETNS_TEST_MAIN(MonitorITest)
+#include "monitor_itest.moc"

@@ -82,6 +82,11 @@ silence() {
     wait "$responder_pid" 2>/dev/null || true
 }
 
+# Under LeakSanitizer: the system's D-Bus library, which Qt's X11 platform loads,
+# keeps a buffer to the end; that is not the program's to free.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+
 quovex_pid=""
 start_quovex() {
     "$quovex" >"$work/quovex.log" 2>&1 &

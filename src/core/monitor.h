@@ -3,7 +3,11 @@
 #include "core/ping_result.h"
 #include "platform/clock.h"
 #include "probes/icmp.h"
+#include "probes/public_address.h"
 #include "platform/echo.h"
+#include "platform/host_facts.h"
+#include "platform/http_client.h"
+#include "platform/network_info.h"
 #include "platform/resolver.h"
 #include "platform/workers.h"
 #include "settings/settings.h"
@@ -12,8 +16,11 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <random>
 
 namespace quovex::core {
 
@@ -24,6 +31,9 @@ struct Services {
     platform::EchoService &echo;
     platform::Resolver &resolver;
     platform::Workers &workers;
+    platform::HttpClient *http = nullptr;       ///< none: no public address
+    platform::NetworkInfo *network = nullptr;   ///< none: no gateway, no IPv6 address
+    platform::HostFacts *hostFacts = nullptr;   ///< none: empty names, no rights
 };
 
 /** What the monitor asks of the windows and of later subsystems. Every hook may
@@ -37,9 +47,21 @@ struct MonitorHooks {
     std::function<void()> diagnoseSpeicher;        ///< diagnostics memory panel
     std::function<void()> beep;                    ///< the system's default beep
     std::function<void(const QString &)> statusZeile; ///< options window's status line
+    std::function<void()> ipsammlungAus;           ///< diagnostics: collection run ended
     /** A message for the user from a probe; called on a worker thread, so the
      *  receiver must hand it to the interface thread itself. */
     std::function<void(const QString &)> meldung;
+};
+
+class Monitor;
+
+/** Lets a route-trace worker reach its monitor only while it lives: the worker
+ *  holds `mutex` for its whole hand-back, and the monitor clears `monitor` under
+ *  it before it goes away. */
+struct TracertAnker {
+    explicit TracertAnker(Monitor *m) : monitor(m) {}
+    std::mutex mutex;
+    Monitor *monitor;
 };
 
 /** All monitor state and the monitor cycle. Interface thread only, except the
@@ -80,11 +102,29 @@ public:
     void pingtestStarten(const QString &eingabe);
     static QString pingtestStatusName(int code);
 
-    // Later subsystems: route trace, public address, other queries.
+    // Route trace, public address, other queries.
     void Tracert_Thread();
+    /** Route-trace hand-back; runs on the trace's worker (takes cs_tracert). */
+    void BinFertigTracert(const QString &ip, const QString &ws);
+    /** Stop path: from now on route traces still running hand nothing back.
+     *  Waits for a hand-back in progress. Call without holding cs_tracert. */
+    void tracertAbkoppeln();
     void routerip_aus_cs_holen();
     void WanIp_Thread();
+    void BinFertigWanIP(const QString &result);
+    /** What a discovery started now would do, copied from the monitor's state;
+     *  the diagnostics window's test runs probes::wanip_ermitteln on it directly. */
+    probes::WanIpAuftrag wanipAuftrag() const;
     void sonstige_Abfragen();
+    void BinFertigSA(const QString &gateway, const QString &lokal, const QString &benutzer);
+    /** Fills and shuffles seitenliste (the creation's share; draws from `zufall`). */
+    void seitenliste_fuellen();
+    /** Reads computername, the versions and systemsprache (the creation's share). */
+    void startfakten_lesen();
+    /** Processor clock in MHz as decimal text (diagnostics). */
+    QString Auf_GetCPUSpeed();
+    /** Administrator rights of the user (options window). */
+    bool IsAdmin();
 
     /** Applies the loaded ping target rules (slot "default" handling, default target). */
     void pingZielNachLaden();
@@ -111,7 +151,7 @@ public:
     bool wanip_laeuft_b = false;
     int wanip_wartezaehler = 0;
     uint32_t sa_start_zeit = 0;
-    bool tracert_laeuft_b = false;
+    std::atomic<bool> tracert_laeuft_b = false; ///< also cleared by the trace's worker
     bool tracert_ziel_b = false; ///< guarded by cs_tracert
     int letzte_geloggte_nr = 0;
     int offene_threads_i = 0;
@@ -159,6 +199,30 @@ public:
     QString routeriplanv6 = QStringLiteral("ff01::1");
     QString routerwanip = QStringLiteral("0.0.0.0");
     QString routerwanipv6 = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:0000");
+    const QString ipadressev4_vorgabe = QStringLiteral("127.0.0.1");
+    const QString routeriplanv4_vorgabe = QStringLiteral("127.0.0.0");
+    const QString routerwanip_vorgabe = QStringLiteral("0.0.0.0");
+
+    // --- Public address discovery ---
+    QStringList seitenliste;          ///< filled and shuffled once at start
+    QString wanip_ergebnis;           ///< hand-over cell; guarded by cs_wanip
+    bool ipsammlung_b = false;        ///< diagnostics: next discovery is a collection run
+    bool wanip_testmodus_b = false;   ///< diagnostics: scan wanip_testseite, fetch nothing
+    QString wanip_testseite;
+    QString ipsammlung_ordner;        ///< folder of the collection file; empty: the default
+    int wanip_zeitlimit_ms = 30000;   ///< whole fetch of one page
+    qint64 wanip_hoechstmenge = 1 << 20; ///< bytes read of one page at most
+    /** Random draws in 0..bound-1 for the page shuffle and the forced-online test
+     *  address; empty: a generator seeded from the clock. */
+    std::function<int(int bound)> zufall;
+
+    // --- Host facts ---
+    QString computername;
+    QString username;
+    int winversion_major = 0;
+    int winversion_minor = 0;
+    QString systemsprache;
+    QString programmversion;
 
     // --- Texts of the current language the monitor writes itself ---
     QString text_aktuell_online = QStringLiteral("currently online");
@@ -166,9 +230,10 @@ public:
 
     // --- Windows that the logic looks at ---
     bool optionen_offen_b = false;    ///< the options window exists
-    bool diagnose_offen_b = false;    ///< the diagnostics window exists
-    bool cb_onlineschalten = false;   ///< diagnostics: force results online
-    bool cb_offlineschalten = false;  ///< diagnostics: force results offline
+    // The route trace's worker reads these three, hence atomic.
+    std::atomic<bool> diagnose_offen_b = false;   ///< the diagnostics window exists
+    std::atomic<bool> cb_onlineschalten = false;  ///< diagnostics: force results online
+    std::atomic<bool> cb_offlineschalten = false; ///< diagnostics: force results offline
 
     // --- Locks ---
     std::mutex cs_pingwerte;
@@ -187,6 +252,18 @@ private:
     /** Advances the ping target test (cycle step 6). */
     void pingtestSchritt();
     bool stopped_b = false;
+    /** A draw from `zufall`, else from zufall_standard_ seeded from the clock. */
+    int zufallsZahl(int bound, bool neuSaeen);
+    std::mt19937 zufall_standard_{0};
+    bool zufall_gesaet_ = false;
+
+    /** Detaches the trace anchor when the monitor goes, in case stop() did not. */
+    struct AnkerHalter {
+        std::shared_ptr<TracertAnker> anker;
+        ~AnkerHalter();
+    };
+    // Declared last so that it is destroyed first.
+    AnkerHalter tracert_anker_{std::make_shared<TracertAnker>(this)};
 };
 
 } // namespace quovex::core

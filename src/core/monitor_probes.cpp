@@ -1,10 +1,259 @@
 #include "core/monitor.h"
 
-// Launchers and hand-overs of the route trace, the public address and the other
-// queries. Until those probes exist they do nothing.
+#include "diagnostics/trace.h"
+#include "probes/icmp.h"
+#include "probes/local_addresses.h"
+#include "probes/public_address.h"
+#include "probes/route_trace.h"
+#include "quovex_version.h"
+
+#include <cmath>
+
+// Launchers, workers and hand-backs of the route trace, the public address and
+// the other queries, and the host facts read at start.
 namespace quovex::core {
-void Monitor::Tracert_Thread() {}
-void Monitor::routerip_aus_cs_holen() {}
-void Monitor::WanIp_Thread() {}
-void Monitor::sonstige_Abfragen() {}
+
+namespace {
+const QString kAllePr = QStringLiteral("alle_Proceduraufrufe");
+
+struct Paar {
+    QString a, b;
+};
+
+/** The diagnostics window's forced results: online first, offline overrides. */
+void testSchalterAnwenden(const Monitor &m, Paar &werte, const Paar &online, const Paar &offline)
+{
+    if (!m.diagnose_offen_b)
+        return;
+    if (m.cb_onlineschalten)
+        werte = online;
+    if (m.cb_offlineschalten)
+        werte = offline;
+}
+} // namespace
+
+int Monitor::zufallsZahl(int bound, bool neuSaeen)
+{
+    if (bound <= 0)
+        return 0;
+    if (zufall)
+        return zufall(bound);
+    if (neuSaeen || !zufall_gesaet_) {
+        zufall_standard_.seed(svc.clock.zeitMs());
+        zufall_gesaet_ = true;
+    }
+    return std::uniform_int_distribution<int>(0, bound - 1)(zufall_standard_);
+}
+
+void Monitor::seitenliste_fuellen()
+{
+    seitenliste = probes::seitenlisteVorgabe();
+    probes::seitenlisteMischen(seitenliste, [this](int bound) { return zufallsZahl(bound, false); });
+}
+
+// --- Public address ---
+
+probes::WanIpAuftrag Monitor::wanipAuftrag() const
+{
+    probes::WanIpAuftrag auftrag;
+    auftrag.seitenliste = seitenliste;
+    auftrag.ipsammlung_b = ipsammlung_b;
+    auftrag.wanip_testmodus_b = wanip_testmodus_b;
+    auftrag.wanip_testseite = wanip_testseite;
+    auftrag.html.timeoutMs = wanip_zeitlimit_ms;
+    auftrag.html.maxBytes = wanip_hoechstmenge;
+    if (ipsammlung_b)
+        auftrag.sammelOrdner = ipsammlung_ordner.isEmpty() ? probes::sammelOrdnerStandard() : ipsammlung_ordner;
+    return auftrag;
+}
+
+void Monitor::WanIp_Thread()
+{
+    const probes::WanIpAuftrag auftrag = wanipAuftrag();
+    // The forced-online test answers a made-up address without fetching a page.
+    const bool erzwungen = diagnose_offen_b && cb_onlineschalten;
+    const int testOktett = erzwungen ? zufallsZahl(254, true) : 0;
+    platform::HttpClient *http = svc.http;
+
+    svc.workers.start([this, auftrag, erzwungen, testOktett, http]() -> platform::Workers::HandBack {
+        debug_ausgabe(QStringLiteral("Thread_Wanip.Terminate;"), QStringLiteral("ip_eigene_WAN_holen"));
+        QString result;
+        bool sammlungFertig = false;
+        if (erzwungen) {
+            result = QStringLiteral("222.123.123.") + QString::number(testOktett);
+        } else {
+            try {
+                const probes::WanIpAntwort antwort = probes::wanip_ermitteln(auftrag, http);
+                result = antwort.ergebnis;
+                sammlungFertig = antwort.sammlungGeschrieben;
+            } catch (...) {
+                debug_ausgabe(QStringLiteral("+++++TWanIPThread.Execute exception"), QString());
+                result.clear();
+            }
+        }
+        return [this, result, sammlungFertig] {
+            if (sammlungFertig) {
+                ipsammlung_b = false;
+                if (diagnose_offen_b && hooks.ipsammlungAus)
+                    hooks.ipsammlungAus();
+            }
+            BinFertigWanIP(result);
+        };
+    });
+}
+
+void Monitor::BinFertigWanIP(const QString &result)
+{
+    debug_ausgabe(QStringLiteral("procedure TQuovexWan_main.BinFertigWanip(") + result + QStringLiteral(");"),
+                  QStringLiteral("ip_eigene_WAN_holen"));
+    std::lock_guard lock(cs_wanip);
+    wanip_ergebnis = result;
+    wanip_laeuft_b = false;
+}
+
+void Monitor::routerip_aus_cs_holen()
+{
+    const QString alt = routerwanip;
+    QString kopie;
+    {
+        std::lock_guard lock(cs_wanip);
+        kopie = wanip_ergebnis;
+    }
+    const QString anfang = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:") + alt;
+    const QString kanal = QStringLiteral("timer_ipaktualisieren");
+    if (kopie.isEmpty())
+        debug_ausgabe(anfang + QStringLiteral(") = _ - Exception"), kanal);
+    if (kopie == QLatin1String("00"))
+        debug_ausgabe(anfang + QStringLiteral(") = 00 - Fehler in der Routine selbst"), kanal);
+    if (!kopie.isEmpty() && kopie != QLatin1String("00")) {
+        g_wanip_ok = true;
+        routerwanip = kopie;
+    } else {
+        g_wanip_ok = false;
+        routerwanip = routerwanip_vorgabe;
+    }
+    debug_ausgabe(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)") + alt
+                      + u',' + routerwanip,
+                  kAllePr);
+}
+
+// --- Route trace ---
+
+void Monitor::Tracert_Thread()
+{
+    debug_ausgabe(QStringLiteral("procedure TQuovex_main.Tracert_Thread;"), kAllePr);
+    tracert_laeuft_b = true;
+    svc.workers.start([anker = tracert_anker_.anker, ziel = ping_vorgabe_ip,
+                       icmp = makeIcmp()]() -> platform::Workers::HandBack {
+        const std::optional<probes::TracertErgebnis> ergebnis = probes::routeVerfolgen(icmp, ziel);
+        // The hand-back runs here on the worker, so that a busy interface thread
+        // does not hold up the new target; the anchor keeps it off a monitor
+        // that is gone.
+        std::lock_guard halt(anker->mutex);
+        if (!anker->monitor)
+            return {};
+        if (ergebnis)
+            anker->monitor->BinFertigTracert(ergebnis->res_tracert_ip, ergebnis->res_tracert_ws);
+        else
+            anker->monitor->tracert_laeuft_b = false;
+        return {};
+    });
+}
+
+void Monitor::BinFertigTracert(const QString &ip, const QString &ws)
+{
+    tracert_laeuft_b = false;
+    if (ip.isEmpty() || ws.isEmpty()) {
+        debug_ausgabe(QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_") + ip + u'/' + ws,
+                      QString());
+        return;
+    }
+    Paar ziel{ip, ws};
+    testSchalterAnwenden(*this, ziel, {QStringLiteral("7.7.7.7"), QStringLiteral("Test-Ping-Server")},
+                         {QStringLiteral("0.0.0.0"), QStringLiteral("Ping-Server")});
+    std::lock_guard lock(cs_tracert);
+    ping_ip = ziel.a;
+    ping_ws = ziel.b;
+    tracert_ziel_b = true;
+}
+
+void Monitor::tracertAbkoppeln()
+{
+    std::lock_guard halt(tracert_anker_.anker->mutex);
+    tracert_anker_.anker->monitor = nullptr;
+}
+
+Monitor::AnkerHalter::~AnkerHalter()
+{
+    std::lock_guard halt(anker->mutex);
+    anker->monitor = nullptr;
+}
+
+// --- Other queries and host facts ---
+
+void Monitor::sonstige_Abfragen()
+{
+    debug_ausgabe(QStringLiteral("procedure TQuovex_main.sonstige_Abfragen;"), kAllePr);
+    sa_start_zeit = svc.clock.zeitMs();
+    debug_ausgabe(QStringLiteral("Sonstige Abfragen Thread"), QStringLiteral("timer_sonstige_Abfragen"));
+    // The first and third cycle after a change of state read the user name again.
+    const bool namenLesen = online_i == 1 || online_i == 3 || offline_i == 1 || offline_i == 3;
+    platform::NetworkInfo *network = svc.network;
+    platform::HostFacts *fakten = svc.hostFacts;
+    const QString gatewayVorgabe = routeriplanv4_vorgabe;
+    const QString lokalVorgabe = ipadressev4_vorgabe;
+
+    svc.workers.start([=, this, icmp = makeIcmp()]() -> platform::Workers::HandBack {
+        try {
+            QString benutzer;
+            if (namenLesen && fakten)
+                benutzer = fakten->userName();
+            const QString gateway = probes::Getrouteriplanv4(icmp, network);
+            QString lokal = lokalVorgabe;
+            if (gateway != gatewayVorgabe)
+                lokal = icmp.GetIpAddressByName(fakten ? fakten->computerName() : QString());
+            return [this, gateway, lokal, benutzer] { BinFertigSA(gateway, lokal, benutzer); };
+        } catch (...) {
+            debug_ausgabe(QStringLiteral("+++++TsaThread.Execute exception"), QString());
+            return {};
+        }
+    });
+}
+
+void Monitor::BinFertigSA(const QString &gateway, const QString &lokal, const QString &benutzer)
+{
+    if (!benutzer.isEmpty())
+        username = benutzer;
+    Paar werte{gateway, lokal};
+    testSchalterAnwenden(*this, werte, {QStringLiteral("700.700.000.700"), QStringLiteral("2.12.196.2")},
+                         {routeriplanv4_vorgabe, ipadressev4_vorgabe});
+    routeriplanv4 = werte.a;
+    ipadressev4 = werte.b;
+}
+
+void Monitor::startfakten_lesen()
+{
+    programmversion = QStringLiteral("Version: ")
+        + QString::asprintf("%d.%d.%d.%d", QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR,
+                            QUOVEX_VERSION_PATCH, QUOVEX_VERSION_TWEAK);
+    if (!svc.hostFacts)
+        return;
+    computername = svc.hostFacts->computerName();
+    const platform::HostFacts::Version version = svc.hostFacts->systemVersion();
+    winversion_major = version.major;
+    winversion_minor = version.minor;
+    systemsprache = svc.hostFacts->languageName().left(7);
+}
+
+bool Monitor::IsAdmin()
+{
+    return svc.hostFacts && svc.hostFacts->isAdmin();
+}
+
+QString Monitor::Auf_GetCPUSpeed()
+{
+    // nearbyint rounds halves to the even neighbour in the default rounding mode.
+    return QString::number(static_cast<long long>(std::nearbyint(svc.clock.cpuTaktMessen())));
+}
+
 } // namespace quovex::core

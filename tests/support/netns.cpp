@@ -102,7 +102,6 @@ std::string sysctlPath(const QString &name)
 QString Namespace::netPath() const { return QStringLiteral("/proc/%1/ns/net").arg(holder); }
 
 struct NetLab::Impl {
-    std::string dir;
     std::mutex mutex;
     std::set<pid_t> children;
 
@@ -186,12 +185,12 @@ NetLab &NetLab::enter()
     char dirTemplate[] = "/tmp/quovex-netns-XXXXXX";
     if (!::mkdtemp(dirTemplate))
         fail("mkdtemp");
-    lab->d->dir = dirTemplate;
-    // A tmpfs of our own: the files vanish with the namespace, nothing is left in /tmp
-    // but the empty directory, which stopAll() removes.
+    // A tmpfs of our own, detached again once the files are bound in place: they
+    // live on through the bind mounts and vanish with the namespace, and nothing is
+    // left in /tmp even when the test is killed.
     if (::mount("tmpfs", dirTemplate, "tmpfs", 0, "size=1m,mode=0755") != 0)
-        fail("tmpfs on " + lab->d->dir);
-    const std::string &dir = lab->d->dir;
+        fail(std::string("tmpfs on ") + dirTemplate);
+    const std::string dir = dirTemplate;
     if (!writeFile(dir + "/hosts", "127.0.0.1 localhost\n::1 localhost\n")
         || !writeFile(dir + "/resolv.conf", "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n")
         || !writeFile(dir + "/nsswitch.conf", "hosts: files dns\nnetworks: files\n"))
@@ -199,6 +198,8 @@ NetLab &NetLab::enter()
     bindOver(dir + "/hosts", "/etc/hosts");
     bindOver(dir + "/resolv.conf", "/etc/resolv.conf");
     bindOver(dir + "/nsswitch.conf", "/etc/nsswitch.conf");
+    if (::umount2(dir.c_str(), MNT_DETACH) != 0 || ::rmdir(dir.c_str()) != 0)
+        fail("remove " + dir);
     theLab = lab;
     if (!lab->setSysctl("net.ipv4.ping_group_range", "0 2147483647"))
         fail("set net.ipv4.ping_group_range");
@@ -215,7 +216,7 @@ NetLab &NetLab::instance()
     return *theLab;
 }
 
-QString NetLab::hostsFile() const { return QString::fromStdString(d->dir + "/hosts"); }
+QString NetLab::hostsFile() const { return QStringLiteral("/etc/hosts"); }
 
 void NetLab::addAddress(const QString &cidr)
 {
@@ -228,7 +229,7 @@ void NetLab::addAddress(const QString &cidr)
 
 void NetLab::addHost(const QString &address, const QString &names)
 {
-    if (!writeFile(d->dir + "/hosts", (address + u' ' + names + u'\n').toStdString(), true))
+    if (!writeFile("/etc/hosts", (address + u' ' + names + u'\n').toStdString(), true))
         fail("append to hosts");
 }
 
@@ -296,8 +297,6 @@ void NetLab::stopAll()
     }
     for (pid_t pid : children)
         stop(pid);
-    if (!d->dir.empty() && ::umount2(d->dir.c_str(), MNT_DETACH) == 0)
-        ::rmdir(d->dir.c_str());
 }
 
 Namespace NetLab::newNamespace()

@@ -83,7 +83,7 @@ public:
     /** Writes a sysctl inside another namespace of this lab. */
     bool setSysctlIn(const Namespace &ns, const QString &name, const QString &value);
 
-    /** Path of the private hosts file (bind-mounted on /etc/hosts). */
+    /** Path of the private hosts file: /etc/hosts, which in the lab is our own. */
     QString hostsFile() const;
 
 private:

@@ -36,14 +36,19 @@ struct Rig {
         m.pingZielNachLaden();
         m.FormCreate_start();
     }
-    /** One run of the cycle after `ms`; the pings it started then answer at once. */
-    int cycle(uint32_t ms = 1500)
+    /** One run of the cycle after `ms`; the pings it started then answer at once
+     *  (with `deliver` false every worker runs but hands nothing back). Returns
+     *  the number of pings started. */
+    int cycle(uint32_t ms = 1500, bool deliver = true)
     {
         clock.advance(ms);
-        const int before = int(workers.queue.size());
+        const int before = m.ping_nr;
         m.Timer1Timer();
-        const int started = int(workers.queue.size()) - before;
-        workers.runAll();
+        const int started = m.ping_nr - before;
+        if (deliver)
+            workers.runAll();
+        while (!deliver && !workers.queue.empty())
+            workers.takeAndRun();
         return started;
     }
     /** Puts one result into the hand-over buffer as a ping worker would. */
@@ -263,17 +268,17 @@ void MonitorTest::publicAddressWaitCounter()
     Rig rig;
     rig.m.online_i = 3;
     rig.m.g_wanip_ok = false;
-    rig.cycle();
+    rig.cycle(1500, false);
     QVERIFY(rig.m.wanip_laeuft_b); // launched; its result never comes
     const double launched = rig.m.wanip_abfrage_zeit;
     rig.m.online_i = 3;
     for (int run = 1; run <= 61; ++run) {
         rig.m.online_i = 3;
-        rig.cycle();
+        rig.cycle(1500, false);
         QCOMPARE(rig.m.wanip_abfrage_zeit, launched);
     }
     rig.m.online_i = 3;
-    rig.cycle(); // the 62nd run drops it and starts a new query at once
+    rig.cycle(1500, false); // the 62nd run drops it and starts a new query at once
     QVERIFY(rig.m.wanip_abfrage_zeit != launched);
     QVERIFY(rig.m.wanip_laeuft_b);
     QCOMPARE(rig.m.wanip_wartezaehler, 0);
@@ -344,8 +349,9 @@ void MonitorTest::onlineConfirmationAsksForPublicAddress()
     // online_i was 3 when the sixth result was judged: the address is asked for anew.
     QCOMPARE(rig.m.online_i, 4);
     QVERIFY(!rig.m.g_wanip_ok);
+    const double vorher = rig.m.wanip_abfrage_zeit;
     rig.cycle();
-    QVERIFY(rig.m.wanip_laeuft_b);
+    QVERIFY(rig.m.wanip_abfrage_zeit != vorher);
 }
 
 void MonitorTest::pingTest_data()

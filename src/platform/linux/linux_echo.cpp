@@ -71,41 +71,6 @@ uint16_t internetChecksum(const uint8_t *data, size_t length)
     return uint16_t(~sum);
 }
 
-/* Windows status for an ICMP error answering our echo; nullopt for messages that
- * are no answer (redirects and the like), which are passed over.
- *   destination unreachable: 0 net, 6 net unknown, 9 net prohibited, 11 net for TOS
- *     -> net unreachable; 1 host, 6.. host unknown (7), source host isolated (8),
- *     10 host prohibited, 12 host for TOS, 13 communication prohibited, 14 host
- *     precedence violation, 15 precedence cut-off -> host unreachable; 2 protocol;
- *     3 port; 4 fragmentation needed -> packet too big; 5 source route failed ->
- *     bad route; any other code -> host unreachable, as the destination is what
- *     could not be reached.
- *   time exceeded: 0 in transit, 1 (and others) in reassembly.
- *   parameter problem -> parameter problem; source quench -> source quench. */
-std::optional<int> statusForIcmpError(int type, int code)
-{
-    using namespace echo_status;
-    switch (type) {
-    case kDestUnreachable:
-        switch (code) {
-        case 0: case 6: case 9: case 11: return DestNetUnreachable;
-        case 2: return DestProtUnreachable;
-        case 3: return DestPortUnreachable;
-        case 4: return PacketTooBig;
-        case 5: return BadRoute;
-        default: return DestHostUnreachable;
-        }
-    case kTimeExceeded:
-        return code == 0 ? TtlExpiredTransit : TtlExpiredReassem;
-    case kParameterProblem:
-        return ParamProblem;
-    case kSourceQuench:
-        return SourceQuench;
-    default:
-        return std::nullopt;
-    }
-}
-
 /* Status when the request could not even be sent; no reply record results. */
 int statusForSendErrno(int error)
 {
@@ -361,6 +326,42 @@ std::unique_ptr<EchoHandle> openRawSocket()
 }
 
 } // namespace
+
+/* Status (echo_status numbering) of an ICMP error that answers our echo; nullopt
+ * for messages that are no answer, such as redirects, which are passed over.
+ *   Destination unreachable, by code:
+ *     0 net, 6 net unknown, 9 net prohibited, 11 net for TOS  -> net unreachable
+ *     2 protocol -> protocol unreachable;  3 port -> port unreachable
+ *     4 fragmentation needed -> packet too big;  5 source route failed -> bad route
+ *     1 host, 7 host unknown, 8 source isolated, 10 host prohibited, 12 host for
+ *     TOS, 13 communication prohibited, 14 precedence violation, 15 precedence
+ *     cut-off, and any unknown code -> host unreachable (the destination is what
+ *     could not be reached)
+ *   Time exceeded: code 0 -> expired in transit; 1 and others -> in reassembly.
+ *   Parameter problem and source quench -> their own statuses. */
+std::optional<int> statusForIcmpError(int type, int code)
+{
+    using namespace echo_status;
+    switch (type) {
+    case kDestUnreachable:
+        switch (code) {
+        case 0: case 6: case 9: case 11: return DestNetUnreachable;
+        case 2: return DestProtUnreachable;
+        case 3: return DestPortUnreachable;
+        case 4: return PacketTooBig;
+        case 5: return BadRoute;
+        default: return DestHostUnreachable;
+        }
+    case kTimeExceeded:
+        return code == 0 ? TtlExpiredTransit : TtlExpiredReassem;
+    case kParameterProblem:
+        return ParamProblem;
+    case kSourceQuench:
+        return SourceQuench;
+    default:
+        return std::nullopt;
+    }
+}
 
 LinuxEchoService::LinuxEchoService(int timeoutMs, SocketKind kind)
     : timeoutMs_(timeoutMs), kind_(kind)

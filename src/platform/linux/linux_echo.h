@@ -3,12 +3,17 @@
 #include "platform/echo.h"
 
 #include <atomic>
+#include <optional>
 
 namespace quovex::platform {
 
 /** ICMP echo over Linux sockets. open() prefers an unprivileged ping socket
  *  (allowed by net.ipv4.ping_group_range) and falls back to a raw socket (root or
  *  CAP_NET_RAW). Both kinds deliver the same replies and statuses. */
+/** Status of an ICMP error (type, code) that answers an echo, in echo_status
+ *  numbering; nullopt for ICMP messages that are no answer to an echo. */
+std::optional<int> statusForIcmpError(int type, int code);
+
 class LinuxEchoService : public EchoService {
 public:
     enum class SocketKind { Any, Ping, Raw };

@@ -1,0 +1,114 @@
+#include "platform/linux/linux_host_facts.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quovex::platform {
+
+LinuxHostFacts::LinuxHostFacts(std::function<QString()> sprache) : sprache_(std::move(sprache)) {}
+
+QString LinuxHostFacts::computerName()
+{
+    char name[1024] = {};
+    if (gethostname(name, sizeof name - 1) != 0)
+        return {};
+    return QString::fromLocal8Bit(name);
+}
+
+namespace {
+
+struct Konto {
+    QString name;
+    gid_t gruppe = 0;
+    bool gefunden = false;
+};
+
+Konto kontoVon(uid_t uid)
+{
+    std::vector<char> puffer(16384);
+    passwd eintrag{};
+    passwd *treffer = nullptr;
+    if (getpwuid_r(uid, &eintrag, puffer.data(), puffer.size(), &treffer) != 0 || !treffer)
+        return {};
+    return {QString::fromLocal8Bit(treffer->pw_name), treffer->pw_gid, true};
+}
+
+} // namespace
+
+QString LinuxHostFacts::userName()
+{
+    return kontoVon(getuid()).name;
+}
+
+bool adminNachGruppen(uid_t uid, const QStringList &gruppen)
+{
+    if (uid == 0)
+        return true;
+    for (const char *admin : {"sudo", "wheel", "admin"})
+        if (gruppen.contains(QLatin1String(admin)))
+            return true;
+    return false;
+}
+
+bool LinuxHostFacts::isAdmin()
+{
+    const uid_t uid = getuid();
+    const Konto konto = kontoVon(uid);
+    if (!konto.gefunden)
+        return uid == 0;
+    const QByteArray name = konto.name.toLocal8Bit();
+    int anzahl = 64;
+    std::vector<gid_t> ids(static_cast<size_t>(anzahl));
+    if (getgrouplist(name.constData(), konto.gruppe, ids.data(), &anzahl) < 0) {
+        ids.resize(size_t(anzahl));
+        if (getgrouplist(name.constData(), konto.gruppe, ids.data(), &anzahl) < 0)
+            return uid == 0;
+    }
+    ids.resize(size_t(anzahl));
+    QStringList gruppen;
+    std::vector<char> puffer(16384);
+    for (gid_t id : ids) {
+        group eintrag{};
+        group *treffer = nullptr;
+        if (getgrgid_r(id, &eintrag, puffer.data(), puffer.size(), &treffer) == 0 && treffer)
+            gruppen << QString::fromLocal8Bit(treffer->gr_name);
+    }
+    return adminNachGruppen(uid, gruppen);
+}
+
+HostFacts::Version versionAusRelease(const QString &release)
+{
+    static const QRegularExpression muster(QStringLiteral("^(\\d+)\\.(\\d+)"));
+    const QRegularExpressionMatch m = muster.match(release);
+    if (!m.hasMatch())
+        return {};
+    return {m.captured(1).toInt(), m.captured(2).toInt()};
+}
+
+HostFacts::Version LinuxHostFacts::systemVersion()
+{
+    utsname u{};
+    if (uname(&u) != 0)
+        return {};
+    return versionAusRelease(QString::fromLatin1(u.release));
+}
+
+QString LinuxHostFacts::languageName()
+{
+    QString name = sprache_ ? sprache_() : QString();
+    if (name.isEmpty()) {
+        const QLocale::Language sprache = QLocale::system().language();
+        if (sprache != QLocale::C && sprache != QLocale::AnyLanguage)
+            name = QLocale::languageToString(sprache);
+    }
+    if (name.isEmpty())
+        name = QStringLiteral("English");
+    return name.left(7);
+}
+
+} // namespace quovex::platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/host_facts.h"
+
+#include <QStringList>
+#include <functional>
+#include <sys/types.h>
+
+namespace quovex::platform {
+
+/** HostFacts of a Linux machine: host name, login name of the real user,
+ *  administrator = root or member of sudo, wheel or admin, the kernel's version. */
+class LinuxHostFacts : public HostFacts {
+public:
+    /** `sprache` names the interface language (the program passes the language
+     *  catalogue's reading of the locale); empty: the locale's language in
+     *  English words. */
+    explicit LinuxHostFacts(std::function<QString()> sprache = {});
+    QString computerName() override;
+    QString userName() override;
+    bool isAdmin() override;
+    Version systemVersion() override;
+    QString languageName() override;
+
+private:
+    std::function<QString()> sprache_;
+};
+
+/** Whether a user with `uid` in `gruppen` may administer the machine. */
+bool adminNachGruppen(uid_t uid, const QStringList &gruppen);
+
+/** Major and minor number of a kernel release text ("6.1.0-13-amd64" → 6, 1). */
+HostFacts::Version versionAusRelease(const QString &release);
+
+} // namespace quovex::platform

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/network_info.h"
+
+#include <QByteArray>
+#include <QString>
+#include <vector>
+
+namespace quovex::platform {
+
+/** NetworkInfo from the kernel's IPv4 routing table (/proc/net/route) and the
+ *  interface list. */
+class LinuxNetworkInfo : public NetworkInfo {
+public:
+    QStringList gateways() override;
+    std::vector<QHostAddress> ipv6Addresses() override;
+};
+
+struct Schnittstelle {
+    QString name;
+    int index = 0;
+};
+
+/** The gateway list from the text of /proc/net/route and the non-loopback
+ *  interfaces: interfaces in index order, each with the gateways of its default
+ *  routes by metric (ties in table order), "0.0.0.0" for one without. Routes on
+ *  interfaces not in the list come after, in the table's order. */
+QStringList gatewaysAusRoutentabelle(const QByteArray &procNetRoute,
+                                     std::vector<Schnittstelle> schnittstellen);
+
+} // namespace quovex::platform

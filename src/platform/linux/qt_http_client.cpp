@@ -1,0 +1,95 @@
+#include "platform/linux/qt_http_client.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkProxy>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <memory>
+
+namespace quovex::platform {
+
+namespace {
+constexpr qint64 kBlock = 1024;
+}
+
+HttpClient::Response QtHttpClient::get(const Request &request)
+{
+    Response response;
+    QNetworkAccessManager manager;
+    manager.setProxy(QNetworkProxy::NoProxy);
+
+    QNetworkRequest req{QUrl(request.url)};
+    if (!request.userAgent.isEmpty())
+        req.setRawHeader("User-Agent", request.userAgent);
+    req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    req.setRawHeader("Pragma", "no-cache");
+    req.setRawHeader("Cache-Control", "no-cache");
+
+    QEventLoop loop;
+    std::unique_ptr<QNetworkReply> reply(manager.get(req));
+    // Keeps Qt from buffering far beyond what we are willing to read.
+    reply->setReadBufferSize(16 * kBlock);
+
+    bool timedOut = false;
+    auto drain = [&] {
+        char block[kBlock];
+        while (!response.capped) {
+            const qint64 room = std::min(kBlock, request.maxBytes - response.body.size());
+            const qint64 n = reply->read(block, room);
+            if (n <= 0)
+                break;
+            response.body.append(block, n);
+            if (response.body.size() >= request.maxBytes) {
+                response.capped = true;
+                loop.quit();
+            }
+        }
+    };
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, drain);
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    deadline.start(std::max(0, request.timeoutMs));
+
+    if (!reply->isFinished())
+        loop.exec();
+    deadline.stop();
+
+    if (response.capped) {
+        reply->abort();
+        response.outcome = Outcome::Ok;
+        return response;
+    }
+    if (timedOut && !reply->isFinished()) {
+        reply->abort();
+        response.body.clear();
+        response.outcome = Outcome::TimedOut;
+        response.error = QStringLiteral("no complete page within %1 ms").arg(request.timeoutMs);
+        return response;
+    }
+    drain();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || status.toInt() >= 400) {
+        // No answer at all, or the server's error page instead of the page asked
+        // for; an error page can name addresses that are not the visitor's.
+        response.body.clear();
+        response.outcome = Outcome::OpenFailed;
+        response.error = reply->errorString();
+        return response;
+    }
+    // A connection that breaks after the header ends the page where it broke.
+    response.outcome = Outcome::Ok;
+    if (reply->error() != QNetworkReply::NoError)
+        response.error = reply->errorString();
+    return response;
+}
+
+} // namespace quovex::platform

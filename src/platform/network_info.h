@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QHostAddress>
+#include <QStringList>
+#include <vector>
+
+namespace quovex::platform {
+
+/** The machine's routing table and interface addresses. Any thread. */
+class NetworkInfo {
+public:
+    virtual ~NetworkInfo() = default;
+    /** IPv4 default gateways as dotted texts: interfaces in index order, each
+     *  with its default routes by metric; an interface without one contributes
+     *  "0.0.0.0". Loopback is left out. Empty when the table cannot be read. */
+    virtual QStringList gateways() = 0;
+    /** Every IPv6 address assigned to an interface, in the system's order. */
+    virtual std::vector<QHostAddress> ipv6Addresses() = 0;
+};
+
+} // namespace quovex::platform

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "platform/http_client.h"
+
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+
+namespace quovex::probes {
+
+/** The 35 public pages that print the visitor's IPv4 address, in their fixed
+ *  order. The 7th and the 10th are the same page. */
+QStringList seitenlisteVorgabe();
+
+/** The start-up shuffle: for every position i, swap it with a position drawn by
+ *  `zufall(33)` (0..32; a shorter list draws from all of it). Positions 33 and
+ *  34 are never drawn, so this is not a uniform permutation; kept as it is so
+ *  every installation draws alike. */
+void seitenlisteMischen(QStringList &liste, const std::function<int(int bound)> &zufall);
+
+/** How a page is fetched. */
+struct GetHtmlOptions {
+    int timeoutMs = 30000;
+    qint64 maxBytes = 1 << 20;
+};
+
+/** The page as text, empty on failure (reason on the trace). The body is taken
+ *  in blocks of 1024 bytes, each up to its first zero byte. */
+QString GetHTML(platform::HttpClient *http, const QString &adresse,
+                const GetHtmlOptions &options = {});
+
+/** The part of a page body that a reader in 1024-byte blocks keeps: each block up
+ *  to its first zero byte. Bytes are read as Windows-1252's ASCII-compatible
+ *  Latin-1 subset; only digits and dots matter afterwards. */
+QString seiteAusBloecken(const QByteArray &body);
+
+/** Up to four valid address candidates of the pages scanned so far. */
+using IpSlots = std::array<QString, 4>;
+
+/** Scans one page text for address candidates and stores valid ones in the
+ *  first free faecher. `n` numbers the attempt in the trace; `sammlung`, when
+ *  given, collects every valid candidate followed by ";". */
+void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlung = nullptr);
+
+/** The address the faecher agree on, or `bisher` when they agree on none. */
+QString ipNachUebereinstimmung(const IpSlots &faecher, const QString &bisher);
+
+/** One page's answer on its own: the agreed address or "00". */
+QString ipAusSeite(const QString &seite);
+
+/** Everything one discovery needs, copied on the interface thread. */
+struct WanIpAuftrag {
+    QStringList seitenliste;
+    bool ipsammlung_b = false;       ///< collection run over the whole list
+    bool wanip_testmodus_b = false;  ///< scan wanip_testseite instead of fetching
+    QString wanip_testseite;
+    QString sammelOrdner;            ///< folder of the collection file
+    GetHtmlOptions html;
+};
+
+struct WanIpAntwort {
+    /** An address, "00" when the page gave none, empty when the run failed. */
+    QString ergebnis;
+    /** A collection run wrote its file; the caller ends the collection. */
+    bool sammlungGeschrieben = false;
+};
+
+/** Name of the collection run's file. */
+inline constexpr auto kSammeldatei = "quovex_alleips.log";
+
+/** The collection file's folder: the program's own folder while it is writable,
+ *  else `ersatz` (created when missing). */
+QString sammelOrdnerWaehlen(const QString &programmOrdner, const QString &ersatz);
+/** sammelOrdnerWaehlen for the running program (ersatz: the app's local data). */
+QString sammelOrdnerStandard();
+
+/** One discovery: fetches the first page of the list (a collection run: every
+ *  page but the last, and writes what it found into kSammeldatei in
+ *  auftrag.sammelOrdner) and picks the address. Runs on a worker. Throws
+ *  std::runtime_error when a collection run cannot write its file. */
+WanIpAntwort wanip_ermitteln(const WanIpAuftrag &auftrag, platform::HttpClient *http);
+
+} // namespace quovex::probes

@@ -1,0 +1,63 @@
+#pragma once
+
+// Fakes of the HTTP, network-information and host-fact services.
+
+#include "platform/host_facts.h"
+#include "platform/http_client.h"
+#include "platform/network_info.h"
+
+#include <QHash>
+#include <QStringList>
+
+namespace quovex::testing {
+
+/** Answers pages from a table by address; unknown addresses fail to open.
+ *  Records every request. */
+class FakeHttp : public platform::HttpClient {
+public:
+    QHash<QString, Response> pages;
+    QList<Request> requests;
+
+    static Response page(const QByteArray &body)
+    {
+        Response r;
+        r.outcome = Outcome::Ok;
+        r.body = body;
+        return r;
+    }
+    Response get(const Request &request) override
+    {
+        requests << request;
+        return pages.value(request.url, Response{});
+    }
+};
+
+class FakeNetworkInfo : public platform::NetworkInfo {
+public:
+    QStringList gatewayTexts;
+    std::vector<QHostAddress> v6;
+    QStringList gateways() override { return gatewayTexts; }
+    std::vector<QHostAddress> ipv6Addresses() override { return v6; }
+};
+
+class FakeHostFacts : public platform::HostFacts {
+public:
+    QString computer = QStringLiteral("rechner");
+    QString user = QStringLiteral("anna");
+    bool admin = false;
+    Version version{6, 1};
+    QString language = QStringLiteral("Deutsch");
+    int userNameCalls = 0;
+
+    QString computerName() override { return computer; }
+    QString userName() override
+    {
+        ++userNameCalls;
+        return user;
+    }
+    bool isAdmin() override { return admin; }
+    Version systemVersion() override { return version; }
+    QString languageName() override { return language; }
+};
+
+} // namespace quovex::testing

@@ -1,0 +1,216 @@
+#include "core/monitor.h"
+#include "fakes.h"
+#include "platform/linux/linux_host_facts.h"
+#include "probe_fakes.h"
+#include "trace_capture.h"
+
+#include <QtTest>
+#include <unistd.h>
+
+using namespace quovex;
+using testing::ip4;
+
+namespace {
+
+struct Fixture {
+    testing::FakeClock clock;
+    testing::FakeEcho echo;
+    testing::FakeResolver resolver;
+    testing::FakeWorkers workers;
+    testing::FakeNetworkInfo network;
+    testing::FakeHostFacts facts;
+    core::Monitor monitor{core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
+
+    /** One gateway, 192.168.178.1, answering or not; the computer's name
+     *  resolving to 192.168.178.20 or not. */
+    Fixture(bool gatewayAnswers, bool nameResolves)
+    {
+        network.gatewayTexts = {QStringLiteral("192.168.178.1")};
+        const uint32_t gw = ip4(192, 168, 178, 1);
+        resolver.forward.insert(QStringLiteral("192.168.178.1"), {gw});
+        if (gatewayAnswers)
+            echo.replies[gw] = {true, gw, platform::echo_status::Success, 1};
+        if (nameResolves)
+            resolver.forward.insert(facts.computer, {ip4(192, 168, 178, 20)});
+    }
+    void run()
+    {
+        monitor.sonstige_Abfragen();
+        workers.runAll();
+    }
+};
+
+} // namespace
+
+class OtherQueriesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void addresses_data()
+    {
+        QTest::addColumn<bool>("gatewayAnswers");
+        QTest::addColumn<bool>("nameResolves");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("gateway answers") << true << true << "192.168.178.1" << "192.168.178.20";
+        QTest::newRow("no gateway answers") << false << true << "127.0.0.0" << "127.0.0.1";
+        QTest::newRow("own name does not resolve") << true << false << "192.168.178.1" << "0";
+    }
+    void addresses()
+    {
+        QFETCH(bool, gatewayAnswers);
+        QFETCH(bool, nameResolves);
+        QFETCH(QString, gateway);
+        QFETCH(QString, local);
+        Fixture f(gatewayAnswers, nameResolves);
+        f.clock.ms = 4242;
+        testing::TraceCapture trace;
+        f.run();
+        QCOMPARE(f.monitor.routeriplanv4, gateway);
+        QCOMPARE(f.monitor.ipadressev4, local);
+        QCOMPARE(f.monitor.sa_start_zeit, 4242u);
+        QCOMPARE(trace.lines().mid(0, 2),
+                 (QStringList{"procedure TQuovex_main.sonstige_Abfragen;", "Sonstige Abfragen Thread"}));
+    }
+
+    void userNameReadAfterAChangeOfState_data()
+    {
+        QTest::addColumn<int>("online");
+        QTest::addColumn<int>("offline");
+        QTest::addColumn<bool>("read");
+        QTest::newRow("first cycle online") << 1 << 0 << true;
+        QTest::newRow("third cycle online") << 3 << 0 << true;
+        QTest::newRow("first cycle offline") << 0 << 1 << true;
+        QTest::newRow("third cycle offline") << 0 << 3 << true;
+        QTest::newRow("second cycle online") << 2 << 0 << false;
+        QTest::newRow("long online") << 40 << 0 << false;
+        QTest::newRow("long offline") << 0 << 12 << false;
+    }
+    void userNameReadAfterAChangeOfState()
+    {
+        QFETCH(int, online);
+        QFETCH(int, offline);
+        QFETCH(bool, read);
+        Fixture f(true, true);
+        f.monitor.username = QStringLiteral("vorher");
+        f.monitor.online_i = online;
+        f.monitor.offline_i = offline;
+        f.run();
+        QCOMPARE(f.facts.userNameCalls, read ? 1 : 0);
+        QCOMPARE(f.monitor.username, read ? QStringLiteral("anna") : QStringLiteral("vorher"));
+    }
+
+    void testSwitchesOverrideTheLookups_data()
+    {
+        QTest::addColumn<bool>("windowOpen");
+        QTest::addColumn<bool>("online");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("forced online") << true << true << false << "700.700.000.700" << "2.12.196.2";
+        QTest::newRow("forced offline") << true << false << true << "127.0.0.0" << "127.0.0.1";
+        QTest::newRow("offline overrides online") << true << true << true << "127.0.0.0" << "127.0.0.1";
+        QTest::newRow("switches count only while the window exists")
+            << false << true << false << "192.168.178.1" << "192.168.178.20";
+    }
+    void testSwitchesOverrideTheLookups()
+    {
+        QFETCH(bool, windowOpen);
+        QFETCH(bool, online);
+        QFETCH(bool, offline);
+        QFETCH(QString, gateway);
+        QFETCH(QString, local);
+        Fixture f(true, true);
+        f.monitor.diagnose_offen_b = windowOpen;
+        f.monitor.cb_onlineschalten = online;
+        f.monitor.cb_offlineschalten = offline;
+        f.run();
+        QCOMPARE(f.monitor.routeriplanv4, gateway);
+        QCOMPARE(f.monitor.ipadressev4, local);
+    }
+
+    void factsReadAtStart()
+    {
+        Fixture f(true, true);
+        f.facts.language = QStringLiteral("Nederlands");
+        f.facts.version = {6, 12};
+        f.monitor.startfakten_lesen();
+        QCOMPARE(f.monitor.computername, QStringLiteral("rechner"));
+        QCOMPARE(f.monitor.winversion_major, 6);
+        QCOMPARE(f.monitor.winversion_minor, 12);
+        QCOMPARE(f.monitor.systemsprache, QStringLiteral("Nederla"));
+        QVERIFY(QRegularExpression(QStringLiteral("^Version: \\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                    .match(f.monitor.programmversion)
+                    .hasMatch());
+    }
+
+    void cpuSpeedRoundsHalvesToEven_data()
+    {
+        QTest::addColumn<double>("mhz");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("down") << 2400.4 << "2400";
+        QTest::newRow("half to even below") << 2400.5 << "2400";
+        QTest::newRow("half to even above") << 2401.5 << "2402";
+        QTest::newRow("up") << 2999.7 << "3000";
+    }
+    void cpuSpeedRoundsHalvesToEven()
+    {
+        QFETCH(double, mhz);
+        QFETCH(QString, text);
+        Fixture f(true, true);
+        f.clock.mhz = mhz;
+        QCOMPARE(f.monitor.Auf_GetCPUSpeed(), text);
+    }
+
+    void adminGroups_data()
+    {
+        QTest::addColumn<uint>("uid");
+        QTest::addColumn<QStringList>("groups");
+        QTest::addColumn<bool>("admin");
+        QTest::newRow("root") << 0u << QStringList{} << true;
+        QTest::newRow("sudo") << 1000u << QStringList{"users", "sudo"} << true;
+        QTest::newRow("wheel") << 1000u << QStringList{"wheel"} << true;
+        QTest::newRow("admin") << 1000u << QStringList{"admin"} << true;
+        QTest::newRow("ordinary user") << 1000u << QStringList{"users", "audio", "sudoers"} << false;
+    }
+    void adminGroups()
+    {
+        QFETCH(uint, uid);
+        QFETCH(QStringList, groups);
+        QFETCH(bool, admin);
+        QCOMPARE(platform::adminNachGruppen(uid, groups), admin);
+    }
+
+    void kernelVersion_data()
+    {
+        QTest::addColumn<QString>("release");
+        QTest::addColumn<int>("major");
+        QTest::addColumn<int>("minor");
+        QTest::newRow("distribution kernel") << "6.1.0-13-amd64" << 6 << 1;
+        QTest::newRow("two digits") << "5.15.90.1-microsoft-standard-WSL2" << 5 << 15;
+        QTest::newRow("unreadable") << "weird" << 0 << 0;
+    }
+    void kernelVersion()
+    {
+        QFETCH(QString, release);
+        QFETCH(int, major);
+        QFETCH(int, minor);
+        const platform::HostFacts::Version v = platform::versionAusRelease(release);
+        QCOMPARE(v.major, major);
+        QCOMPARE(v.minor, minor);
+    }
+
+    void linuxFactsAnswer()
+    {
+        platform::LinuxHostFacts facts([] { return QStringLiteral("Deutsch"); });
+        QVERIFY(!facts.computerName().isEmpty());
+        QCOMPARE(facts.languageName(), QStringLiteral("Deutsch"));
+        QVERIFY(facts.systemVersion().major > 0);
+        if (geteuid() == 0)
+            QVERIFY(facts.isAdmin());
+        QCOMPARE(platform::LinuxHostFacts().languageName().size() <= 7, true);
+    }
+};
+
+QTEST_GUILESS_MAIN(OtherQueriesTest)
+#include "other_queries_test.moc"

@@ -1,0 +1,387 @@
+#include "core/monitor.h"
+#include "fakes.h"
+#include "probe_fakes.h"
+#include "probes/public_address.h"
+#include "trace_capture.h"
+
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace quovex;
+using testing::FakeHttp;
+
+namespace {
+
+// Separates addresses by more than the fifteen characters one candidate takes in.
+const QString gap = QStringLiteral(" -------------------- ");
+
+const char *samplePage =
+    "<html><head><title>Wie ist meine IP?</title></head><body>\n"
+    "<div class=\"box\"><h1>Ihre Verbindung</h1>\n"
+    "<p>Eigene IP: 192.168.178.20</p>\n"
+    "<p>Sie sind im Internet unterwegs mit der Adresse "
+    "<b>84.23.117.9</b> &ndash; so sehen Sie andere Seiten.</p>\n"
+    "<p class=\"klein\">Stand: heute</p>\n"
+    "<span id=\"ip\" data-x=\"84.23.117.9abc\">Kopieren</span>\n"
+    "</div></body></html>\n";
+
+struct MonitorFixture {
+    testing::FakeClock clock;
+    testing::FakeEcho echo;
+    testing::FakeResolver resolver;
+    testing::FakeWorkers workers;
+    FakeHttp http;
+    core::Monitor monitor{core::Services{clock, echo, resolver, workers, &http}};
+};
+
+} // namespace
+
+class PublicAddressTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void extraction_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("address twice beats address once")
+            << "a 10.0.0.1" + gap + "80.1.2.3" + gap + "80.1.2.3 end" << "80.1.2.3";
+        QTest::newRow("the only address") << "Ihre IP: 93.184.216.34 fertig" << "93.184.216.34";
+        QTest::newRow("two different addresses give none")
+            << "1.1.1.1" + gap + "2.2.2.2" << "00";
+        QTest::newRow("three different addresses give none")
+            << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3" << "00";
+        QTest::newRow("near addresses spoil each other but the last")
+            << "a 1.1.1.1 b 2.2.2.2 c 3.3.3.3" << "3.3.3.3";
+        QTest::newRow("a fifth candidate is not counted")
+            << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3" + gap + "4.4.4.4" + gap + "2.2.2.2" << "00";
+        QTest::newRow("agreement among the first four wins")
+            << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3" + gap + "2.2.2.2" + gap + "1.1.1.1"
+            << "2.2.2.2";
+        QTest::newRow("first group cut to its last three digits") << "1234.5.6.7" << "234.5.6.7";
+        QTest::newRow("digits after the address join its last group")
+            << "1.2.3.4</b>2" << "1.2.3.42";
+        QTest::newRow("address at the very start") << "1.2.3.4 ist Ihre Adresse" << "1.2.3.4";
+        QTest::newRow("page without a dot") << "keine Adresse hier" << "00";
+        QTest::newRow("empty page") << "" << "00";
+        QTest::newRow("loopback counts like any other") << "IP 127.0.0.1 ok" << "127.0.0.1";
+        QTest::newRow("invalid octet is no candidate") << "IP 300.1.1.1 ok" << "00";
+        QTest::newRow("sample page answers the address given twice")
+            << QString::fromLatin1(samplePage) << "84.23.117.9";
+    }
+    void extraction()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, answer);
+        QCOMPARE(probes::ipAusSeite(page), answer);
+    }
+
+    void zeroByteEndsItsBlockOnly_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero inside a short page") << QByteArray("abc\0def", 7) << "abc";
+        QTest::newRow("zero first") << QByteArray("\0abc", 4) << "";
+        QByteArray twoBlocks = QByteArray(1024, 'a');
+        twoBlocks[10] = '\0';
+        twoBlocks += QByteArray("b\0c", 3);
+        QTest::newRow("next block is read again") << twoBlocks << QString(10, u'a') + u'b';
+        QTest::newRow("latin-1 bytes kept") << QByteArray("Gr\xfc\xdf 1.2.3.4") << QString::fromLatin1("Gr\xfc\xdf 1.2.3.4");
+    }
+    void zeroByteEndsItsBlockOnly()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, text);
+        QCOMPARE(probes::seiteAusBloecken(body), text);
+    }
+
+    void pageList()
+    {
+        const QStringList liste = probes::seitenlisteVorgabe();
+        QCOMPARE(liste.size(), 35);
+        QCOMPARE(QSet<QString>(liste.begin(), liste.end()).size(), 34);
+        QCOMPARE(liste[6], liste[9]);
+        for (const QString &seite : liste)
+            QVERIFY2(seite.startsWith(QLatin1String("http://")), qPrintable(seite));
+    }
+
+    void shuffleSwapsEachPositionWithTheDraw()
+    {
+        QStringList liste;
+        for (int i = 0; i < 35; ++i)
+            liste << QString::number(i);
+        QList<int> bounds;
+        // Draws 32, 0, 32, 0, ...: position 0 <-> 32, 1 <-> 0, 2 <-> 32, ...
+        int zug = 0;
+        probes::seitenlisteMischen(liste, [&](int bound) {
+            bounds << bound;
+            return (zug++ % 2 == 0) ? 32 : 0;
+        });
+        QCOMPARE(bounds, QList<int>(35, 33));
+        QStringList erwartet;
+        for (int i = 0; i < 35; ++i)
+            erwartet << QString::number(i);
+        zug = 0;
+        for (int i = 0; i < 35; ++i)
+            erwartet.swapItemsAt(i, (zug++ % 2 == 0) ? 32 : 0);
+        QCOMPARE(liste, erwartet);
+        QCOMPARE(liste.size(), 35);
+    }
+
+    void monitorShufflesOnceFromItsRandomSource()
+    {
+        MonitorFixture f;
+        f.monitor.zufall = [](int) { return 0; };
+        f.monitor.seitenliste_fuellen();
+        QStringList erwartet = probes::seitenlisteVorgabe();
+        for (int i = 0; i < 35; ++i)
+            erwartet.swapItemsAt(i, 0);
+        QCOMPARE(f.monitor.seitenliste, erwartet);
+    }
+
+    void getHtmlAsksAsTheProgramAlwaysDid()
+    {
+        FakeHttp http;
+        http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 1.2.3.4"));
+        QCOMPARE(probes::GetHTML(&http, QStringLiteral("http://a.test/"), {1234, 5678}),
+                 QStringLiteral("IP 1.2.3.4"));
+        QCOMPARE(http.requests.size(), 1);
+        QCOMPARE(http.requests[0].userAgent, QByteArray("Mozilla 3.0 (compatible)"));
+        QCOMPARE(http.requests[0].timeoutMs, 1234);
+        QCOMPARE(http.requests[0].maxBytes, qint64(5678));
+    }
+
+    void getHtmlFailuresGiveEmptyText_data()
+    {
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("noClient");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("no client")
+            << 0 << true << "GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen.";
+        QTest::newRow("page not reachable") << int(platform::HttpClient::Outcome::OpenFailed) << false
+                                            << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
+        QTest::newRow("too slow") << int(platform::HttpClient::Outcome::TimedOut) << false
+                                  << "GetHTML/Zeitlimit: Seite nicht in 30000 ms geladen.";
+    }
+    void getHtmlFailuresGiveEmptyText()
+    {
+        QFETCH(int, outcome);
+        QFETCH(bool, noClient);
+        QFETCH(QString, line);
+        testing::TraceCapture trace;
+        FakeHttp http;
+        platform::HttpClient::Response r;
+        r.outcome = platform::HttpClient::Outcome(outcome);
+        r.body = "1.2.3.4"; // never used on failure
+        http.pages.insert(QStringLiteral("http://a.test/"), r);
+        QCOMPARE(probes::GetHTML(noClient ? nullptr : &http, QStringLiteral("http://a.test/")), QString());
+        QCOMPARE(trace.lines(), QStringList{line});
+    }
+
+    void discoveryAsksOnlyTheFirstPage_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("fetched");
+        QTest::newRow("entry without scheme gets http://") << "a.test/ip" << "http://a.test/ip";
+        QTest::newRow("entry with http:// anywhere is kept")
+            << "x.test/?u=http://a" << "x.test/?u=http://a";
+        QTest::newRow("scheme test ignores case") << "HTTP://A.test/" << "HTTP://A.test/";
+    }
+    void discoveryAsksOnlyTheFirstPage()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, fetched);
+        testing::TraceCapture trace;
+        FakeHttp http;
+        http.pages.insert(fetched, FakeHttp::page("Adresse 5.6.7.8"));
+        probes::WanIpAuftrag auftrag;
+        auftrag.seitenliste = {entry, QStringLiteral("http://b.test/")};
+        const probes::WanIpAntwort antwort = probes::wanip_ermitteln(auftrag, &http);
+        QCOMPARE(antwort.ergebnis, QStringLiteral("5.6.7.8"));
+        QVERIFY(!antwort.sammlungGeschrieben);
+        QCOMPARE(http.requests.size(), 1);
+        QCOMPARE(http.requests[0].url, fetched);
+        QCOMPARE(trace.starting(QStringLiteral("1.Versuch-Result: ")),
+                 QStringList{QStringLiteral("1.Versuch-Result: 5.6.7.8")});
+    }
+
+    void testModeScansTheStoredPage()
+    {
+        FakeHttp http;
+        probes::WanIpAuftrag auftrag;
+        auftrag.seitenliste = {QStringLiteral("http://a.test/")};
+        auftrag.wanip_testmodus_b = true;
+        auftrag.wanip_testseite = QString::fromLatin1(samplePage);
+        QCOMPARE(probes::wanip_ermitteln(auftrag, &http).ergebnis, QStringLiteral("84.23.117.9"));
+        QVERIFY(http.requests.isEmpty());
+    }
+
+    void collectionRunAsksAllButTheLastPage()
+    {
+        testing::TraceCapture trace;
+        QTemporaryDir dir;
+        FakeHttp http;
+        probes::WanIpAuftrag auftrag;
+        for (int i = 0; i < 35; ++i)
+            auftrag.seitenliste << QStringLiteral("http://p%1.test/").arg(i);
+        http.pages.insert(QStringLiteral("http://p0.test/"), FakeHttp::page("kaputt"));
+        http.pages.insert(QStringLiteral("http://p1.test/"), FakeHttp::page("IP 9.9.9.9"));
+        http.pages.insert(QStringLiteral("http://p34.test/"), FakeHttp::page("IP 7.7.7.7"));
+        auftrag.ipsammlung_b = true;
+        auftrag.sammelOrdner = dir.path();
+
+        const probes::WanIpAntwort antwort = probes::wanip_ermitteln(auftrag, &http);
+
+        QCOMPARE(http.requests.size(), 34);
+        QCOMPARE(http.requests.last().url, QStringLiteral("http://p33.test/"));
+        QCOMPARE(antwort.ergebnis, QStringLiteral("00")); // the first page's answer
+        QVERIFY(antwort.sammlungGeschrieben);
+        QFile datei(dir.filePath(QStringLiteral("quovex_alleips.log")));
+        QVERIFY(datei.open(QIODevice::ReadOnly));
+        const QByteArray inhalt = datei.readAll();
+        QVERIFY(inhalt.startsWith("\r\n\r\nhttp://p0.test/:\r\n\r\nhttp://p1.test/:9.9.9.9;\r\n\r\nhttp://p2.test/:"));
+        QVERIFY(inhalt.endsWith("\r\n\r\nhttp://p33.test/:"));
+        QCOMPARE(trace.starting(QStringLiteral("35.Versuch-Result: ")),
+                 QStringList{QStringLiteral("35.Versuch-Result: 00")});
+    }
+
+    void collectionFileThatCannotBeWrittenFailsTheRun()
+    {
+        FakeHttp http;
+        probes::WanIpAuftrag auftrag;
+        auftrag.seitenliste = {QStringLiteral("http://a.test/")};
+        auftrag.ipsammlung_b = true;
+        auftrag.sammelOrdner = QStringLiteral("/nonexistent/quovex-test");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, probes::wanip_ermitteln(auftrag, &http));
+    }
+
+    void collectionFolderFallsBackWhenProgramFolderIsNotWritable()
+    {
+        QTemporaryDir ersatz;
+        const QString ziel = ersatz.filePath(QStringLiteral("app/data"));
+        QCOMPARE(probes::sammelOrdnerWaehlen(ersatz.path(), ziel), ersatz.path());
+        QCOMPARE(probes::sammelOrdnerWaehlen(QStringLiteral("/nonexistent/bin"), ziel), ziel);
+        QVERIFY(QFileInfo(ziel).isDir());
+    }
+
+    // --- Through the monitor: worker, hand-back and take-over ---
+
+    void takeOver_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("address") << QByteArray("IP 5.6.7.8") << "5.6.7.8" << true << "";
+        QTest::newRow("page without address") << QByteArray("nichts") << "0.0.0.0" << false
+                                              << ") = 00 - Fehler in der Routine selbst";
+    }
+    void takeOver()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, shown);
+        QFETCH(bool, ok);
+        QFETCH(QString, line);
+        MonitorFixture f;
+        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
+        f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page(body));
+        f.monitor.wanip_laeuft_b = true;
+        f.monitor.WanIp_Thread();
+        f.workers.runAll();
+        QVERIFY(!f.monitor.wanip_laeuft_b);
+
+        testing::TraceCapture trace;
+        f.monitor.routerip_aus_cs_holen();
+        QCOMPARE(f.monitor.routerwanip, shown);
+        QCOMPARE(f.monitor.g_wanip_ok, ok);
+        const QStringList fehler = trace.starting(
+            QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0"));
+        QCOMPARE(fehler, line.isEmpty() ? QStringList()
+                                        : QStringList{"procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0" + line});
+        // The cell keeps its value: the next take-over shows the same.
+        f.monitor.routerip_aus_cs_holen();
+        QCOMPARE(f.monitor.routerwanip, shown);
+    }
+
+    void beforeAnyResultNothingIsKnown()
+    {
+        MonitorFixture f;
+        testing::TraceCapture trace;
+        f.monitor.routerip_aus_cs_holen();
+        QCOMPARE(f.monitor.routerwanip, QStringLiteral("0.0.0.0"));
+        QVERIFY(!f.monitor.g_wanip_ok);
+        QCOMPARE(trace.starting(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:")),
+                 QStringList{"procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0) = _ - Exception"});
+    }
+
+    void forcedOnlineMakesUpAnAddress()
+    {
+        MonitorFixture f;
+        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
+        f.monitor.diagnose_offen_b = true;
+        f.monitor.cb_onlineschalten = true;
+        int bound = 0;
+        f.monitor.zufall = [&bound](int b) {
+            bound = b;
+            return b - 1;
+        };
+        f.monitor.WanIp_Thread();
+        f.workers.runAll();
+        f.monitor.routerip_aus_cs_holen();
+        QCOMPARE(bound, 254);
+        QCOMPARE(f.monitor.routerwanip, QStringLiteral("222.123.123.253"));
+        QVERIFY(f.monitor.g_wanip_ok);
+        QVERIFY(f.http.requests.isEmpty());
+    }
+
+    void collectionRunEndsTheCollectionOnTheInterfaceThread()
+    {
+        MonitorFixture f;
+        QTemporaryDir dir;
+        f.monitor.seitenliste = {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")};
+        f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
+        f.monitor.ipsammlung_b = true;
+        f.monitor.ipsammlung_ordner = dir.path();
+        f.monitor.diagnose_offen_b = true;
+        int aus = 0;
+        f.monitor.hooks.ipsammlungAus = [&aus] { ++aus; };
+        f.monitor.WanIp_Thread();
+        QVERIFY(f.monitor.ipsammlung_b); // cleared only when the result is back
+        f.workers.runAll();
+        QVERIFY(!f.monitor.ipsammlung_b);
+        QCOMPARE(aus, 1);
+        QCOMPARE(f.monitor.wanip_ergebnis, QStringLiteral("5.6.7.8"));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("quovex_alleips.log"))));
+    }
+
+    void failedCollectionRunKeepsItRequested()
+    {
+        MonitorFixture f;
+        testing::TraceCapture trace;
+        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
+        f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
+        f.monitor.ipsammlung_b = true;
+        f.monitor.ipsammlung_ordner = QStringLiteral("/nonexistent/quovex-test");
+        f.monitor.WanIp_Thread();
+        f.workers.runAll();
+        QVERIFY(f.monitor.ipsammlung_b);
+        QCOMPARE(f.monitor.wanip_ergebnis, QString());
+        QVERIFY(trace.lines().contains(QStringLiteral("+++++TWanIPThread.Execute exception")));
+    }
+
+    void resultAfterStopIsDropped()
+    {
+        MonitorFixture f;
+        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
+        f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
+        f.monitor.WanIp_Thread();
+        f.monitor.stop();
+        f.workers.runAll();
+        QCOMPARE(f.monitor.wanip_ergebnis, QString());
+    }
+};
+
+QTEST_GUILESS_MAIN(PublicAddressTest)
+#include "public_address_test.moc"

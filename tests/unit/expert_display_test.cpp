@@ -47,6 +47,15 @@ int balkenOben(const QImage &bild, int x)
 
 using Spalten = QList<QPair<int, int>>; // column, top row of its bar
 
+/** Expert mode with a window of the given size and a history. */
+void expertMit(MonitorFixture &f, QSize groesse, const core::PingHistory &h)
+{
+    f.m.cfg.expertenmodus_b = true;
+    f.m.cfg.window_exp_width = groesse.width();
+    f.m.cfg.window_exp_height = groesse.height();
+    f.m.pingwertea = h;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(core::PingHistory)
@@ -132,10 +141,7 @@ void ExpertDisplayTest::graph()
 void ExpertDisplayTest::labelsImFenster()
 {
     MonitorFixture f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.window_exp_width = 400;
-    f.m.cfg.window_exp_height = 200;
-    f.m.pingwertea = verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}});
+    expertMit(f, QSize(400, 200), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
     TQuovex_main w(f.m, QSize(1920, 1080));
     w.Expertmodus();
     const auto &l = w.expertAnsicht().labels;
@@ -187,11 +193,8 @@ void ExpertDisplayTest::leererGraphBehaeltWorte()
 {
     QFETCH(core::PingHistory, h);
     MonitorFixture f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.window_exp_width = 300;
-    f.m.cfg.window_exp_height = 150;
     f.m.cfg.farbe_stift = 0x0000FF00;
-    f.m.pingwertea = h;
+    expertMit(f, QSize(300, 150), h);
     TQuovex_main w(f.m, QSize(1920, 1080));
     w.Expertmodus();
     const auto &l = w.expertAnsicht().labels;
@@ -289,10 +292,7 @@ void ExpertDisplayTest::pingZielLabel()
 void ExpertDisplayTest::gleicheZeitenLassenLabelsStehen()
 {
     MonitorFixture f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.window_exp_width = 600;
-    f.m.cfg.window_exp_height = 300;
-    f.m.pingwertea = verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}});
+    expertMit(f, QSize(600, 300), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
     TQuovex_main w(f.m, QSize(1920, 1080));
     w.Expertmodus();
     const auto vorher = w.expertAnsicht().labels;

@@ -47,7 +47,10 @@ int main(int argc, char **argv)
     core::Monitor m(dienste);
     m.FormCreate_init();
 
-    const QSize bildschirm = QGuiApplication::primaryScreen()->size();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1;
+    const QSize bildschirm = screen->size();
     presentation::Language sprache;
     presentation::TQuovex_main fenster(m, bildschirm);
     sprache.angewendet = [&] { fenster.texte = presentation::anzeigeTexte(sprache); };

@@ -62,8 +62,9 @@ TQuovex_main::TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent
 
 void TQuovex_main::Anzeige_aktualisieren()
 {
-    debug_ausgabe(QStringLiteral("procedure TQuovex_main.Anzeige_aktualisieren(Sender: TObject);"),
-                  QStringLiteral("alle_Proceduraufrufe"));
+    if (diagnostics::TraceRouter::instance().attached())
+        debug_ausgabe(QStringLiteral("procedure TQuovex_main.Anzeige_aktualisieren(Sender: TObject);"),
+                      QStringLiteral("alle_Proceduraufrufe"));
     if (!m_.cfg.expertenmodus_b) {
         Normalmodus_Anzeige();
         return;

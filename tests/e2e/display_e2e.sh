@@ -19,10 +19,12 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 if [ "${3-}" != "--inside" ]; then
     [ "$(id -u)" -eq 0 ] || skip "needs root to create a network namespace"
-    for tool in Xvfb import unshare ip sysctl mount; do
+    for tool in Xvfb import unshare ip mount; do
         command -v "$tool" >/dev/null || skip "$tool is not installed"
     done
-    [ -x "$tests/screen_probe" ] || fail "$tests/screen_probe has not been built"
+    for tool in screen_probe icmp_responder; do
+        [ -x "$tests/$tool" ] || fail "$tests/$tool has not been built"
+    done
     exec unshare --net --mount -- bash "$0" "$quovex" "$tests" --inside
 fi
 
@@ -64,30 +66,26 @@ exec 3>&-
 [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
 
-responder="$tests/icmp_responder"
 responder_pid=""
-# Answers echoes to the target after $1 ms (the kernel's own answers take under a
-# millisecond, too fast for the graph). Without the responder the kernel answers.
+# The target answers echoes after $1 ms (the kernel's own answers, which the
+# responder switches off, take under a millisecond: too fast for the graph).
 answer() {
-    if [ -x "$responder" ]; then
-        rm -f "$work/ready"
-        "$responder" --host "$ziel=$1" --ready "$work/ready" >"$work/responder.log" 2>&1 &
-        responder_pid=$!
-        pids+=("$responder_pid")
-        for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
-        [ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
-    else
-        sysctl -qw net.ipv4.icmp_echo_ignore_all=0
-    fi
+    rm -f "$work/ready"
+    "$tests/icmp_responder" --host "$ziel=$1" --ready "$work/ready" >"$work/responder.log" 2>&1 &
+    responder_pid=$!
+    pids+=("$responder_pid")
+    for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
+    [ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
 }
 silence() {
-    if [ -n "$responder_pid" ]; then
-        kill "$responder_pid"
-        wait "$responder_pid" 2>/dev/null || true
-        responder_pid=""
-    fi
-    sysctl -qw net.ipv4.icmp_echo_ignore_all=1
+    kill "$responder_pid"
+    wait "$responder_pid" 2>/dev/null || true
 }
+
+# Under LeakSanitizer: the system's D-Bus library, which Qt's X11 platform loads,
+# keeps a buffer to the end; that is not the program's to free.
+printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 quovex_pid=""
 start_quovex() {
@@ -99,12 +97,12 @@ stop_quovex() {
     kill -TERM "$quovex_pid"
     for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
-    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM"
+    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
 }
 
 # share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
 share() {
-    import -window root "$work/shot.png"
+    timeout 10 import -window root "$work/shot.png" || { echo 0; return; }
     read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
     echo $((n * 100 / total))
 }
@@ -133,18 +131,21 @@ ping%20adress%20akt=$ziel
 Expertenmodus=0
 Window%20nor%20left=100
 Window%20nor%20top=120
-Window%20nor%20width=200
-Window%20nor%20height=100
+Window%20nor%20width=400
+Window%20nor%20height=200
 CONF
 answer 5
 start_quovex
-# Inside the window, away from the status text: online green, then offline red.
-await "online colour" 40 90 00FF00 104 124 192 20
+# Inside the window (300 × 150 at 100,120), above the status text: online green,
+# then offline red.
+await "online colour" 40 90 00FF00 104 124 292 20
 silence
-await "offline colour" 40 90 FF0000 104 124 192 20
+await "offline colour" 40 90 FF0000 104 124 292 20
 stop_quovex
 grep -q '^Style=' "$conf" || fail "settings were not saved at SIGTERM"
-for kv in 'left=100' 'top=120' 'width=200' 'height=100'; do
+# The stored 400 × 200 is more than normal mode allows; what comes back is the
+# window as it stood.
+for kv in 'left=100' 'top=120' 'width=300' 'height=150'; do
     grep -q "^Window%20nor%20$kv\$" "$conf" || fail "geometry value $kv missing after SIGTERM: $(grep Window "$conf")"
 done
 echo "ok: settings and window geometry saved at SIGTERM"
@@ -163,19 +164,14 @@ Window%20exp%20top=120
 Window%20exp%20width=600
 Window%20exp%20height=300
 CONF
-sysctl -qw net.ipv4.icmp_echo_ignore_all=0
 answer 3
 start_quovex
 await "expert background" 40 50 404040 100 120 600 300
-if [ -x "$responder" ]; then
-    # Bars need times that differ: a slower answer stands above the fast ones.
-    sleep 6
-    silence
-    answer 60
-    await "bars in the pen colour" 40 1 00FFFF 100 120 600 300
-else
-    echo "note: $responder not built; answers under 1 ms draw no bars, bars not checked"
-fi
+# Bars need times that differ: a slower answer stands above the fast ones.
+sleep 6
+silence
+answer 60
+await "bars in the pen colour" 40 1 00FFFF 100 120 600 300
 stop_quovex
 grep -q '^Window%20exp%20width=600$' "$conf" || fail "expert geometry missing after SIGTERM"
 echo "ok: expert mode"

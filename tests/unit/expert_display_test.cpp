@@ -47,6 +47,15 @@ int balkenOben(const QImage &bild, int x)
 
 using Spalten = QList<QPair<int, int>>; // column, top row of its bar
 
+/** Expert mode with a window of the given size and a history. */
+void expertMit(MonitorFixture &f, QSize groesse, const core::PingHistory &h)
+{
+    f.m.cfg.expertenmodus_b = true;
+    f.m.cfg.window_exp_width = groesse.width();
+    f.m.cfg.window_exp_height = groesse.height();
+    f.m.pingwertea = h;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(core::PingHistory)
@@ -62,6 +71,7 @@ private slots:
     void layoutVerbirgtWasNichtPasst_data();
     void layoutVerbirgtWasNichtPasst();
     void pingZielLabel();
+    void gleicheZeitenLassenLabelsStehen();
 };
 
 void ExpertDisplayTest::graph_data()
@@ -131,10 +141,7 @@ void ExpertDisplayTest::graph()
 void ExpertDisplayTest::labelsImFenster()
 {
     MonitorFixture f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.window_exp_width = 400;
-    f.m.cfg.window_exp_height = 200;
-    f.m.pingwertea = verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}});
+    expertMit(f, QSize(400, 200), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
     TQuovex_main w(f.m, QSize(1920, 1080));
     w.Expertmodus();
     const auto &l = w.expertAnsicht().labels;
@@ -186,11 +193,8 @@ void ExpertDisplayTest::leererGraphBehaeltWorte()
 {
     QFETCH(core::PingHistory, h);
     MonitorFixture f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.window_exp_width = 300;
-    f.m.cfg.window_exp_height = 150;
     f.m.cfg.farbe_stift = 0x0000FF00;
-    f.m.pingwertea = h;
+    expertMit(f, QSize(300, 150), h);
     TQuovex_main w(f.m, QSize(1920, 1080));
     w.Expertmodus();
     const auto &l = w.expertAnsicht().labels;
@@ -283,6 +287,32 @@ void ExpertDisplayTest::pingZielLabel()
     f.m.ping_ipws = "192.0.2.5";
     AnzNeuExp(a, f.m, t, QSize(600, 200));
     QCOMPARE(a.labels[Lanzpip].hint, QString(" 192.0.2.5 (host.example)"));
+}
+
+void ExpertDisplayTest::gleicheZeitenLassenLabelsStehen()
+{
+    MonitorFixture f;
+    expertMit(f, QSize(600, 300), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
+    TQuovex_main w(f.m, QSize(1920, 1080));
+    w.Expertmodus();
+    const auto vorher = w.expertAnsicht().labels;
+    QCOMPARE(vorher[Lanzmax].text, QString("30"));
+
+    f.m.pingwertea = verlauf({{2000, 5, 25}, {1999, 4, 25}});
+    f.m.routerwanip = "198.51.100.9";
+    w.resize(400, 200);
+    w.Anzeige_aktualisieren();
+    const auto &danach = w.expertAnsicht().labels;
+    for (int i = 0; i < kLanzAnzahl; ++i) {
+        QCOMPARE(danach[size_t(i)].text, vorher[size_t(i)].text);
+        QCOMPARE(danach[size_t(i)].rect, vorher[size_t(i)].rect);
+    }
+    // Differing times again: the labels follow the new size and values.
+    f.m.pingwertea[2000].rtt = 40;
+    w.Anzeige_aktualisieren();
+    QCOMPARE(danach[Lanzmax].text, QString("40"));
+    QCOMPARE(danach[Lanzwip].text, QString("198.51.100.9"));
+    QCOMPARE(danach[Lanzmin].rect.bottom() + 1, 200 - 200 / 100);
 }
 
 QTEST_MAIN(ExpertDisplayTest)

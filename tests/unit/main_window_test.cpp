@@ -2,6 +2,7 @@
 #include "presentation/expert_display.h"
 #include "presentation/main_window.h"
 
+#include <QMenu>
 #include <QtTest>
 
 using namespace quovex;
@@ -54,6 +55,8 @@ private slots:
     void schliessenWartetAufRueckgabe_data();
     void schliessenWartetAufRueckgabe();
     void sitzungsEndeSpeichert();
+    void menueMerktOeffnungNachDemStart_data();
+    void menueMerktOeffnungNachDemStart();
 };
 
 void MainWindowTest::positionKorrektur_data()
@@ -253,6 +256,36 @@ void MainWindowTest::sitzungsEndeSpeichert()
     QCOMPARE(f.gespeichert, 1);
     f.w.close();
     QCOMPARE(f.gespeichert, 1);
+}
+
+void MainWindowTest::menueMerktOeffnungNachDemStart_data()
+{
+    QTest::addColumn<bool>("startphase");
+    QTest::addColumn<uint>("menuAuf");
+    QTest::newRow("start phase: menu opens, cycle goes on") << true << 0u;
+    QTest::newRow("running: cycle pauses while the menu is open") << false << 777u;
+}
+
+void MainWindowTest::menueMerktOeffnungNachDemStart()
+{
+    QFETCH(bool, startphase);
+    QFETCH(uint, menuAuf);
+    FensterFixture f;
+    f.m.startphase_b = startphase;
+    f.clock.ms = 777;
+    f.w.Expertmodus();
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), f.w.mapToGlobal(QPoint(20, 20)));
+    QApplication::sendEvent(&f.w, &e);
+    auto *menu = f.w.findChild<QMenu *>();
+    QVERIFY(menu);
+    QTRY_VERIFY(menu->isVisible());
+    QCOMPARE(f.m.menu_auf, menuAuf);
+    QCOMPARE(menu->actions().size(), 1);
+    QVERIFY(menu->actions().front()->isEnabled());
+    QCOMPARE(menu->actions().front()->text(), QString("exit"));
+    menu->close();
 }
 
 QTEST_MAIN(MainWindowTest)

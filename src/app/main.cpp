@@ -14,6 +14,7 @@
 #include "settings/settings_store.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 #include <unistd.h>
@@ -74,6 +75,15 @@ int main(int argc, char **argv)
     m.hooks.anzeigeAktualisieren = [&fenster] { fenster.Anzeige_aktualisieren(); };
     m.hooks.inispeichern = [&store] { store.inispeichern(); };
     m.hooks.beep = [] { QApplication::beep(); };
+    // Called on a worker; the box is shown by the interface thread. A worker that
+    // calls this is still counted as outstanding, so the application outlives it.
+    m.hooks.meldung = [](const QString &text) {
+        QMetaObject::invokeMethod(qApp, [text] {
+            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        }, Qt::QueuedConnection);
+    };
     fenster.fensterlageSchreiben = [&store] { store.fensterlageSpeichern(); };
 
     fenster.Expertmodus();

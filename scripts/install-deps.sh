@@ -5,8 +5,5 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update
-$SUDO apt-get install -y --no-install-recommends \
-  cmake ninja-build g++ make \
-  qt6-base-dev qt6-base-dev-tools libgl-dev \
-  iproute2 iputils-ping nftables procps util-linux \
-  xvfb xauth x11-utils imagemagick
+# One package a line in packages.txt; CI reads the same list.
+$SUDO apt-get install -y $(grep -v '^#' "$(dirname "$0")/packages.txt")

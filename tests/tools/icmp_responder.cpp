@@ -18,6 +18,8 @@
 // must be local to the namespace (on lo), or the replies are not delivered.
 // It refuses to run where any interface other than lo or a veth exists.
 
+#include "platform/linux/linux_echo.h"
+
 #include <arpa/inet.h>
 #include <linux/ethtool.h>
 #include <linux/sockios.h>
@@ -158,18 +160,6 @@ void refuseMachineNamespace()
     ::close(fd);
 }
 
-uint16_t checksum(const uint8_t *data, size_t length)
-{
-    uint32_t sum = 0;
-    for (size_t i = 0; i + 1 < length; i += 2)
-        sum += uint32_t(data[i]) << 8 | data[i + 1];
-    if (length % 2)
-        sum += uint32_t(data[length - 1]) << 8;
-    while (sum >> 16)
-        sum = (sum & 0xffff) + (sum >> 16);
-    return uint16_t(~sum);
-}
-
 /* An IP packet from `from` to `to` carrying `icmp`, whose checksum is filled in
  * unless `breakChecksum`. */
 std::vector<uint8_t> ipPacket(uint32_t from, uint32_t to, std::vector<uint8_t> icmp,
@@ -177,7 +167,7 @@ std::vector<uint8_t> ipPacket(uint32_t from, uint32_t to, std::vector<uint8_t> i
 {
     if (icmp.size() >= 4) {
         icmp[2] = icmp[3] = 0;
-        uint16_t sum = checksum(icmp.data(), icmp.size());
+        uint16_t sum = quovex::platform::internetChecksum(icmp.data(), icmp.size());
         if (breakChecksum)
             sum ^= 0x00ff;
         icmp[2] = uint8_t(sum >> 8);

@@ -59,18 +59,6 @@ uint16_t readU16(const uint8_t *p)
     return value; // kept in network order: compared with values kept the same way
 }
 
-uint16_t internetChecksum(const uint8_t *data, size_t length)
-{
-    uint32_t sum = 0;
-    for (size_t i = 0; i + 1 < length; i += 2)
-        sum += uint32_t(data[i]) << 8 | data[i + 1];
-    if (length % 2)
-        sum += uint32_t(data[length - 1]) << 8;
-    while (sum >> 16)
-        sum = (sum & 0xffff) + (sum >> 16);
-    return uint16_t(~sum);
-}
-
 /* Status when the request could not even be sent; no reply record results. */
 int statusForSendErrno(int error)
 {
@@ -339,6 +327,18 @@ std::unique_ptr<EchoHandle> openRawSocket()
  *     could not be reached)
  *   Time exceeded: code 0 -> expired in transit; 1 and others -> in reassembly.
  *   Parameter problem and source quench -> their own statuses. */
+uint16_t internetChecksum(const uint8_t *data, size_t length)
+{
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < length; i += 2)
+        sum += uint32_t(data[i]) << 8 | data[i + 1];
+    if (length % 2)
+        sum += uint32_t(data[length - 1]) << 8;
+    while (sum >> 16)
+        sum = (sum & 0xffff) + (sum >> 16);
+    return uint16_t(~sum);
+}
+
 std::optional<int> statusForIcmpError(int type, int code)
 {
     using namespace echo_status;

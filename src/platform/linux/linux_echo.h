@@ -3,6 +3,8 @@
 #include "platform/echo.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 namespace quovex::platform {
@@ -13,6 +15,10 @@ namespace quovex::platform {
 /** Status of an ICMP error (type, code) that answers an echo, in echo_status
  *  numbering; nullopt for ICMP messages that are no answer to an echo. */
 std::optional<int> statusForIcmpError(int type, int code);
+
+/** The Internet checksum (RFC 1071) of `length` bytes as a number; written
+ *  into a header with htons. Over data that holds its checksum it is 0. */
+uint16_t internetChecksum(const uint8_t *data, size_t length);
 
 class LinuxEchoService : public EchoService {
 public:

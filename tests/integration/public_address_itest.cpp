@@ -1,6 +1,7 @@
 // The whole monitor with the program's own services (echo sockets, resolver,
 // worker threads, Qt HTTP client) learning its public address from a
-// what-is-my-IP page served inside the test's private network: every page host
+// what-is-my-IP page served inside the test's private network, asking again
+// after a loss of the line and while the page names no address. Every page host
 // of the list resolves to 127.0.0.1, where the test answers on port 80, and the
 // default ping target 8.8.8.8 sits on lo, so the kernel answers its echoes.
 
@@ -31,10 +32,15 @@ using testing::runCycles;
 namespace {
 
 const QString kVisitor = QStringLiteral("203.0.113.7");
-const QByteArray kPageWithAddress =
-    "<html><head><title>What is my IP?</title></head><body>\n"
-    "<p>Your IP address is 203.0.113.7</p>\n"
-    "<p>Your browser: see below</p></body></html>\n";
+const QString kVisitorAfterReconnect = QStringLiteral("198.51.100.23");
+
+QByteArray pageNaming(const QString &visitor)
+{
+    return "<html><head><title>What is my IP?</title></head><body>\n"
+           "<p>Your IP address is " + visitor.toLatin1() + "</p>\n"
+           "<p>Your browser: see below</p></body></html>\n";
+}
+
 const QByteArray kPageWithoutAddress =
     "<html><head><title>What is my IP?</title></head><body>\n"
     "<p>Sorry, we cannot tell your address right now. Please try again later.</p>\n"
@@ -44,7 +50,7 @@ const QByteArray kPageWithoutAddress =
  *  path, gets the current page. Runs on the test's thread (served while it waits). */
 class PageServer : public QObject {
 public:
-    QByteArray page = kPageWithAddress;
+    QByteArray page = pageNaming(kVisitor);
     struct Request {
         QByteArray host, userAgent;
     };
@@ -170,15 +176,33 @@ private slots:
         QVERIFY(firstResult);
         QCOMPARE(firstResult->wanip, QStringLiteral("0.0.0.0"));
 
+        // The line drops and comes back under another address: once online is
+        // confirmed the page is asked again, and the old address never returns.
+        auto &lab = testing::NetLab::instance();
+        const QString ignoreEchoes = QStringLiteral("net.ipv4.icmp_echo_ignore_all");
+        server.page = pageNaming(kVisitorAfterReconnect);
+        QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("1")));
+        QVERIFY(runCycles(m, [&] { return m.offline_i >= 1; }, 5000));
+        QCOMPARE(m.routerwanip, QStringLiteral("0.0.0.0"));
+        QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("0")));
+        QStringList shownOnline;
+        QVERIFY(runCycles(m, [&] {
+            if (m.online_i > 3)
+                shownOnline << m.routerwanip;
+            return m.routerwanip == kVisitorAfterReconnect;
+        }, 8000));
+        QVERIFY2(!shownOnline.contains(kVisitor), qPrintable(shownOnline.join(u' ')));
+        QCOMPARE(server.requests.size(), 2);
+
         // The page stops naming the visitor. The hourly refresh is brought forward
         // for one discovery only; the one after it must come from the failure.
         server.page = kPageWithoutAddress;
         m.routerwanipabstand_i = 0;
-        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 2; }, 5000));
+        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 3; }, 5000));
         m.routerwanipabstand_i = 3600000;
         QVERIFY(runCycles(m, [&] { return m.routerwanip == QStringLiteral("0.0.0.0"); }, 5000));
         QVERIFY(!m.g_wanip_ok);
-        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 3; }, 5000));
+        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 4; }, 5000));
         for (const auto &request : std::as_const(server.requests))
             QCOMPARE(request.host, pageHost);
 

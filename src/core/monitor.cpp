@@ -407,8 +407,13 @@ void Monitor::Zustand_bewerten()
         if (cfg.expertenmodus_b && cfg.restart_b)
             neustart_status_i = 1;
         offline_i = 0;
-        if (online_i == 3)
+        if (online_i == 3) {
             g_wanip_ok = false;
+            // Emptied too, or the next cycle's take-over would bring back the
+            // address from before a loss as valid and no new query would start.
+            std::lock_guard lock(cs_wanip);
+            wanip_ergebnis.clear();
+        }
         if (online_i < 99)
             ++online_i;
         if (pingtest_status_i == 0 && optionen_offen_b && aktuelle_zeit > pingtest_meldung_bis

@@ -3,6 +3,7 @@
 // offline when the host stops answering; stopping with pings still out is safe.
 
 #include "core/monitor.h"
+#include "cycle_driver.h"
 #include "netns.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_echo.h"
@@ -13,27 +14,13 @@
 #include <QTest>
 
 using namespace quovex;
+using testing::runCycles;
 
 namespace {
 
 const QString kTarget = QStringLiteral("10.77.0.2");
 
 QString responderPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"); }
-
-/** Runs the cycle every `periodMs` until `done` holds or `timeoutMs` passed. */
-template<typename Pred>
-bool runCycles(core::Monitor &m, Pred done, int timeoutMs, int periodMs = 100)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        m.Timer1Timer();
-        QTest::qWait(periodMs);
-    }
-    return true;
-}
 
 } // namespace
 

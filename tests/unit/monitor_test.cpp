@@ -3,6 +3,7 @@
 
 #include "core/monitor.h"
 #include "fakes.h"
+#include "probe_fakes.h"
 
 #include <QTest>
 
@@ -92,6 +93,7 @@ private slots:
     void hostNameTargetIsResolvedAndKept();
     void sequenceNumberWrap();
     void onlineConfirmationAsksForPublicAddress();
+    void reconnectAsksForPublicAddressAgain();
     void pingTest_data();
     void pingTest();
     void handBackAfterStopIsDropped();
@@ -352,6 +354,42 @@ void MonitorTest::onlineConfirmationAsksForPublicAddress()
     const double vorher = rig.m.wanip_abfrage_zeit;
     rig.cycle();
     QVERIFY(rig.m.wanip_abfrage_zeit != vorher);
+}
+
+void MonitorTest::reconnectAsksForPublicAddressAgain()
+{
+    Rig rig;
+    testing::FakeHttp http;
+    rig.m.svc.http = &http;
+    const QString page = rig.m.seitenliste.first();
+    http.pages[page] = testing::FakeHttp::page("<p>Your IP address is 203.0.113.7</p>");
+    int guard = 0;
+    while (rig.m.routerwanip != QStringLiteral("203.0.113.7") && guard++ < 12)
+        rig.cycle();
+    QCOMPARE(rig.m.routerwanip, QStringLiteral("203.0.113.7"));
+    QCOMPARE(http.requests.size(), 1);
+
+    // The line drops and comes back under another address.
+    const platform::EchoReply reachable = rig.echo.replies[ip4(8, 8, 8, 8)];
+    rig.echo.replies.clear();
+    rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
+    guard = 0;
+    while (rig.m.offline_i < 1 && guard++ < 6)
+        rig.cycle();
+    QCOMPARE(rig.m.routerwanip, QStringLiteral("0.0.0.0"));
+    http.pages[page] = testing::FakeHttp::page("<p>Your IP address is 198.51.100.23</p>");
+    rig.echo.replies[ip4(8, 8, 8, 8)] = reachable;
+
+    // Once online is confirmed, the address of before must not come back unasked.
+    QStringList shown;
+    for (int i = 0; i < 12; ++i) {
+        rig.cycle();
+        if (rig.m.online_i > 3)
+            shown << rig.m.routerwanip;
+    }
+    QCOMPARE(http.requests.size(), 2);
+    QVERIFY2(!shown.contains(QStringLiteral("203.0.113.7")), qPrintable(shown.join(u' ')));
+    QCOMPARE(rig.m.routerwanip, QStringLiteral("198.51.100.23"));
 }
 
 void MonitorTest::pingTest_data()

@@ -1,0 +1,217 @@
+// The whole monitor with the program's own services (echo sockets, resolver,
+// worker threads, Qt HTTP client) learning its public address from a
+// what-is-my-IP page served inside the test's private network, asking again
+// after a loss of the line and while the page names no address. Every page host
+// of the list resolves to 127.0.0.1, where the test answers on port 80, and the
+// default ping target 8.8.8.8 sits on lo, so the kernel answers its echoes.
+
+#include "core/monitor.h"
+#include "cycle_driver.h"
+#include "netns.h"
+#include "platform/linux/linux_clock.h"
+#include "platform/linux/linux_echo.h"
+#include "platform/linux/linux_host_facts.h"
+#include "platform/linux/linux_network_info.h"
+#include "platform/linux/linux_resolver.h"
+#include "platform/linux/qt_http_client.h"
+#include "platform/linux/thread_workers.h"
+#include "probes/public_address.h"
+
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUrl>
+
+using namespace quovex;
+using testing::runCycles;
+
+namespace {
+
+const QString kVisitor = QStringLiteral("203.0.113.7");
+const QString kVisitorAfterReconnect = QStringLiteral("198.51.100.23");
+
+QByteArray pageNaming(const QString &visitor)
+{
+    return "<html><head><title>What is my IP?</title></head><body>\n"
+           "<p>Your IP address is " + visitor.toLatin1() + "</p>\n"
+           "<p>Your browser: see below</p></body></html>\n";
+}
+
+const QByteArray kPageWithoutAddress =
+    "<html><head><title>What is my IP?</title></head><body>\n"
+    "<p>Sorry, we cannot tell your address right now. Please try again later.</p>\n"
+    "</body></html>\n";
+
+/** The what-is-my-IP pages on 127.0.0.1:80: every request, whatever its host and
+ *  path, gets the current page. Runs on the test's thread (served while it waits). */
+class PageServer : public QObject {
+public:
+    QByteArray page = pageNaming(kVisitor);
+    struct Request {
+        QByteArray host, userAgent;
+    };
+    /** Every request, in order of arrival. */
+    QList<Request> requests;
+
+    bool listen()
+    {
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = server_.nextPendingConnection()) {
+                connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                    pending_.remove(s);
+                    s->deleteLater();
+                });
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
+            }
+        });
+        return server_.listen(QHostAddress(QHostAddress::LocalHost), 80);
+    }
+
+private:
+    void answer(QTcpSocket *s)
+    {
+        QByteArray &request = pending_[s];
+        request += s->readAll();
+        if (!request.contains("\r\n\r\n"))
+            return;
+        QByteArray host, agent;
+        for (const QByteArray &line : request.split('\n')) {
+            const QByteArray l = line.trimmed();
+            if (l.toLower().startsWith("host:"))
+                host = l.mid(5).trimmed();
+            if (l.toLower().startsWith("user-agent:"))
+                agent = l.mid(11).trimmed();
+        }
+        pending_.remove(s);
+        requests.append({host, agent});
+        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=iso-8859-1\r\nContent-Length: "
+                 + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+        s->disconnectFromHost();
+    }
+
+    QTcpServer server_;
+    QHash<QTcpSocket *, QByteArray> pending_;
+};
+
+/** The history entry with sequence number `nr`, or null. */
+const core::TPingwa *entryWithNr(const core::Monitor &m, int nr)
+{
+    for (const core::TPingwa &p : m.pingwertea)
+        if (p.nr == nr)
+            return &p;
+    return nullptr;
+}
+
+} // namespace
+
+class PublicAddressITest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        auto &lab = testing::NetLab::instance();
+        lab.addAddress(QStringLiteral("8.8.8.8"));
+        QSet<QString> hosts;
+        for (const QString &page : probes::seitenlisteVorgabe())
+            hosts.insert(QUrl(page).host());
+        for (const QString &host : hosts)
+            lab.addHost(QStringLiteral("127.0.0.1"), host);
+    }
+
+    void addressFromThePageThenLostAndAskedAgain()
+    {
+        PageServer server;
+        QVERIFY(server.listen());
+
+        platform::LinuxClock clock;
+        platform::LinuxEchoService echo(400);
+        platform::LinuxResolver resolver;
+        platform::QtHttpClient http;
+        platform::LinuxNetworkInfo network;
+        platform::LinuxHostFacts facts;
+        platform::ThreadWorkers workers;
+        core::Services services{clock, echo, resolver, workers};
+        services.http = &http;
+        services.network = &network;
+        services.hostFacts = &facts;
+        core::Monitor m(services);
+        m.FormCreate_init();
+        m.pingZielNachLaden();
+        m.cfg.sb_aktualisierungsgeschwindigkeit_ping_i = 200;
+        m.wanip_zeitlimit_ms = 3000;
+        m.FormCreate_start();
+        // The workers use the services above: on every way out, let them end first.
+        auto waitForWorkers = qScopeGuard([&] {
+            m.stop();
+            QElapsedTimer waited;
+            waited.start();
+            while (workers.outstanding() > 0 && waited.elapsed() < 10000)
+                QTest::qWait(50);
+        });
+        const QByteArray pageHost = QUrl(m.seitenliste.first()).host().toLatin1();
+
+        // Nothing is asked before the connection has been confirmed three times.
+        QVERIFY(runCycles(m, [&] { return m.online_i > 2; }, 8000));
+        QCOMPARE(server.requests.size(), 0);
+        QCOMPARE(m.routerwanip, QStringLiteral("0.0.0.0"));
+
+        QVERIFY(runCycles(m, [&] { return m.routerwanip == kVisitor; }, 8000));
+        QVERIFY(m.g_wanip_ok);
+        // One page per discovery: the first of the shuffled list, asked as a browser.
+        QCOMPARE(server.requests.size(), 1);
+        QCOMPARE(server.requests[0].host, pageHost);
+        QCOMPARE(server.requests[0].userAgent, QByteArray("Mozilla 3.0 (compatible)"));
+
+        // Results handed back from now on carry the address; the first one, long
+        // before any discovery, carried the placeholder.
+        const int known = m.ping_nr;
+        QVERIFY(runCycles(m, [&] { return m.pingwertea[2000].nr > known; }, 5000));
+        QCOMPARE(m.pingwertea[2000].wanip, kVisitor);
+        QCOMPARE(m.pingwertea[2000].ip, QStringLiteral("default"));
+        const core::TPingwa *firstResult = entryWithNr(m, 1);
+        QVERIFY(firstResult);
+        QCOMPARE(firstResult->wanip, QStringLiteral("0.0.0.0"));
+
+        // The line drops and comes back under another address: once online is
+        // confirmed the page is asked again, and the old address never returns.
+        auto &lab = testing::NetLab::instance();
+        const QString ignoreEchoes = QStringLiteral("net.ipv4.icmp_echo_ignore_all");
+        server.page = pageNaming(kVisitorAfterReconnect);
+        QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("1")));
+        QVERIFY(runCycles(m, [&] { return m.offline_i >= 1; }, 5000));
+        QCOMPARE(m.routerwanip, QStringLiteral("0.0.0.0"));
+        QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("0")));
+        QStringList shownOnline;
+        QVERIFY(runCycles(m, [&] {
+            if (m.online_i > 3)
+                shownOnline << m.routerwanip;
+            return m.routerwanip == kVisitorAfterReconnect;
+        }, 8000));
+        QVERIFY2(!shownOnline.contains(kVisitor), qPrintable(shownOnline.join(u' ')));
+        QCOMPARE(server.requests.size(), 2);
+
+        // The page stops naming the visitor. The hourly refresh is brought forward
+        // for one discovery only; the one after it must come from the failure.
+        server.page = kPageWithoutAddress;
+        m.routerwanipabstand_i = 0;
+        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 3; }, 5000));
+        m.routerwanipabstand_i = 3600000;
+        QVERIFY(runCycles(m, [&] { return m.routerwanip == QStringLiteral("0.0.0.0"); }, 5000));
+        QVERIFY(!m.g_wanip_ok);
+        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 4; }, 5000));
+        for (const auto &request : std::as_const(server.requests))
+            QCOMPARE(request.host, pageHost);
+
+        const int lost = m.ping_nr;
+        QVERIFY(runCycles(m, [&] { return m.pingwertea[2000].nr > lost; }, 5000));
+        QCOMPARE(m.pingwertea[2000].wanip, QStringLiteral("0.0.0.0"));
+        QVERIFY(m.online_i > 3);
+    }
+};
+
+QUOVEX_NETNS_TEST_MAIN(PublicAddressITest)
+#include "public_address_itest.moc"

@@ -210,8 +210,11 @@ void Monitor::sonstige_Abfragen()
                 benutzer = fakten->userName();
             const QString gateway = probes::Getrouteriplanv4(icmp, network);
             QString lokal = lokalVorgabe;
-            if (gateway != gatewayVorgabe)
+            if (gateway != gatewayVorgabe) {
                 lokal = icmp.GetIpAddressByName(fakten ? fakten->computerName() : QString());
+                if (network)
+                    lokal = probes::lokaleIpv4(lokal, gateway, network->ipv4Addresses());
+            }
             return [this, gateway, lokal, benutzer] { BinFertigSA(gateway, lokal, benutzer); };
         } catch (...) {
             debug_ausgabe(QStringLiteral("+++++TsaThread.Execute exception"), QString());

@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace quovex::platform {
@@ -16,6 +17,9 @@ public:
     virtual QStringList gateways() = 0;
     /** Every IPv6 address assigned to an interface, in the system's order. */
     virtual std::vector<QHostAddress> ipv6Addresses() = 0;
+    /** IPv4 addresses of the interfaces other than loopback, each with its
+     *  prefix length, in the system's order. */
+    virtual std::vector<std::pair<QHostAddress, int>> ipv4Addresses() { return {}; }
 };
 
 } // namespace quovex::platform

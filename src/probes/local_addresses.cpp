@@ -50,4 +50,19 @@ QString GetIpv6AddressByName(platform::NetworkInfo *network, const QString &)
     return network ? ipv6Auswahl(network->ipv6Addresses()) : QString();
 }
 
+QString lokaleIpv4(const QString &nachName, const QString &gateway,
+                   const std::vector<std::pair<QHostAddress, int>> &adressen)
+{
+    const QHostAddress gefunden(nachName);
+    if (isipok(nachName) && !gefunden.isLoopback())
+        return nachName;
+    if (adressen.empty())
+        return nachName;
+    const QHostAddress router(gateway);
+    for (const auto &[adresse, praefix] : adressen)
+        if (router.isInSubnet(adresse, praefix))
+            return adresse.toString();
+    return adressen.front().first.toString();
+}
+
 } // namespace quovex::probes

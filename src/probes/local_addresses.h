@@ -19,6 +19,14 @@ QString Getrouteriplanv4(const Icmp &icmp, platform::NetworkInfo *network);
  *  The name is not needed on Linux; the interface list answers for the host. */
 QString GetIpv6AddressByName(platform::NetworkInfo *network, const QString &name);
 
+/** The local IPv4 address to show. A forward lookup of the computer name gives
+ *  it on hosts that list it; Debian's /etc/hosts maps the name to 127.0.1.1, and
+ *  other hosts do not know it at all ("0"). Then the address of the interface
+ *  whose network holds the gateway stands in, else the first interface address;
+ *  with none, the lookup's answer stays. */
+QString lokaleIpv4(const QString &nachName, const QString &gateway,
+                   const std::vector<std::pair<QHostAddress, int>> &adressen);
+
 /** The choice GetIpv6AddressByName makes among the given addresses. */
 QString ipv6Auswahl(const std::vector<QHostAddress> &adressen);
 

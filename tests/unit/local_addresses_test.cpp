@@ -126,6 +126,29 @@ private slots:
             network.v6.push_back(QHostAddress(a));
         QCOMPARE(probes::GetIpv6AddressByName(&network, QStringLiteral("rechner")), chosen);
     }
+
+    void localIpv4_data()
+    {
+        QTest::addColumn<QString>("byName");
+        QTest::addColumn<QStringList>("interfaces"); // "address/prefix"
+        QTest::addColumn<QString>("chosen");
+        const QStringList two{"192.168.7.20/24", "10.1.0.5/16"};
+        QTest::newRow("name lookup gives a real address") << "192.168.7.20" << two << "192.168.7.20";
+        QTest::newRow("Debian's 127.0.1.1 gives the gateway's network") << "127.0.1.1" << two << "10.1.0.5";
+        QTest::newRow("unknown name gives the gateway's network") << "0" << two << "10.1.0.5";
+        QTest::newRow("gateway in no network: first interface")
+            << "0" << QStringList{"172.16.0.2/30", "10.9.9.9/32"} << "172.16.0.2";
+        QTest::newRow("no interface addresses: the lookup stays") << "127.0.1.1" << QStringList{} << "127.0.1.1";
+    }
+    void localIpv4()
+    {
+        QFETCH(QString, byName);
+        QFETCH(QStringList, interfaces);
+        std::vector<std::pair<QHostAddress, int>> addresses;
+        for (const QString &entry : interfaces)
+            addresses.emplace_back(QHostAddress(entry.section(u'/', 0, 0)), entry.section(u'/', 1).toInt());
+        QTEST(probes::lokaleIpv4(byName, QStringLiteral("10.1.0.1"), addresses), "chosen");
+    }
 };
 
 QTEST_GUILESS_MAIN(LocalAddressesTest)

@@ -102,4 +102,17 @@ std::vector<QHostAddress> LinuxNetworkInfo::ipv6Addresses()
     return adressen;
 }
 
+std::vector<std::pair<QHostAddress, int>> LinuxNetworkInfo::ipv4Addresses()
+{
+    std::vector<std::pair<QHostAddress, int>> adressen;
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        if (i.flags() & QNetworkInterface::IsLoopBack)
+            continue;
+        for (const QNetworkAddressEntry &e : i.addressEntries())
+            if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
+                adressen.emplace_back(e.ip(), e.prefixLength());
+    }
+    return adressen;
+}
+
 } // namespace quovex::platform

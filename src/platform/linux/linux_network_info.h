@@ -14,6 +14,7 @@ class LinuxNetworkInfo : public NetworkInfo {
 public:
     QStringList gateways() override;
     std::vector<QHostAddress> ipv6Addresses() override;
+    std::vector<std::pair<QHostAddress, int>> ipv4Addresses() override;
 };
 
 struct Schnittstelle {

@@ -1,22 +1,14 @@
 #include "core/monitor.h"
 
+#include "core/rounding.h"
 #include "diagnostics/trace.h"
 #include "probes/icmp.h"
 
 #include <QRandomGenerator>
-#include <cmath>
 
 namespace quovex::core {
 
 namespace {
-
-const QString kProc = QStringLiteral("alle_Proceduraufrufe");
-
-void procedureLine(const char *name)
-{
-    if (diagnostics::TraceRouter::instance().attached())
-        debug_ausgabe(QStringLiteral("procedure TQuovex_main.%1;").arg(QLatin1String(name)), kProc);
-}
 
 /** Elapsed time since `earlier` compared with an interval that may be negative
  *  (a negative interval counts as passed). */
@@ -76,11 +68,6 @@ void Monitor::stop()
     tracertAbkoppeln(); // a trace still out must not write into a monitor that is going
 }
 
-int Monitor::roundHalfEven(double value)
-{
-    return int(std::nearbyint(value)); // the default rounding mode rounds halves to even
-}
-
 QString Monitor::zeitText(const QDateTime &dateTime)
 {
     return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
@@ -95,7 +82,7 @@ probes::Icmp Monitor::makeIcmp() const
 
 void Monitor::FormCreate_init()
 {
-    int intervall = roundHalfEven(svc.clock.cpuTaktMessen()) / 2;
+    int intervall = int(roundHalfEven(svc.clock.cpuTaktMessen())) / 2;
     // A clock that cannot be measured must not give a timer that fires continuously.
     if (intervall < 1)
         intervall = 1000;
@@ -277,7 +264,7 @@ void Monitor::Timer1Timer()
 
 void Monitor::Ping_Thread()
 {
-    procedureLine("Ping_Thread");
+    debug_prozedur("Ping_Thread");
     ping_start_zeit = svc.clock.zeitMs();
     ++ping_nr;
     if (ping_nr > kMaxPingNr) {
@@ -472,7 +459,6 @@ void Monitor::pingtestStarten(const QString &eingabe)
     }
     ping_adresse_akt = text;
     status_sperre_bis = double(svc.clock.zeitMs()) + 2000;
-    pingtest_status_i = 0;
     pingtest_start_ipws = text;
     pingtest_status_i = 1;
 }

@@ -240,8 +240,6 @@ public:
     std::mutex cs_wanip;
     std::mutex cs_tracert;
 
-    /** Round to the nearest whole number, halves to the even neighbour. */
-    static int roundHalfEven(double value);
     /** Text form of a result's time stamp. */
     static QString zeitText(const QDateTime &dateTime);
 

@@ -1,5 +1,6 @@
 #include "core/monitor.h"
 
+#include "core/rounding.h"
 #include "diagnostics/trace.h"
 #include "probes/icmp.h"
 #include "probes/local_addresses.h"
@@ -7,7 +8,6 @@
 #include "probes/route_trace.h"
 #include "quovex_version.h"
 
-#include <cmath>
 
 // Launchers, workers and hand-backs of the route trace, the public address and
 // the other queries, and the host facts read at start.
@@ -141,7 +141,7 @@ void Monitor::routerip_aus_cs_holen()
 
 void Monitor::Tracert_Thread()
 {
-    debug_ausgabe(QStringLiteral("procedure TQuovex_main.Tracert_Thread;"), kAllePr);
+    debug_prozedur("Tracert_Thread");
     tracert_laeuft_b = true;
     svc.workers.start([anker = tracert_anker_.anker, ziel = ping_vorgabe_ip,
                        icmp = makeIcmp()]() -> platform::Workers::HandBack {
@@ -193,7 +193,7 @@ Monitor::AnkerHalter::~AnkerHalter()
 
 void Monitor::sonstige_Abfragen()
 {
-    debug_ausgabe(QStringLiteral("procedure TQuovex_main.sonstige_Abfragen;"), kAllePr);
+    debug_prozedur("sonstige_Abfragen");
     sa_start_zeit = svc.clock.zeitMs();
     debug_ausgabe(QStringLiteral("Sonstige Abfragen Thread"), QStringLiteral("timer_sonstige_Abfragen"));
     // The first and third cycle after a change of state read the user name again.
@@ -255,8 +255,7 @@ bool Monitor::IsAdmin()
 
 QString Monitor::Auf_GetCPUSpeed()
 {
-    // nearbyint rounds halves to the even neighbour in the default rounding mode.
-    return QString::number(static_cast<long long>(std::nearbyint(svc.clock.cpuTaktMessen())));
+    return QString::number(roundHalfEven(svc.clock.cpuTaktMessen()));
 }
 
 } // namespace quovex::core

@@ -94,3 +94,11 @@ void debug_ausgabe(const QString &message, const QString &channel)
 {
     quovex::diagnostics::TraceRouter::instance().send(message, channel);
 }
+
+void debug_prozedur(const char *routine)
+{
+    static const QString kanal = QStringLiteral("alle_Proceduraufrufe");
+    auto &router = quovex::diagnostics::TraceRouter::instance();
+    if (router.wants(kanal))
+        router.send(QStringLiteral("procedure TQuovex_main.%1;").arg(QLatin1String(routine)), kanal);
+}

@@ -54,3 +54,7 @@ private:
 /** The one trace routine: message and channel (possibly empty). Any thread;
  *  never fails towards the caller. */
 void debug_ausgabe(const QString &message, const QString &channel);
+
+/** The entry line of a major routine, "procedure TQuovex_main.<routine>;", on
+ *  "alle_Proceduraufrufe"; composed only while that channel is shown. */
+void debug_prozedur(const char *routine);

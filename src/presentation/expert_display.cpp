@@ -1,5 +1,6 @@
 #include "presentation/expert_display.h"
 
+#include "core/rounding.h"
 #include "diagnostics/trace.h"
 #include "presentation/colors.h"
 #include "presentation/normal_display.h"
@@ -7,7 +8,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -18,7 +18,7 @@ constexpr int kNeueste = core::kHistorySize - 1;
 
 /** Rounds to the nearest integer, halves to the even neighbour (the default
  *  floating-point rounding mode). */
-int runden(double v) { return int(std::nearbyint(v)); }
+int runden(double v) { return int(core::roundHalfEven(v)); }
 
 void labelsZeichnen(ExpertAnsicht &a, const settings::Settings &cfg)
 {

@@ -335,8 +335,7 @@ Language::Language(QString systemsprache_) : systemsprache(std::move(systemsprac
 
 void Language::set_program_language(const QString &sprache)
 {
-    debug_ausgabe(QStringLiteral("procedure TQuovex_main.set_program_language;"),
-                  QStringLiteral("alle_Proceduraufrufe"));
+    debug_prozedur("set_program_language");
     fuellen(wirksameSprache(sprache, systemsprache));
     if (angewendet)
         angewendet();

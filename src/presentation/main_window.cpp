@@ -62,9 +62,7 @@ TQuovex_main::TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent
 
 void TQuovex_main::Anzeige_aktualisieren()
 {
-    if (diagnostics::TraceRouter::instance().attached())
-        debug_ausgabe(QStringLiteral("procedure TQuovex_main.Anzeige_aktualisieren(Sender: TObject);"),
-                      QStringLiteral("alle_Proceduraufrufe"));
+    debug_prozedur("Anzeige_aktualisieren(Sender: TObject)");
     if (!m_.cfg.expertenmodus_b) {
         Normalmodus_Anzeige();
         return;

@@ -393,8 +393,7 @@ void SettingsStore::pruefen()
 
 bool SettingsStore::inispeichern()
 {
-    debug_ausgabe(QStringLiteral("procedure TQuovex_main.inispeichern;"),
-                  QStringLiteral("alle_Proceduraufrufe"));
+    debug_prozedur("inispeichern");
     bool ok = false;
     {
         auto s = oeffnen();

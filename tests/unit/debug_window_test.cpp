@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 #include <thread>
@@ -265,6 +266,24 @@ private slots:
         w.Memory();
         QCOMPARE(texteJetzt(), texte);
         QLocale::setDefault(QLocale::c());
+    }
+
+    void sammellaufEndeNimmtDenHakenWeg()
+    {
+        Fixture f;
+        TQuovex_debug w(f.m, f.dienste);
+        auto *box = w.findChild<QCheckBox *>("cb_ipsammlung");
+        box->click();
+        QVERIFY(f.m.ipsammlung_b);
+        // A collection run that wrote its file switches itself off.
+        f.m.seitenliste = {QStringLiteral("http://a.test/")};
+        QTemporaryDir ordner;
+        f.m.ipsammlung_ordner = ordner.path();
+        f.m.WanIp_Thread();
+        f.workers.runAll();
+        QVERIFY(QFile::exists(ordner.filePath("quovex_alleips.log")));
+        QVERIFY(!f.m.ipsammlung_b);
+        QVERIFY(!box->isChecked());
     }
 
     void zeilenVonWorkernInReihenfolge()

@@ -26,24 +26,30 @@ await_window() {
         id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ] && break
         sleep 0.1
     done
-    [ -n "$id" ] || fail "no window \"$1\" (log: $(cat "$work/quovex.log"))"
+    [ -n "$id" ] || { echo "no window \"$1\"" >&2; return 1; }
     echo "$id"
 }
 
+# Visible windows of the program (the main window, its menu when open, ...).
+windows() { xdotool search --onlyvisible --pid "$quovex_pid" 2>/dev/null | wc -l; }
+
 # The main window at 100,120 (300 × 150); its context menu's first item is "Debug".
+# The keys go only once the menu is seen, which may take a while on a busy machine.
 open_diagnostics() {
-    await_window "BFS Quovex" >/dev/null
-    local id=""
+    await_window "BFS Quovex" >/dev/null || fail "main window not shown: $(cat "$work/quovex.log")"
+    local id="" before
     for _ in 1 2 3; do
+        before=$(windows)
         xdotool mousemove 250 195 click 3
-        sleep 1
+        for _ in $(seq 100); do [ "$(windows)" -gt "$before" ] && break; sleep 0.1; done
         xdotool key Down Return
         id=$(await_window Quovex_debug 2>/dev/null) && break
+        xdotool key Escape
     done
     [ -n "$id" ] || fail "the diagnostics window did not open from the menu"
     xdotool windowmove "$id" 0 0
     sleep 1
-    echo "$id"
+    diagnostics=$id
 }
 
 run() { # run CLICK_REGISTRY(0/1)
@@ -56,8 +62,8 @@ Window%20nor%20width=300
 Window%20nor%20height=150
 CONF
     start_quovex
-    local id
-    id=$(open_diagnostics)
+    open_diagnostics
+    local id=$diagnostics
     # The line list (white) fills the left of the window.
     local s
     s=$(share FFFFFF 20 20 560 600)

@@ -4,6 +4,7 @@
 
 #include "display_fixture.h"
 #include "hotkey_fake.h"
+#include "platform/linux/x11_hotkey.h"
 #include "presentation/address_hotkey.h"
 
 #include <QtTest>
@@ -191,6 +192,18 @@ private slots:
         hotkey.ipeinfuegen();
     }
 
+    void ohneX11SchlaegtBindenFehl()
+    {
+        // The offscreen platform stands for a session without X11 (Wayland, no display).
+        testing::MonitorFixture f;
+        platform::X11Hotkey x11;
+        AddressHotkey hotkey(f.m, &x11);
+        f.m.cfg.hotkey_on_b = true;
+        QVERIFY(!hotkey.Hotkey_initialisieren());
+        QVERIFY(x11.tastenbelegung().isEmpty());
+        hotkey.ipeinfuegen();
+    }
+
     void endeLoestDieBindung()
     {
         testing::MonitorFixture f;
@@ -205,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(AddressHotkeyTest)
+QTEST_MAIN(AddressHotkeyTest)
 #include "address_hotkey_test.moc"

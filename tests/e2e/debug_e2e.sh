@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The diagnostics window of the real program, on a virtual X display inside a
-# network namespace this script creates (see lib/e2e_env.sh). The window is
+# network namespace this script creates (see e2e_lib.sh). The window is
 # opened from the main window's context menu with synthetic input and must show
 # its line list; quitting with "cb_Registry leeren + beenden" checked must leave
 # no settings file, while the same run without it leaves one.
@@ -9,12 +9,16 @@
 #
 # Exit 77 (skipped) without root or without Xvfb/ImageMagick/xdotool.
 set -euo pipefail
-E2E_TOOLS=xdotool
-source "$(dirname "$0")/lib/e2e_env.sh"
-e2e_enter "$@"
+
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import xdotool unshare ip mount" "screen_probe" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
-e2e_setup
+e2e_setup 10.77.0.2 quovex-debug
+e2e_xvfb
 shots="$tests/debug_e2e_shots"
 rm -rf "$shots"
 mkdir -p "$shots"

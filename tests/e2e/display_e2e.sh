@@ -10,17 +10,21 @@
 #
 # Exit 77 (skipped) without root or without Xvfb/ImageMagick.
 set -euo pipefail
-source "$(dirname "$0")/lib/e2e_env.sh"
-e2e_enter "$@"
+
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import unshare ip mount" "screen_probe icmp_responder" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 ziel=10.77.0.2
-e2e_setup "$ziel pinghost
-"
-ip addr add "$ziel/32" dev lo
+e2e_setup "$ziel" quovex-e2e
 shots="$tests/display_e2e_shots"
 rm -rf "$shots"
 mkdir -p "$shots"
+
+e2e_xvfb
 
 responder_pid=""
 # The target answers echoes after $1 ms (the kernel's own answers, which the

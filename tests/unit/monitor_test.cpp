@@ -305,10 +305,10 @@ void MonitorTest::defaultTargetStoredAsDefault()
 {
     Rig rig;
     rig.m.BinFertigPing(20, 1, QString(), QString(), QStringLiteral("dns.test"), QStringLiteral("8.8.8.8"), 0);
-    QCOMPARE(rig.m.ping_eingang[20].ip, QStringLiteral("default"));
-    QVERIFY(rig.m.ping_eingang[20].ws.isEmpty());
-    QCOMPARE(rig.m.ping_eingang[20].status, QStringLiteral("0"));
-    QCOMPARE(rig.m.ping_eingang[20].wanip, QStringLiteral("0.0.0.0"));
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].ip, QStringLiteral("default"));
+    QVERIFY(rig.m.cs_pingwerte.kopie().ping_eingang[20].ws.isEmpty());
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].status, QStringLiteral("0"));
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].wanip, QStringLiteral("0.0.0.0"));
 }
 
 void MonitorTest::hostNameTargetIsResolvedAndKept()
@@ -317,15 +317,15 @@ void MonitorTest::hostNameTargetIsResolvedAndKept()
     rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
-    rig.m.ping_ip.clear(); // as at start: a named target's address is found by the first ping
-    rig.m.ping_ws.clear();
+    rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: a named target's address is found by the first ping
+    rig.m.cs_tracert.lock()->ping_ws.clear();
     rig.m.ping_adresse_akt = QStringLiteral("box.test");
     rig.m.pingZielNachLaden();
     QVERIFY(!rig.m.ping_vorgabe_b);
     rig.cycle();
     rig.cycle();
-    QCOMPARE(rig.m.ping_ip, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.ping_ws, QStringLiteral("box.test"));
+    QCOMPARE(rig.m.cs_tracert.lock()->ping_ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.cs_tracert.lock()->ping_ws, QStringLiteral("box.test"));
     QCOMPARE(rig.m.pingip_anzeige, QStringLiteral("10.0.0.5"));
     QCOMPARE(rig.m.pingwertea[2000].rtt, 3);
     QCOMPARE(rig.m.pingwertea[2000].ws, QStringLiteral("box.test"));
@@ -449,9 +449,9 @@ void MonitorTest::handBackAfterStopIsDropped()
     rig.m.Timer1Timer();
     QCOMPARE(int(rig.workers.queue.size()), 1);
     rig.m.stop();
-    const auto buffered = rig.m.ping_eingang;
+    const auto buffered = rig.m.cs_pingwerte.kopie().ping_eingang;
     rig.workers.runAll();
-    QCOMPARE(rig.m.ping_eingang[20].nr, buffered[20].nr);
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].nr, buffered[20].nr);
     rig.clock.advance(1500);
     rig.m.Timer1Timer(); // no cycles after the stop
     QVERIFY(rig.workers.queue.empty());

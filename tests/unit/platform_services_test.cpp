@@ -9,7 +9,9 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quovex::platform;
 
@@ -83,6 +85,80 @@ private slots:
         first.reset(); // the lock goes with its holder
         SingleInstance third(QStringLiteral("quovex"), dir.path());
         QVERIFY(third.acquire());
+    }
+
+    void fallbackFolderChecks_data()
+    {
+        QTest::addColumn<QString>("prepare"); // what is at the folder's place beforehand
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("missing: created closed to others") << "" << true;
+        QTest::newRow("own folder closed to others") << "dir700" << true;
+        QTest::newRow("own folder open to the group") << "dir750" << false;
+        QTest::newRow("own folder open to all") << "dir777" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("a link to an own private folder") << "link" << false;
+        QTest::newRow("another user's folder") << "foreign" << false;
+    }
+    void fallbackFolderChecks()
+    {
+        QFETCH(QString, prepare);
+        QFETCH(bool, accepted);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("quovex-%1").arg(getuid()));
+        const QByteArray p = QFile::encodeName(path);
+        if (prepare.startsWith(QLatin1String("dir"))) {
+            QVERIFY(::mkdir(p.constData(), 0700) == 0);
+            QVERIFY(::chmod(p.constData(), mode_t(prepare.mid(3).toInt(nullptr, 8))) == 0);
+        } else if (prepare == QLatin1String("file")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (prepare == QLatin1String("link")) {
+            const QByteArray ziel = QFile::encodeName(tmp.filePath(QStringLiteral("real")));
+            QVERIFY(::mkdir(ziel.constData(), 0700) == 0);
+            QVERIFY(::symlink(ziel.constData(), p.constData()) == 0);
+        } else if (prepare == QLatin1String("foreign")) {
+            if (getuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY(::mkdir(p.constData(), 0700) == 0);
+            QVERIFY(::chown(p.constData(), 65534, 65534) == 0);
+        }
+        QString grund;
+        QCOMPARE(privaterOrdner(path, &grund), accepted);
+        QCOMPARE(grund.isEmpty(), accepted);
+        if (accepted) {
+            struct stat st{};
+            QVERIFY(::lstat(p.constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+        }
+
+        // Without XDG_RUNTIME_DIR the lock lives there, or the start is refused
+        // with the reason instead of passing for "another instance runs".
+        const bool xdgGesetzt = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        SingleInstance instanz(QStringLiteral("quovex"), QString(), tmp.path());
+        if (xdgGesetzt)
+            qputenv("XDG_RUNTIME_DIR", xdg);
+        QCOMPARE(instanz.acquire(), accepted);
+        QCOMPARE(instanz.fehler().isEmpty(), accepted);
+    }
+
+    void lockThatCannotBeTakenIsAnError()
+    {
+        QTemporaryDir dir;
+        QFile datei(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(datei.open(QIODevice::WriteOnly));
+        // The runtime folder cannot exist below a plain file.
+        SingleInstance instanz(QStringLiteral("quovex"), datei.fileName() + QStringLiteral("/run"));
+        QVERIFY(!instanz.acquire());
+        QVERIFY2(instanz.fehler().contains(QStringLiteral("quovex.lock")), qPrintable(instanz.fehler()));
+
+        // Another instance holding the lock is no error.
+        SingleInstance erste(QStringLiteral("quovex"), dir.path());
+        QVERIFY(erste.acquire());
+        SingleInstance zweite(QStringLiteral("quovex"), dir.path());
+        QVERIFY(!zweite.acquire());
+        QVERIFY(zweite.fehler().isEmpty());
     }
 };
 

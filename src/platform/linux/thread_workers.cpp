@@ -31,7 +31,7 @@ void ThreadWorkers::start(Work work)
         try {
             back = work();
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), QString());
+            debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), diagnostics::Kanal::keiner);
         }
         {
             std::lock_guard lock(shared->mutex);

@@ -1,5 +1,6 @@
 // Worker threads with hand-backs, and the single-instance lock.
 
+#include "platform/linux/linux_clock.h"
 #include "platform/linux/thread_workers.h"
 #include "platform/single_instance.h"
 
@@ -66,6 +67,25 @@ private slots:
         workers.shutdown(); // the hand-back is queued but not yet run
         QCoreApplication::processEvents();
         QVERIFY(!ran);
+    }
+
+    void clockFromMeasuredTime_data()
+    {
+        QTest::addColumn<qulonglong>("ticks");
+        QTest::addColumn<double>("mikrosekunden");
+        QTest::addColumn<double>("mhz");
+        QTest::newRow("woken on time") << 300000000ull << 100000.0 << 3000.0;
+        // A fixed 100 ms would give 6000 MHz and twice the cycle period.
+        QTest::newRow("woken 100 ms late") << 600000000ull << 200000.0 << 3000.0;
+        QTest::newRow("more ticks than 32 bits hold") << 9000000000ull << 3000000.0 << 3000.0;
+        QTest::newRow("no time measured") << 5ull << 0.0 << 0.0;
+    }
+    void clockFromMeasuredTime()
+    {
+        QFETCH(qulonglong, ticks);
+        QFETCH(double, mikrosekunden);
+        QFETCH(double, mhz);
+        QCOMPARE(taktAusMessung(ticks, mikrosekunden), mhz);
     }
 
     void secondInstanceRaisesTheFirst()

@@ -39,16 +39,21 @@ private slots:
     {
         // Shut down, and destroyed, while the work is still out: nothing runs
         // afterwards and nothing touches the freed object.
+        // The work waits for a gate rather than a fixed time, so that a slow
+        // machine (or a sanitizer) cannot let it end before the check.
         auto ran = std::make_shared<std::atomic<int>>(0);
+        auto gate = std::make_shared<std::atomic<bool>>(false);
         {
             ThreadWorkers workers;
             for (int i = 0; i < 4; ++i)
-                workers.start([ran]() -> Workers::HandBack {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                workers.start([ran, gate]() -> Workers::HandBack {
+                    while (!gate->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     return [ran] { ++*ran; };
                 });
             QCOMPARE(workers.outstanding(), 4);
         }
+        gate->store(true);
         QTest::qWait(300);
         QCOMPARE(ran->load(), 0);
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quovex and runs the whole test suite, once
-# normally and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# normally and once under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# the unit and integration tests under ThreadSanitizer.
 # Integration and end-to-end tests build private network namespaces and need
 # root; without it they report themselves skipped.
 set -euo pipefail
@@ -12,3 +13,6 @@ ctest --preset default
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+cmake --preset tsan
+cmake --build --preset tsan
+ctest --preset tsan

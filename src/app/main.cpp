@@ -19,6 +19,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace quovex;
@@ -31,8 +32,13 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     platform::SingleInstance instanz(QStringLiteral("Quovex"));
-    if (!instanz.acquire())
-        return 0;
+    if (!instanz.acquire()) {
+        if (instanz.fehler().isEmpty())
+            return 0; // the running instance has been asked to come to the front
+        std::fprintf(stderr, "quovex: cannot make sure that only one instance runs: %s\n",
+                     qPrintable(instanz.fehler()));
+        return 1;
+    }
     // Before any worker thread exists, so that they all inherit the handlers' setup.
     platform::SessionSignals sitzung;
 
@@ -42,7 +48,9 @@ int main(int argc, char **argv)
     platform::ThreadWorkers workers;
     platform::QtHttpClient http;
     platform::LinuxNetworkInfo netz;
-    platform::LinuxHostFacts fakten([] { return presentation::systemspracheErmitteln(); });
+    // Read once; the host facts, the language and the start stamp share it.
+    const QString systemsprache = presentation::systemspracheErmitteln();
+    platform::LinuxHostFacts fakten([systemsprache] { return systemsprache; });
     core::Services dienste{uhr, echo, resolver, workers};
     dienste.http = &http;
     dienste.network = &netz;
@@ -54,7 +62,7 @@ int main(int argc, char **argv)
     if (!screen)
         return 1;
     const QSize bildschirm = screen->size();
-    presentation::Language sprache;
+    presentation::Language sprache(systemsprache);
     platform::X11Hotkey hotkey;
     presentation::TQuovex_main fenster(m, bildschirm);
     fenster.hotkeyDienstSetzen(&hotkey);
@@ -71,8 +79,7 @@ int main(int argc, char **argv)
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok);
         box.exec();
     };
-    store.startLaden();
-    sprache.set_program_language(m.cfg.sprache_s);
+    store.startLaden(); // applies the loaded language
 
     QTimer timer1;
     QObject::connect(&timer1, &QTimer::timeout, [&m] { m.Timer1Timer(); });

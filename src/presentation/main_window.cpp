@@ -193,8 +193,11 @@ void TQuovex_main::einblenden()
 {
     Transparent(250);
     show();
-    resize(width(), height() - 1);
-    resize(width(), height() + 1);
+    // A nudge of the height makes the window lay out and paint once; it ends at
+    // the size it started with, even when the minimum refused the shrink.
+    const QSize start = size();
+    resize(start.width(), start.height() - 1);
+    resize(start);
     repaint();
     const int ziel = m_.cfg.transparenz_i;
     if (ziel <= 250) {

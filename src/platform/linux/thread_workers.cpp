@@ -9,9 +9,20 @@
 
 namespace quovex::platform {
 
+namespace {
+/** Guards every workers' receiver and the hand-over of a result. One lock for
+ *  all, so that the posted call can take it before it reads anything the worker
+ *  wrote: the event queue's own locking lies inside Qt, where a thread checker
+ *  does not see it. */
+std::mutex &uebergabe()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
 struct ThreadWorkers::Shared {
-    std::mutex mutex;
-    QObject *receiver = nullptr; ///< null once shut down
+    QObject *receiver = nullptr; ///< null once shut down; guarded by uebergabe()
     std::atomic<int> running{0};
 };
 
@@ -31,10 +42,10 @@ void ThreadWorkers::start(Work work)
         try {
             back = work();
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), QString());
+            debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), diagnostics::Kanal::keiner);
         }
         {
-            std::lock_guard lock(shared->mutex);
+            std::lock_guard lock(uebergabe());
             if (back && shared->receiver) {
                 // Queued to the interface thread; checked again there, because
                 // shutdown() may come between posting and running.
@@ -43,7 +54,7 @@ void ThreadWorkers::start(Work work)
                     [shared, back = std::move(back)] {
                         bool alive;
                         {
-                            std::lock_guard inner(shared->mutex);
+                            std::lock_guard inner(uebergabe());
                             alive = shared->receiver != nullptr;
                         }
                         if (alive)
@@ -58,7 +69,7 @@ void ThreadWorkers::start(Work work)
 
 void ThreadWorkers::shutdown()
 {
-    std::lock_guard lock(shared_->mutex);
+    std::lock_guard lock(uebergabe());
     shared_->receiver = nullptr;
 }
 

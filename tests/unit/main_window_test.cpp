@@ -278,13 +278,16 @@ void MainWindowTest::menueMerktOeffnungNachDemStart()
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), f.w.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&f.w, &e);
-    auto *menu = f.w.findChild<QMenu *>();
+    QMenu *menu = &f.w.PopupMenu();
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(f.m.menu_auf, menuAuf);
-    QCOMPARE(menu->actions().size(), 1);
-    QVERIFY(menu->actions().front()->isEnabled());
-    QCOMPARE(menu->actions().front()->text(), QString("exit"));
+    // During the start phase only "exit" can be chosen.
+    PopupMenu1 &p = f.w.PopupMenu();
+    for (QAction *a : {p.MOptionen, p.Mfixieren, p.Mloggen, p.Mpausieren})
+        QCOMPARE(a->isEnabled(), !startphase);
+    QVERIFY(p.MExit->isEnabled());
+    QCOMPARE(p.MExit->text(), QString("exit"));
     menu->close();
 }
 

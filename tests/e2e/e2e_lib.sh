@@ -54,8 +54,10 @@ e2e_setup() {
     export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
     mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brightfold" "$XDG_RUNTIME_DIR"
     chmod 700 "$XDG_RUNTIME_DIR"
-    # No session bus: the program must not find one of the machine's.
-    unset DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
+    # Neither the machine's session bus nor its system bus (logind would take a
+    # restart request): both point at nothing unless a test starts its own.
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
     conf="$XDG_CONFIG_HOME/Brightfold/Quovex.conf"
     shots="$tests/$1_shots"
     rm -rf "$shots"

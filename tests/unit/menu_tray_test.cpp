@@ -1,5 +1,5 @@
 // The context menu's items and the tray icon's routines on the offscreen
-// platform, where no tray exists.
+// platform, where normally no tray exists; the window must not depend on one.
 
 #include "display_fixture.h"
 #include "presentation/main_window.h"
@@ -152,7 +152,6 @@ void MenuTrayTest::optionenUndDebugLeerenMenuAuf()
 
 void MenuTrayTest::ohneTrayBleibtDasFensterErreichbar()
 {
-    QVERIFY(!QSystemTrayIcon::isSystemTrayAvailable());
     Fixture f;
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));

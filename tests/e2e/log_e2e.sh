@@ -6,9 +6,11 @@
 #
 #   bash log_e2e.sh <quovex-binary> <tests-build-dir>
 set -euo pipefail
-. "$(dirname "$0")/e2e_lib.sh"
-e2e_enter "$0" "$@" -- build:screen_probe build:icmp_responder
-e2e_setup log_e2e
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import unshare ip mount" "screen_probe icmp_responder" "$quovex" "$tests" "${3-}"
+e2e_display_test log_e2e
 
 logdir="$work/logs"
 mkdir -p "$logdir"

@@ -7,9 +7,11 @@
 #
 #   bash menu_tray_e2e.sh <quovex-binary> <tests-build-dir>
 set -euo pipefail
-. "$(dirname "$0")/e2e_lib.sh"
-e2e_enter "$0" "$@" -- xdotool trayer build:screen_probe build:icmp_responder
-e2e_setup menu_tray_e2e
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import unshare ip mount xdotool trayer xmessage" "screen_probe icmp_responder" "$quovex" "$tests" "${3-}"
+e2e_display_test menu_tray_e2e
 
 # The menu's background: the part of the screen below and right of a click that
 # is neither the window's green nor the desktop's black.

@@ -6,9 +6,11 @@
 #
 #   bash restart_e2e.sh <quovex-binary> <tests-build-dir>
 set -euo pipefail
-. "$(dirname "$0")/e2e_lib.sh"
-e2e_enter "$0" "$@" -- dbus-daemon xdotool build:screen_probe build:icmp_responder build:fake_logind
-e2e_setup restart_e2e
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import unshare ip mount dbus-daemon xdotool" "screen_probe icmp_responder fake_logind" "$quovex" "$tests" "${3-}"
+e2e_display_test restart_e2e
 
 dbus-daemon --config-file="$(dirname "$(readlink -f "$0")")/../support/private_bus.conf" \
     --nofork --print-address=1 >"$work/bus" 2>"$work/bus.log" &

@@ -1,10 +1,14 @@
 #include "core/monitor.h"
+#include "core/ping_log.h"
+#include "core/restart_step.h"
+#include "diagnostics/trace.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_echo.h"
 #include "platform/linux/linux_host_facts.h"
 #include "platform/linux/linux_memory_facts.h"
 #include "platform/linux/linux_network_info.h"
 #include "platform/linux/linux_resolver.h"
+#include "platform/linux/logind_reboot.h"
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/thread_workers.h"
 #include "platform/linux/x11_hotkey.h"
@@ -13,6 +17,7 @@
 #include "presentation/display_texts.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
+#include "presentation/restart_window.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>
@@ -79,6 +84,33 @@ int main(int argc, char **argv)
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok);
         box.exec();
     };
+    store.effects.TaskBarAddIcon = [&] { fenster.TaskBarAddIcon(); };
+    store.effects.mloggenHaken = [&](bool an) { fenster.mloggenHaken(an); };
+    store.effects.Logdatei_speichern = [&] { fenster.Logdatei_speichern(); };
+
+    core::PingLog protokoll(m);
+    protokoll.fehlerMeldung = [&fenster](const QString &text) {
+        presentation::nichtModaleMeldung(text, &fenster, true);
+    };
+    m.hooks.logdateiSpeichern = [&protokoll] { protokoll.Logdatei_speichern(); };
+
+    platform::LogindReboot logind;
+    core::Neustart neustart(m, &logind);
+    presentation::RestartFensterHalter neustartFenster(neustart, sprache, screen->geometry());
+    neustart.umfeld.beepInfo = [] { QApplication::beep(); };
+    neustart.umfeld.beepWarnung = [] { QApplication::beep(); };
+    neustart.umfeld.b4Grundtext = [&fenster] { return fenster.texte.b4Text; };
+    neustart.umfeld.testMeldung = [&fenster](const QString &text) {
+        presentation::nichtModaleMeldung(text, &fenster);
+    };
+    neustart.umfeld.cbNeustart = [] {
+        return diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::neustart);
+    };
+    neustart.umfeld.diagnoseZeile = [](const QString &text) {
+        debug_ausgabe(text, diagnostics::Kanal::neustart);
+    };
+    m.hooks.neustartSchritt = [&neustart] { neustart.schritt(); };
+    fenster.diagnoseZeile = [](const QString &text) { debug_ausgabe(text, diagnostics::Kanal::keiner); };
     store.startLaden(); // applies the loaded language
 
     QTimer timer1;
@@ -95,11 +127,8 @@ int main(int argc, char **argv)
     // Called on a worker; the box is shown by the interface thread. A worker that
     // calls this is still counted as outstanding, so the application outlives it.
     m.hooks.meldung = [](const QString &text) {
-        QMetaObject::invokeMethod(qApp, [text] {
-            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->show();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [text] { presentation::nichtModaleMeldung(text, nullptr, true); },
+                                  Qt::QueuedConnection);
     };
     fenster.fensterlageSchreiben = [&store] { store.fensterlageSpeichern(); };
 

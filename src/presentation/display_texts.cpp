@@ -16,6 +16,13 @@ AnzeigeTexte anzeigeTexte(const Language &l)
         t.wertWorte[i] =
             l.text(QLatin1String(kLabelNamen[settings::Lanzcur + i].steuerelement) + QStringLiteral(".text"));
     t.exitText = l.text(QStringLiteral("MExit.text"));
+    t.optionenText = l.text(QStringLiteral("MOptionen.text"));
+    t.fixierenText = l.text(QStringLiteral("Mfixieren.text"));
+    t.loggenText = l.text(QStringLiteral("Mloggen.text"));
+    t.pausierenText = l.text(QStringLiteral("Mpausieren.text"));
+    t.logDialogTitel = l.text(QStringLiteral("logdatei.dialogtitel"));
+    t.logWeiterText = l.text(QStringLiteral("logdatei.weiter"));
+    t.b4Text = l.text(QStringLiteral("B4.text"));
     return t;
 }
 

@@ -21,6 +21,10 @@ struct AnzeigeTexte {
     /** Words the four value labels show until the first values arrive: cur, max, avg, min. */
     std::array<QString, 4> wertWorte;
     QString exitText;
+    QString optionenText, fixierenText, loggenText, pausierenText; ///< menu captions
+    QString logDialogTitel;   ///< title of the log file dialog
+    QString logWeiterText;    ///< " will continue to be used."
+    QString b4Text;           ///< restart window's B4, before the countdown
 };
 
 /** The main window's texts in the language's current choice. */

@@ -301,16 +301,16 @@ void MainWindowTest::menueMerktOeffnungNachDemStart()
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), f.w.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&f.w, &e);
-    auto *menu = f.w.findChild<QMenu *>();
+    QMenu *menu = &f.w.PopupMenu();
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(f.m.menu_auf, menuAuf);
-    // The menu offers "exit", enabled; which other entries it has is the menu's own matter.
-    const QList<QAction *> aktionen = menu->actions();
-    const auto exit = std::find_if(aktionen.begin(), aktionen.end(),
-                                   [](QAction *a) { return a->text() == QLatin1String("exit"); });
-    QVERIFY(exit != aktionen.end());
-    QVERIFY((*exit)->isEnabled());
+    // During the start phase only "exit" can be chosen.
+    PopupMenu1 &p = f.w.PopupMenu();
+    for (QAction *a : {p.MOptionen, p.Mfixieren, p.Mloggen, p.Mpausieren})
+        QCOMPARE(a->isEnabled(), !startphase);
+    QVERIFY(p.MExit->isEnabled());
+    QCOMPARE(p.MExit->text(), QString("exit"));
     menu->close();
 }
 

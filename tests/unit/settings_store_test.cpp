@@ -4,6 +4,7 @@
 #include "fakes.h"
 #include "trace_capture.h"
 #include "presentation/language.h"
+#include "private_home.h"
 #include "quovex_version.h"
 
 #include <QtTest>
@@ -614,16 +615,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // The store's location is fixed at the first use of QSettings, so the private
-    // folders are set before anything else runs.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    QCoreApplication app(argc, argv);
-    SettingsStoreTest test;
-    return QTest::qExec(&test, argc, argv);
+    return quovex::testing::mitEigenemZuhause<SettingsStoreTest, QCoreApplication>(argc, argv);
 }
 
 #include "settings_store_test.moc"

@@ -6,12 +6,15 @@
 #include "platform/linux/linux_resolver.h"
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/thread_workers.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
 #include "presentation/display_texts.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
 #include "settings/settings_store.h"
+
+#include "quovex_links.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -85,6 +88,16 @@ int main(int argc, char **argv)
         }, Qt::QueuedConnection);
     };
     fenster.fensterlageSchreiben = [&store] { store.fensterlageSpeichern(); };
+
+    platform::XdgAutostart autostart(QCoreApplication::applicationFilePath());
+    platform::NicePrioritaet prioritaet;
+    presentation::OptionenDienste &optionen = fenster.optionenDienste;
+    optionen.sprache = &sprache;
+    optionen.autostart = &autostart;
+    optionen.prioritaet = &prioritaet;
+    optionen.downloadSeite = QStringLiteral(QUOVEX_DOWNLOAD_URL);
+    optionen.unterstuetzungDe = QStringLiteral(QUOVEX_SUPPORT_URL_DE);
+    optionen.unterstuetzungEn = QStringLiteral(QUOVEX_SUPPORT_URL_EN);
 
     fenster.Expertmodus();
     m.FormCreate_start();

@@ -31,6 +31,7 @@ struct TPingThread {
     int ping_status_i = -500;
     bool vorgabe_b = false;
     bool tracert_b = false;
+    uint32_t zielstand = 0; ///< ping_ziel_stand at launch
 
     void Execute(const probes::Icmp &icmp)
     {
@@ -155,6 +156,7 @@ void Monitor::pingZielNachLaden()
         ping_adresse_akt = QStringLiteral("default");
     if (ping_adresse_akt != ping_vorgabe_ip && ping_adresse_akt != ping_vorgabe_ws) {
         ping_ipws = ping_adresse_akt;
+        std::lock_guard lock(cs_tracert);
         ping_vorgabe_b = false;
     } else {
         std::lock_guard lock(cs_tracert);
@@ -289,6 +291,7 @@ void Monitor::Ping_Thread()
         job->nr = ping_nr;
         job->vorgabe_b = ping_vorgabe_b;
         job->tracert_b = tracert_ziel_b;
+        job->zielstand = ping_ziel_stand;
     }
     if (diagnostics::TraceRouter::instance().wants(QStringLiteral("timer_pingwechsel")))
         debug_ausgabe(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->ws, job->ipws),
@@ -307,13 +310,20 @@ void Monitor::Ping_Thread()
             return {};
         }
         return [this, job] {
-            BinFertigPing(job->rtt, job->nr, job->bemerkung, job->zeit, job->ws, job->ip, job->ping_status_i);
+            bool zielAktuell;
+            {
+                std::lock_guard lock(cs_tracert);
+                zielAktuell = job->zielstand == ping_ziel_stand;
+            }
+            BinFertigPing(job->rtt, job->nr, job->bemerkung, job->zeit, job->ws, job->ip,
+                          job->ping_status_i, zielAktuell);
         };
     });
 }
 
 void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const QString &zeit,
-                            const QString &ws_in, const QString &ip_in, int status)
+                            const QString &ws_in, const QString &ip_in, int status,
+                            bool zielAktuell)
 {
     --offene_threads_i;
     if (cfg.ping_beep_b && hooks.beep)
@@ -353,7 +363,7 @@ void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const 
                 neu.ws.clear();
             }
         }
-        if (!ping_vorgabe_b) {
+        if (!ping_vorgabe_b && zielAktuell) {
             pingip_anzeige = ip;
             std::lock_guard lock(cs_tracert);
             ping_ip = ip;
@@ -452,9 +462,10 @@ void Monitor::pingtestStarten(const QString &eingabe)
     if (text.isEmpty())
         text = QStringLiteral("default");
     if (text == ping_vorgabe_ip || text == ping_vorgabe_ws) {
-        ping_vorgabe_b = true;
         std::lock_guard lock(cs_tracert);
+        ping_vorgabe_b = true;
         tracert_ziel_b = false;
+        ++ping_ziel_stand;
         return;
     }
     ping_adresse_akt = text;
@@ -471,12 +482,15 @@ void Monitor::pingtestSchritt()
     }
     if (pingtest_status_i == 3) {
         {
+            // A trace that ends now must see the default target gone together
+            // with the new target in place.
             std::lock_guard lock(cs_tracert);
             ping_ip = pingtest_result_ip;
             ping_ws = pingtest_result_ws;
+            ping_vorgabe_b = false;
+            ++ping_ziel_stand;
         }
         ping_ipws = pingtest_start_ipws;
-        ping_vorgabe_b = false;
         pingtest_status_i = 0;
         if (optionen_offen_b) {
             pingtest_status_i = 5;
@@ -504,6 +518,8 @@ void Monitor::pingtestSchritt()
     }
     if (pingtest_status_i == 5 && aktuelle_zeit > pingtest_meldung_bis) {
         pingtest_status_i = 0;
+        if (optionen_offen_b && hooks.pingtestKnopfFrei)
+            hooks.pingtestKnopfFrei();
         if (hooks.inispeichern)
             hooks.inispeichern();
     }
@@ -565,6 +581,7 @@ void Monitor::BinFertigPingTest(int rtt, int status, const QString &ok_in, const
     pingtest_status_i = 4;
     if (pingtest_result_status.isEmpty() && pingtest_result_ok.isEmpty() && !pingtest_result_ip.isEmpty()) {
         pingtest_status_i = 3;
+        std::lock_guard lock(cs_tracert);
         ping_vorgabe_b = false;
     }
     debug_ausgabe(QStringLiteral("BinFertigPingTest: %1 %2 %3 %4")

@@ -47,6 +47,7 @@ struct MonitorHooks {
     std::function<void()> diagnoseSpeicher;        ///< diagnostics memory panel
     std::function<void()> beep;                    ///< the system's default beep
     std::function<void(const QString &)> statusZeile; ///< options window's status line
+    std::function<void()> pingtestKnopfFrei;       ///< options window: test button enabled again
     std::function<void()> ipsammlungAus;           ///< diagnostics: collection run ended
     /** A message for the user from a probe; called on a worker thread, so the
      *  receiver must hand it to the interface thread itself. */
@@ -90,8 +91,11 @@ public:
 
     // Ping measurement.
     void Ping_Thread();
+    /** `zielAktuell`: the ping was launched for the target still in use; a ping
+     *  launched before the target changed hands back its result but leaves the
+     *  target alone. */
     void BinFertigPing(int rtt, int nr, const QString &bemerkung, const QString &zeit,
-                       const QString &ws, const QString &ip, int status);
+                       const QString &ws, const QString &ip, int status, bool zielAktuell = true);
     void Zustand_bewerten();
 
     // Ping target test.
@@ -178,7 +182,11 @@ public:
     QString ping_vorgabe_ip = QStringLiteral("8.8.8.8");
     QString ping_vorgabe_ws = QStringLiteral("default");
     QString ping_vorgabe_ipws;
+    /** Written on the interface thread under cs_tracert (the route trace's
+     *  worker reads it there). */
     bool ping_vorgabe_b = true;
+    /** Counts the changes of the target by the target test; guarded by cs_tracert. */
+    uint32_t ping_ziel_stand = 0;
     QString ping_adresse_akt = QStringLiteral("default");
     std::array<QString, 101> ping_liste_ipws; ///< slots 1..100; [0] unused
     QString pingip_anzeige = QStringLiteral("0.0.0.0");

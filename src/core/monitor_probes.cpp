@@ -172,6 +172,10 @@ void Monitor::BinFertigTracert(const QString &ip, const QString &ws)
     testSchalterAnwenden(*this, ziel, {QStringLiteral("7.7.7.7"), QStringLiteral("Test-Ping-Server")},
                          {QStringLiteral("0.0.0.0"), QStringLiteral("Ping-Server")});
     std::lock_guard lock(cs_tracert);
+    // The trace looks for a nearer default target; a target the user chose
+    // while it ran stays.
+    if (!ping_vorgabe_b)
+        return;
     ping_ip = ziel.a;
     ping_ws = ziel.b;
     tracert_ziel_b = true;

@@ -16,6 +16,7 @@ AnzeigeTexte anzeigeTexte(const Language &l)
     for (size_t i = 0; i < t.wertWorte.size(); ++i)
         t.wertWorte[i] = l.text(QLatin1String(labels[i + 4]) + QStringLiteral(".text"));
     t.exitText = l.text(QStringLiteral("MExit.text"));
+    t.optionenText = l.text(QStringLiteral("MOptionen.text"));
     return t;
 }
 

@@ -19,6 +19,7 @@ struct AnzeigeTexte {
     /** Words the four value labels show until the first values arrive: cur, max, avg, min. */
     std::array<QString, 4> wertWorte;
     QString exitText;
+    QString optionenText;
 };
 
 /** The main window's texts in the language's current choice. */

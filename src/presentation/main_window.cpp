@@ -2,6 +2,7 @@
 
 #include "diagnostics/trace.h"
 #include "presentation/colors.h"
+#include "presentation/options_rules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -45,13 +46,20 @@ TQuovex_main::TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     menu_ = new QMenu(this);
+    QAction *optionenItem = menu_->addAction(texte.optionenText);
+    connect(optionenItem, &QAction::triggered, this, &TQuovex_main::MOptionenClick);
+    menu_->setDefaultAction(optionenItem);
+    menu_->addSeparator();
     QAction *exit = menu_->addAction(texte.exitText);
     connect(exit, &QAction::triggered, this, [this] {
         // Leave the menu's own event loop before the long exit path starts.
         QTimer::singleShot(0, this, &TQuovex_main::MExitClick);
     });
-    connect(menu_, &QMenu::aboutToShow, this, [this, exit] {
+    connect(menu_, &QMenu::aboutToShow, this, [this, exit, optionenItem] {
         exit->setText(texte.exitText);
+        optionenItem->setText(texte.optionenText);
+        // Only "exit" can be chosen while the program starts.
+        optionenItem->setEnabled(!m_.startphase_b);
         if (!m_.startphase_b)
             m_.menu_auf = m_.svc.clock.zeitMs();
     });
@@ -68,7 +76,38 @@ void TQuovex_main::Anzeige_aktualisieren()
         return;
     }
     expertAktualisieren(expert_, m_, texte, size());
+    if (optionen)
+        optionen->adressenSchreiben();
     update();
+}
+
+void TQuovex_main::expertNeuZeichnen()
+{
+    if (m_.cfg.expertenmodus_b)
+        presentation::AnzNeuExp(expert_, m_, texte, size());
+    Anzeige_aktualisieren();
+}
+
+void TQuovex_main::MOptionenClick()
+{
+    debug_prozedur("MOptionenClick(Sender: TObject)");
+    m_.menu_auf = 0;
+    try {
+        if (optionen) {
+            optionen->setVisible(!optionen->isVisible());
+            settings::Settings &c = m_.cfg;
+            const QPoint lage = optionenLage(QPoint(c.window_opt_left, c.window_opt_top), screen_);
+            c.window_opt_left = lage.x();
+            c.window_opt_top = lage.y();
+            optionen->move(lage);
+            return;
+        }
+        optionen = new TQuovex_options(m_, *this, optionenDienste);
+        optionen->show();
+    } catch (...) {
+        delete optionen.data();
+        optionen = nullptr;
+    }
 }
 
 void TQuovex_main::Normalmodus_Anzeige()
@@ -248,6 +287,7 @@ void TQuovex_main::FormClose()
     uhr.restart();
     while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
         warten(5);
+    delete optionen.data();
     m_.stop();
     verlassen();
 }

@@ -4,9 +4,11 @@
 #include "presentation/display_texts.h"
 #include "presentation/expert_display.h"
 #include "presentation/normal_display.h"
+#include "presentation/options_window.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -19,6 +21,15 @@ namespace quovex::presentation {
 /** The main window: a captionless box with a thin resizable border that shows
  *  the normal or the expert display, is dragged by any point of its surface and
  *  remembers one geometry per mode. */
+/** Effects of options controls that belong to features living elsewhere (tray
+ *  icon, hot key, diagnostics menu item). An empty hook skips its effect. */
+struct OptionenHooks {
+    std::function<void()> TaskBarAddIcon;
+    std::function<void()> TaskBarRemoveIcon;
+    std::function<bool()> Hotkey_initialisieren; ///< true when the key is registered
+    std::function<void()> debugmZeigen;          ///< makes the menu item "Debug" visible
+};
+
 class TQuovex_main : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +46,16 @@ public:
     Zeiten zeiten;
     /** Writes the ten geometry values to the settings store. */
     std::function<void()> fensterlageSchreiben;
+
+    OptionenHooks optionenHooks;
+    OptionenDienste optionenDienste;
+    /** The options window while it exists; empty otherwise. */
+    QPointer<TQuovex_options> optionen;
+    /** The menu's "options": creates and shows the options window, or toggles it
+     *  and moves it to its stored place. */
+    void MOptionenClick();
+    /** Lays the expert labels out anew and redraws at once (language, font size). */
+    void expertNeuZeichnen();
 
     /** Display refresh of both modes. */
     void Anzeige_aktualisieren();

@@ -282,9 +282,12 @@ void MainWindowTest::menueMerktOeffnungNachDemStart()
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(f.m.menu_auf, menuAuf);
-    QCOMPARE(menu->actions().size(), 1);
-    QVERIFY(menu->actions().front()->isEnabled());
-    QCOMPARE(menu->actions().front()->text(), QString("exit"));
+    // "options", a separator, "exit"; only "exit" while the program starts.
+    QCOMPARE(menu->actions().size(), 3);
+    QCOMPARE(menu->actions().front()->text(), QString("options"));
+    QCOMPARE(menu->actions().front()->isEnabled(), !startphase);
+    QVERIFY(menu->actions().back()->isEnabled());
+    QCOMPARE(menu->actions().back()->text(), QString("exit"));
     menu->close();
 }
 

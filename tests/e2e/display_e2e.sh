@@ -14,57 +14,16 @@ set -euo pipefail
 quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-if [ "${3-}" != "--inside" ]; then
-    [ "$(id -u)" -eq 0 ] || skip "needs root to create a network namespace"
-    for tool in Xvfb import unshare ip mount; do
-        command -v "$tool" >/dev/null || skip "$tool is not installed"
-    done
-    for tool in screen_probe icmp_responder; do
-        [ -x "$tests/$tool" ] || fail "$tests/$tool has not been built"
-    done
-    exec unshare --net --mount -- bash "$0" "$quovex" "$tests" --inside
-fi
+source "$(dirname "$(readlink -f "$0")")/common.sh"
+e2e_enter "$0" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 ziel=10.77.0.2
-work=$(mktemp -d /tmp/quovex-e2e.XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mount --make-rprivate /
-ip link set lo up
-ip addr add "$ziel/32" dev lo
-# Refuse to go on if anything but loopback exists here.
-if ip -o link show | grep -v ': lo:' | grep -q .; then fail "namespace has more than loopback"; fi
-
-printf '127.0.0.1 localhost\n%s pinghost\n' "$ziel" >"$work/hosts"
-printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
-mount --bind "$work/hosts" /etc/hosts
-mount --bind "$work/resolv.conf" /etc/resolv.conf
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brightfold" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-conf="$XDG_CONFIG_HOME/Brightfold/Quovex.conf"
+e2e_namespace "$ziel" -- "$ziel pinghost"
 shots="$tests/display_e2e_shots"
 rm -rf "$shots"
 mkdir -p "$shots"
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+e2e_xvfb
 
 responder_pid=""
 # The target answers echoes after $1 ms (the kernel's own answers, which the
@@ -82,30 +41,13 @@ silence() {
     wait "$responder_pid" 2>/dev/null || true
 }
 
-# Under LeakSanitizer: the system's D-Bus library, which Qt's X11 platform loads,
-# keeps a buffer to the end; that is not the program's to free.
-printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
 quovex_pid=""
 start_quovex() {
     "$quovex" >"$work/quovex.log" 2>&1 &
     quovex_pid=$!
     pids+=("$quovex_pid")
 }
-stop_quovex() {
-    kill -TERM "$quovex_pid"
-    for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
-    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
-}
 
-# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
-share() {
-    timeout 10 import -window root "$work/shot.png" || { echo 0; return; }
-    read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
-    echo $((n * 100 / total))
-}
 # await WHAT SECONDS MIN COLOUR X Y W H: waits until at least MIN per cent match.
 await() {
     local what=$1 secs=$2 min=$3 s=0
@@ -141,7 +83,7 @@ start_quovex
 await "online colour" 40 90 00FF00 104 124 292 20
 silence
 await "offline colour" 40 90 FF0000 104 124 292 20
-stop_quovex
+stop_quovex "$quovex_pid"
 grep -q '^Style=' "$conf" || fail "settings were not saved at SIGTERM"
 # The stored 400 × 200 is more than normal mode allows; what comes back is the
 # window as it stood.
@@ -172,6 +114,6 @@ sleep 6
 silence
 answer 60
 await "bars in the pen colour" 40 1 00FFFF 100 120 600 300
-stop_quovex
+stop_quovex "$quovex_pid"
 grep -q '^Window%20exp%20width=600$' "$conf" || fail "expert geometry missing after SIGTERM"
 echo "ok: expert mode"

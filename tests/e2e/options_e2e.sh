@@ -15,58 +15,17 @@ set -euo pipefail
 quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-if [ "${3-}" != "--inside" ]; then
-    [ "$(id -u)" -eq 0 ] || skip "needs root to create a network namespace"
-    for tool in Xvfb import unshare ip mount xdotool; do
-        command -v "$tool" >/dev/null || skip "$tool is not installed"
-    done
-    for tool in screen_probe icmp_responder; do
-        [ -x "$tests/$tool" ] || fail "$tests/$tool has not been built"
-    done
-    exec unshare --net --mount -- bash "$0" "$quovex" "$tests" --inside
-fi
+source "$(dirname "$(readlink -f "$0")")/common.sh"
+e2e_enter "$0" "$quovex" "$tests" "${3-}" xdotool
 
 # --- inside the namespace ---------------------------------------------------
 alt=10.77.0.2
 neu=10.77.0.3
-work=$(mktemp -d /tmp/quovex-e2e.XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mount --make-rprivate /
-ip link set lo up
-ip addr add "$alt/32" dev lo
-ip addr add "$neu/32" dev lo
-if ip -o link show | grep -v ': lo:' | grep -q .; then fail "namespace has more than loopback"; fi
-
-printf '127.0.0.1 localhost\n%s oldhost\n%s newhost\n' "$alt" "$neu" >"$work/hosts"
-printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
-mount --bind "$work/hosts" /etc/hosts
-mount --bind "$work/resolv.conf" /etc/resolv.conf
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brightfold" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-conf="$XDG_CONFIG_HOME/Brightfold/Quovex.conf"
+e2e_namespace "$alt" "$neu" -- "$alt oldhost" "$neu newhost"
 shots="$tests/options_e2e_shots"
 rm -rf "$shots"
 mkdir -p "$shots"
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+e2e_xvfb
 
 rm -f "$work/ready"
 "$tests/icmp_responder" --host "$alt=5" --host "$neu=5" --log "$work/echo.log" \
@@ -74,9 +33,6 @@ rm -f "$work/ready"
 pids+=($!)
 for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
 [ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
-
-printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 # Expert mode (the ping page exists only there), options window opening on the
 # ping page at a known place.
@@ -98,12 +54,6 @@ quovex_pid=$!
 pids+=("$quovex_pid")
 
 shot() { timeout 10 import -window root "$work/shot.png"; }
-# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
-share() {
-    shot || { echo 0; return; }
-    read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
-    echo $((n * 100 / total))
-}
 echos_to() { grep -c "dst=$1 " "$work/echo.log" 2>/dev/null || true; }
 
 for _ in $(seq 40); do [ "$(share 404040 100 120 600 300)" -ge 50 ] && break; sleep 1; done
@@ -154,8 +104,5 @@ for _ in $(seq 10); do grep -q '^ping%20adress%20akt=newhost$' "$conf" && break;
 grep -q '^ping%20adress%20akt=newhost$' "$conf" || fail "new target not saved: $(grep -i ping "$conf")"
 echo "ok: settings name the new target"
 
-kill -TERM "$quovex_pid"
-for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
-wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
+stop_quovex "$quovex_pid"
 echo "ok: options e2e"

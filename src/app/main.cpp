@@ -115,6 +115,9 @@ int main(int argc, char **argv)
 
     timer1.start(1000);
     const int rc = app.exec();
+    // The options window (left open at the session's end) goes before the
+    // monitor it points to.
+    delete fenster.optionen.data();
     // Workers still out (a page fetch may take 30 s) use the services above;
     // the settings are saved by now, so end without unwinding under them.
     if (workers.outstanding() > 0)

@@ -697,6 +697,11 @@ void TQuovex_options::adressenSchreiben()
     e_routerwanipv4->setText(m_.routerwanip);
 }
 
+void TQuovex_options::neustartAbgeschaltet()
+{
+    cb_neustart_niv->setChecked(false);
+}
+
 void TQuovex_options::PGChange(int index)
 {
     if (index == ts_all) {

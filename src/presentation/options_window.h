@@ -70,6 +70,8 @@ public:
     void Pages_aktivieren();
     /** Every caption, hint and value from the current state and language. */
     void Optionen_aktualisieren();
+    /** The restart countdown switched "restart" off: the box follows. */
+    void neustartAbgeschaltet();
     /** The three IPv4 fields of the address page (the expert refresh writes them). */
     void adressenSchreiben();
 

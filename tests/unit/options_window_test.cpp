@@ -338,6 +338,10 @@ void OptionsWindowTest::restartBar()
     f.c<QCheckBox>("cb_neustart_niv")->click();
     QVERIFY(f.m.cfg.restart_b);
     QVERIFY(sb->isEnabled() && wert->isEnabled() && f.c<QCheckBox>("cb_neustart_sound")->isEnabled());
+    // The countdown window switches the restart off.
+    f.w.optionen->neustartAbgeschaltet();
+    QVERIFY(!f.m.cfg.restart_b);
+    QVERIFY(!sb->isEnabled() && !f.c<QCheckBox>("cb_neustart_niv")->isChecked());
 }
 
 void OptionsWindowTest::targetBoxKeys_data()

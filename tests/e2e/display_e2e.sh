@@ -14,15 +14,16 @@ set -euo pipefail
 quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
-source "$(dirname "$(readlink -f "$0")")/common.sh"
-e2e_enter "$0" "$quovex" "$tests" "${3-}"
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import unshare ip mount" "screen_probe icmp_responder" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 ziel=10.77.0.2
-e2e_namespace "$ziel" -- "$ziel pinghost"
+e2e_setup "$ziel" quovex-e2e
 shots="$tests/display_e2e_shots"
 rm -rf "$shots"
 mkdir -p "$shots"
+
 e2e_xvfb
 
 responder_pid=""
@@ -41,13 +42,12 @@ silence() {
     wait "$responder_pid" 2>/dev/null || true
 }
 
-quovex_pid=""
-start_quovex() {
-    "$quovex" >"$work/quovex.log" 2>&1 &
-    quovex_pid=$!
-    pids+=("$quovex_pid")
+# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
+share() {
+    timeout 10 import -window root "$work/shot.png" || { echo 0; return; }
+    read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
+    echo $((n * 100 / total))
 }
-
 # await WHAT SECONDS MIN COLOUR X Y W H: waits until at least MIN per cent match.
 await() {
     local what=$1 secs=$2 min=$3 s=0
@@ -83,7 +83,7 @@ start_quovex
 await "online colour" 40 90 00FF00 104 124 292 20
 silence
 await "offline colour" 40 90 FF0000 104 124 292 20
-stop_quovex "$quovex_pid"
+stop_quovex
 grep -q '^Style=' "$conf" || fail "settings were not saved at SIGTERM"
 # The stored 400 × 200 is more than normal mode allows; what comes back is the
 # window as it stood.
@@ -114,6 +114,6 @@ sleep 6
 silence
 answer 60
 await "bars in the pen colour" 40 1 00FFFF 100 120 600 300
-stop_quovex "$quovex_pid"
+stop_quovex
 grep -q '^Window%20exp%20width=600$' "$conf" || fail "expert geometry missing after SIGTERM"
 echo "ok: expert mode"

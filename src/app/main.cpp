@@ -107,6 +107,7 @@ int main(int argc, char **argv)
     optionen.downloadSeite = QStringLiteral(QUOVEX_DOWNLOAD_URL);
     optionen.unterstuetzungDe = QStringLiteral(QUOVEX_SUPPORT_URL_DE);
     optionen.unterstuetzungEn = QStringLiteral(QUOVEX_SUPPORT_URL_EN);
+    fenster.optionenHooks.Hotkey_initialisieren = [&] { return fenster.Hotkey_initialisieren(); };
 
     fenster.Expertmodus();
     m.FormCreate_start();

@@ -11,6 +11,7 @@
 #include "platform/linux/logind_reboot.h"
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/thread_workers.h"
+#include "platform/linux/xdg_autostart.h"
 #include "platform/linux/x11_hotkey.h"
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
@@ -19,6 +20,8 @@
 #include "presentation/main_window.h"
 #include "presentation/restart_window.h"
 #include "settings/settings_store.h"
+
+#include "quovex_links.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -141,6 +144,19 @@ int main(int argc, char **argv)
         if (m.hooks.logdateiSpeichern)
             m.hooks.logdateiSpeichern();
     };
+    platform::XdgAutostart autostart(QCoreApplication::applicationFilePath());
+    platform::NicePrioritaet prioritaet;
+    presentation::OptionenDienste &optionen = fenster.optionenDienste;
+    optionen.sprache = &sprache;
+    optionen.autostart = &autostart;
+    optionen.prioritaet = &prioritaet;
+    optionen.downloadSeite = QStringLiteral(QUOVEX_DOWNLOAD_URL);
+    optionen.unterstuetzungDe = QStringLiteral(QUOVEX_SUPPORT_URL_DE);
+    optionen.unterstuetzungEn = QStringLiteral(QUOVEX_SUPPORT_URL_EN);
+    fenster.optionenHooks.Hotkey_initialisieren = [&] { return fenster.Hotkey_initialisieren(); };
+    fenster.optionenHooks.TaskBarAddIcon = [&] { fenster.TaskBarAddIcon(); };
+    fenster.optionenHooks.TaskBarRemoveIcon = [&] { fenster.TaskBarRemoveIcon(); };
+    fenster.optionenHooks.debugmZeigen = [&] { fenster.debugmZeigen(); };
 
     fenster.Expertmodus();
     m.FormCreate_start();
@@ -158,6 +174,9 @@ int main(int argc, char **argv)
 
     timer1.start(1000);
     const int rc = app.exec();
+    // The options window (left open at the session's end) goes before the
+    // monitor it points to.
+    delete fenster.optionen.data();
     // The grab goes with the connection anyway, but a borrowed key code would not.
     hotkey.aufraeumen();
     // Workers still out (a page fetch may take 30 s) use the services above;

@@ -30,6 +30,7 @@ struct TPingThread {
     int ping_status_i = -500;
     bool vorgabe_b = false;
     bool tracert_b = false;
+    uint32_t zielstand = 0; ///< ping_ziel_stand at launch
 
     void Execute(const probes::Icmp &icmp)
     {
@@ -286,6 +287,7 @@ void Monitor::Ping_Thread()
         job->nr = ping_nr;
         job->vorgabe_b = ping_vorgabe_b;
         job->tracert_b = t->tracert_ziel_b;
+        job->zielstand = t->ping_ziel_stand;
     }
     if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::timer_pingwechsel))
         debug_ausgabe(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->ws, job->ipws),
@@ -304,13 +306,16 @@ void Monitor::Ping_Thread()
             return {};
         }
         return [this, job] {
-            BinFertigPing(job->rtt, job->nr, job->bemerkung, job->zeit, job->ws, job->ip, job->ping_status_i);
+            const bool zielAktuell = job->zielstand == cs_tracert.lock()->ping_ziel_stand;
+            BinFertigPing(job->rtt, job->nr, job->bemerkung, job->zeit, job->ws, job->ip,
+                          job->ping_status_i, zielAktuell);
         };
     });
 }
 
 void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const QString &zeit,
-                            const QString &ws_in, const QString &ip_in, int status)
+                            const QString &ws_in, const QString &ip_in, int status,
+                            bool zielAktuell)
 {
     --offene_threads_i;
     if (cfg.ping_beep_b && hooks.beep)
@@ -353,7 +358,7 @@ void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const 
                 neu.ws.clear();
             }
         }
-        if (!ping_vorgabe_b) {
+        if (!ping_vorgabe_b && zielAktuell) {
             pingip_anzeige = ip;
             auto t = cs_tracert.lock();
             t->ping_ip = ip;
@@ -456,7 +461,9 @@ void Monitor::pingtestStarten(const QString &eingabe)
         text = QStringLiteral("default");
     if (text == ping_vorgabe_ip || text == ping_vorgabe_ws) {
         ping_vorgabe_b = true;
-        cs_tracert.lock()->tracert_ziel_b = false;
+        auto t = cs_tracert.lock();
+        t->tracert_ziel_b = false;
+        ++t->ping_ziel_stand;
         return;
     }
     ping_adresse_akt = text;
@@ -476,9 +483,10 @@ void Monitor::pingtestSchritt()
             auto t = cs_tracert.lock();
             t->ping_ip = pingtest_result_ip;
             t->ping_ws = pingtest_result_ws;
+            ping_vorgabe_b = false;
+            ++t->ping_ziel_stand;
         }
         ping_ipws = pingtest_start_ipws;
-        ping_vorgabe_b = false;
         pingtest_status_i = 0;
         if (optionen_offen_b) {
             pingtest_status_i = 5;
@@ -506,6 +514,8 @@ void Monitor::pingtestSchritt()
     }
     if (pingtest_status_i == 5 && aktuelle_zeit > pingtest_meldung_bis) {
         pingtest_status_i = 0;
+        if (optionen_offen_b && hooks.pingtestKnopfFrei)
+            hooks.pingtestKnopfFrei();
         if (hooks.inispeichern)
             hooks.inispeichern();
     }

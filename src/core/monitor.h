@@ -48,6 +48,7 @@ struct MonitorHooks {
     std::function<void()> diagnoseSpeicher;        ///< diagnostics memory panel
     std::function<void()> beep;                    ///< the system's default beep
     std::function<void(const QString &)> statusZeile; ///< options window's status line
+    std::function<void()> pingtestKnopfFrei;       ///< options window: test button enabled again
     std::function<void()> ipsammlungAus;           ///< diagnostics: collection run ended
     /** A message for the user from a probe; called on a worker thread, so the
      *  receiver must hand it to the interface thread itself. */
@@ -65,6 +66,9 @@ struct TracertZustand {
     int tracert_fehlversuche_i = 0;
     /** Time (zeitMs) before which no new trace starts while fehlversuche > 0. */
     uint32_t tracert_naechster_versuch = 0;
+    /** Counts the user's target changes; a ping or trace launched under an
+     *  older count must not put its target back. */
+    uint32_t ping_ziel_stand = 0;
 };
 
 /** What cs_wanip guards: the hand-over cell of the public address. */
@@ -128,8 +132,11 @@ public:
 
     // Ping measurement.
     void Ping_Thread();
+    /** `zielAktuell`: the ping was launched for the target still in use; a ping
+     *  launched before the target changed hands back its result but leaves the
+     *  target alone. */
     void BinFertigPing(int rtt, int nr, const QString &bemerkung, const QString &zeit,
-                       const QString &ws, const QString &ip, int status);
+                       const QString &ws, const QString &ip, int status, bool zielAktuell = true);
     void Zustand_bewerten();
 
     // Ping target test.
@@ -143,7 +150,9 @@ public:
     // Route trace, public address, other queries.
     void Tracert_Thread();
     /** Route-trace hand-back; runs on the trace's worker (takes cs_tracert). */
-    void BinFertigTracert(const QString &ip, const QString &ws);
+    /** `zielStand`: cs_tracert's ping_ziel_stand when the trace started; a
+     *  target the user chose since then stays. */
+    void BinFertigTracert(const QString &ip, const QString &ws, uint32_t zielStand);
     /** Stop path: from now on route traces still running hand nothing back.
      *  Waits for a hand-back in progress. Call without holding cs_tracert. */
     void tracertAbkoppeln();

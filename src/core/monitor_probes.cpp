@@ -171,8 +171,9 @@ void Monitor::Tracert_Thread()
 {
     debug_prozedur("Tracert_Thread");
     tracert_laeuft_b = true;
-    svc.workers.start([anker = tracert_anker_.anker, ziel = ping_vorgabe_ip,
-                       icmp = makeIcmp()]() -> platform::Workers::HandBack {
+    const uint32_t stand = cs_tracert.lock()->ping_ziel_stand;
+    svc.workers.start([anker = tracert_anker_.anker, ziel = ping_vorgabe_ip, icmp = makeIcmp(),
+                       stand]() -> platform::Workers::HandBack {
         const std::optional<probes::TracertErgebnis> ergebnis = probes::routeVerfolgen(icmp, ziel);
         // The hand-back runs here on the worker, so that a busy interface thread
         // does not hold up the new target; the anchor keeps it off a monitor
@@ -181,7 +182,7 @@ void Monitor::Tracert_Thread()
         if (!anker->monitor)
             return {};
         if (ergebnis) {
-            anker->monitor->BinFertigTracert(ergebnis->res_tracert_ip, ergebnis->res_tracert_ws);
+            anker->monitor->BinFertigTracert(ergebnis->res_tracert_ip, ergebnis->res_tracert_ws, stand);
         } else {
             anker->monitor->tracertOhneWahl();
             anker->monitor->tracert_laeuft_b = false;
@@ -190,7 +191,7 @@ void Monitor::Tracert_Thread()
     });
 }
 
-void Monitor::BinFertigTracert(const QString &ip, const QString &ws)
+void Monitor::BinFertigTracert(const QString &ip, const QString &ws, uint32_t zielStand)
 {
     if (ip.isEmpty() || ws.isEmpty()) {
         debug_ausgabe(QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_") + ip + u'/' + ws,
@@ -204,6 +205,12 @@ void Monitor::BinFertigTracert(const QString &ip, const QString &ws)
                          {QStringLiteral("0.0.0.0"), QStringLiteral("Ping-Server")});
     {
         auto t = cs_tracert.lock();
+        // The trace looks for a nearer default target; a target the user chose
+        // while it ran stays.
+        if (t->ping_ziel_stand != zielStand) {
+            tracert_laeuft_b = false;
+            return;
+        }
         t->ping_ip = ziel.a;
         t->ping_ws = ziel.b;
         t->tracert_ziel_b = true;

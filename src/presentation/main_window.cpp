@@ -2,6 +2,7 @@
 
 #include "diagnostics/trace.h"
 #include "presentation/colors.h"
+#include "presentation/options_rules.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -73,7 +74,38 @@ void TQuovex_main::Anzeige_aktualisieren()
         return;
     }
     expertAktualisieren(expert_, m_, texte, size());
+    if (optionen)
+        optionen->adressenSchreiben();
     update();
+}
+
+void TQuovex_main::expertNeuZeichnen()
+{
+    if (m_.cfg.expertenmodus_b)
+        presentation::AnzNeuExp(expert_, m_, texte, size());
+    Anzeige_aktualisieren();
+}
+
+void TQuovex_main::MOptionenClick()
+{
+    debug_prozedur("MOptionenClick(Sender: TObject)");
+    m_.menu_auf = 0;
+    try {
+        if (optionen) {
+            optionen->setVisible(!optionen->isVisible());
+            settings::Settings &c = m_.cfg;
+            const QPoint lage = optionenLage(QPoint(c.window_opt_left, c.window_opt_top), screen_);
+            c.window_opt_left = lage.x();
+            c.window_opt_top = lage.y();
+            optionen->move(lage);
+            return;
+        }
+        optionen = new TQuovex_options(m_, *this, optionenDienste);
+        optionen->show();
+    } catch (...) {
+        delete optionen.data();
+        optionen = nullptr;
+    }
 }
 
 void TQuovex_main::Normalmodus_Anzeige()
@@ -258,6 +290,7 @@ void TQuovex_main::FormClose()
     while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
         warten(5);
     diagnoseSchliessen();
+    delete optionen.data();
     m_.stop();
     verlassen();
 }
@@ -306,13 +339,6 @@ void TQuovex_main::PopupMenu1Popup()
     menu_->startphaseSperre(m_.startphase_b);
     if (!m_.startphase_b)
         m_.menu_auf = m_.svc.clock.zeitMs();
-}
-
-void TQuovex_main::MOptionenClick()
-{
-    m_.menu_auf = 0;
-    if (optionenUmschalten)
-        optionenUmschalten();
 }
 
 void TQuovex_main::MfixierenClick()
@@ -424,9 +450,8 @@ void TQuovex_main::TaskBarRemoveIcon()
 void TQuovex_main::klick_auf_icon_lmt()
 {
     Fenster_nach_vorne(this);
-    if (optionenFenster)
-        if (QWidget *o = optionenFenster())
-            Fenster_nach_vorne(o);
+    if (optionen)
+        Fenster_nach_vorne(optionen);
 }
 
 void TQuovex_main::klick_auf_icon_rmt()

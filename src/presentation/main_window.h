@@ -7,6 +7,7 @@
 #include "presentation/expert_display.h"
 #include "presentation/normal_display.h"
 #include "presentation/popup_menu_widget.h"
+#include "presentation/options_window.h"
 
 #include <QImage>
 #include <QPoint>
@@ -27,6 +28,15 @@ void nichtModaleMeldung(const QString &text, QWidget *eltern = nullptr, bool war
 /** The main window: a captionless box with a thin resizable border that shows
  *  the normal or the expert display, is dragged by any point of its surface and
  *  remembers one geometry per mode. */
+/** Effects of options controls that belong to features living elsewhere (tray
+ *  icon, hot key, diagnostics menu item). An empty hook skips its effect. */
+struct OptionenHooks {
+    std::function<void()> TaskBarAddIcon;
+    std::function<void()> TaskBarRemoveIcon;
+    std::function<bool()> Hotkey_initialisieren; ///< true when the key is registered
+    std::function<void()> debugmZeigen;          ///< makes the menu item "Debug" visible
+};
+
 class TQuovex_main : public QWidget {
     Q_OBJECT
 public:
@@ -47,10 +57,6 @@ public:
     DiagnoseDienste diagnose;
 
     // What the menu and the tray icon call outside this window; each may stay empty.
-    /** "options": show, hide or create the options window. */
-    std::function<void()> optionenUmschalten;
-    /** The options window, when it exists (brought forward after this one). */
-    std::function<QWidget *()> optionenFenster;
     /** A line for the diagnostics window's list, when that window exists. */
     std::function<void(const QString &)> diagnoseZeile;
     /** The log file dialog: folder, file name and title in, the chosen full
@@ -64,7 +70,6 @@ public:
     PopupMenu1 &PopupMenu() { return *menu_; }
     /** The menu's opening: the start-phase rule and `menu_auf`. */
     void PopupMenu1Popup();
-    void MOptionenClick();
     void MfixierenClick();
     void MpausierenClick();
     /** "Debug": creates the diagnostics window when it does not exist and
@@ -88,6 +93,16 @@ public:
     void klick_auf_icon_rmt();
     /** Restores a minimised window, shows, raises and activates it. */
     static void Fenster_nach_vorne(QWidget *fenster);
+
+    OptionenHooks optionenHooks;
+    OptionenDienste optionenDienste;
+    /** The options window while it exists; empty otherwise. */
+    QPointer<TQuovex_options> optionen;
+    /** The menu's "options": creates and shows the options window, or toggles it
+     *  and moves it to its stored place. */
+    void MOptionenClick();
+    /** Lays the expert labels out anew and redraws at once (language, font size). */
+    void expertNeuZeichnen();
 
     /** Display refresh of both modes. */
     void Anzeige_aktualisieren();

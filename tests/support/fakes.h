@@ -80,6 +80,9 @@ constexpr uint32_t ip4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
     return a | (b << 8) | (c << 16) | (d << 24);
 }
 
+/** An answered echo from `from` after `rtt` ms. */
+inline platform::EchoReply answer(uint32_t from, int rtt) { return {true, from, 0, rtt}; }
+
 class FakeResolver : public platform::Resolver {
 public:
     QHash<QString, std::vector<uint32_t>> forward; ///< names and dotted texts

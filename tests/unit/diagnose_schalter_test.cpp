@@ -176,7 +176,8 @@ private slots:
             f.workers.runAll();
             ist = m.cs_wanip.lock()->wanip_ergebnis;
         } else if (probe == QLatin1String("route trace")) {
-            m.BinFertigTracert(QStringLiteral("10.1.1.1"), QStringLiteral("router"));
+            const uint32_t stand = m.cs_tracert.lock()->ping_ziel_stand;
+            m.BinFertigTracert(QStringLiteral("10.1.1.1"), QStringLiteral("router"), stand);
             { auto t = m.cs_tracert.lock(); ist = t->ping_ip + u' ' + t->ping_ws; }
         } else {
             m.BinFertigSA(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), QString());

@@ -128,13 +128,11 @@ void MenuTrayTest::fixierenUndPausieren()
 void MenuTrayTest::optionenUndDebugLeerenMenuAuf()
 {
     Fixture f;
-    int optionen = 0;
-    f.w.optionenUmschalten = [&] { ++optionen; };
     f.clock.ms = 5000;
     f.w.PopupMenu1Popup();
     QCOMPARE(f.m.menu_auf, 5000u);
     f.w.PopupMenu().MOptionen->trigger();
-    QCOMPARE(optionen, 1);
+    QVERIFY(f.w.optionen && f.w.optionen->isVisible());
     QCOMPARE(f.m.menu_auf, 0u);
     f.w.PopupMenu1Popup();
     f.w.debugmZeigen();
@@ -143,7 +141,7 @@ void MenuTrayTest::optionenUndDebugLeerenMenuAuf()
     QVERIFY(f.w.Quovex_debug() && f.w.Quovex_debug()->isVisible());
     QCOMPARE(f.m.menu_auf, 0u);
 
-    // Without the other windows' hooks the items do nothing, and nothing fails.
+    // Without the diagnostics and options services the windows still open, and nothing fails.
     Fixture g;
     g.w.PopupMenu().MOptionen->trigger();
     g.w.PopupMenu().Debugm->trigger();
@@ -163,12 +161,13 @@ void MenuTrayTest::ohneTrayBleibtDasFensterErreichbar()
     QVERIFY(f.w.isVisible());
 
     // A click on the icon brings back a hidden or minimised window, then the options window.
-    QWidget optionen;
-    f.w.optionenFenster = [&optionen] { return &optionen; };
+    f.w.MOptionenClick();
+    QVERIFY(f.w.optionen);
+    f.w.optionen->hide();
     f.w.hide();
     f.w.klick_auf_icon_lmt();
     QVERIFY(f.w.isVisible());
-    QVERIFY(optionen.isVisible());
+    QVERIFY(f.w.optionen->isVisible());
 }
 
 QTEST_MAIN(MenuTrayTest)

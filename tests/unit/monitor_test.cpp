@@ -468,9 +468,6 @@ void MonitorTest::pingTest()
     const QString gepingt = rig.m.cs_tracert.lock()->ping_ip;
     const QString erwartet = !takenOver ? QStringLiteral("8.8.8.8")
         : entered == QLatin1String("box.test") ? QStringLiteral("10.0.0.5") : entered;
-    if (takenOver)
-        QEXPECT_FAIL("", "a ping to the old target that was out during the take-over hands its address "
-                         "back as the new target's; mended with the options window", Continue);
     QCOMPARE(gepingt, erwartet);
 }
 

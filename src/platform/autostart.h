@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace quovex::platform {
+
+/** The entry that starts the program when the user logs in. */
+class Autostart {
+public:
+    virtual ~Autostart() = default;
+    /** Writes (or rewrites) the entry for the running program; false when it
+     *  could not be written. */
+    virtual bool eintragen() = 0;
+    /** Removes the entry; true when none is left. */
+    virtual bool entfernen() = 0;
+};
+
+/** The scheduling priority of the interface thread. Best effort: a priority
+ *  the system does not permit is simply not taken. */
+class Prioritaet {
+public:
+    virtual ~Prioritaet() = default;
+    /** A higher priority for fast ping intervals. */
+    virtual void erhoehen() = 0;
+    /** Back to the priority found at start. */
+    virtual void zuruecksetzen() = 0;
+};
+
+} // namespace quovex::platform

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The options window of the real program on a virtual X display, inside a
+# network namespace this script creates (loopback only, its own /etc/hosts and
+# /etc/resolv.conf, its own settings and runtime folders). The window is opened
+# from the main window's context menu by a right click, a new ping target is
+# typed into its box and the test button pressed; the responder must then see
+# the echoes go to the new target, and the settings saved at the end of the
+# test must name it.
+#
+#   bash options_e2e.sh <quovex-binary> <tests-build-dir>
+#
+# Exit 77 (skipped) without root or without Xvfb/ImageMagick/xdotool.
+set -euo pipefail
+
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+
+source "$(dirname "$(readlink -f "$0")")/common.sh"
+e2e_enter "$0" "$quovex" "$tests" "${3-}" xdotool
+
+# --- inside the namespace ---------------------------------------------------
+alt=10.77.0.2
+neu=10.77.0.3
+e2e_namespace "$alt" "$neu" -- "$alt oldhost" "$neu newhost"
+shots="$tests/options_e2e_shots"
+rm -rf "$shots"
+mkdir -p "$shots"
+e2e_xvfb
+
+rm -f "$work/ready"
+"$tests/icmp_responder" --host "$alt=5" --host "$neu=5" --log "$work/echo.log" \
+    --ready "$work/ready" >"$work/responder.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
+[ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
+
+# Expert mode (the ping page exists only there), options window opening on the
+# ping page at a known place.
+cat >"$conf" <<CONF
+[General]
+ping%20adress%20akt=$alt
+Expertenmodus=1
+Register_exp=2
+Farbe%20Hintergrund=4210752
+Window%20exp%20left=100
+Window%20exp%20top=120
+Window%20exp%20width=600
+Window%20exp%20height=300
+Window%20opt%20left=500
+Window%20opt%20top=420
+CONF
+"$quovex" >"$work/quovex.log" 2>&1 &
+quovex_pid=$!
+pids+=("$quovex_pid")
+
+shot() { timeout 10 import -window root "$work/shot.png"; }
+echos_to() { grep -c "dst=$1 " "$work/echo.log" 2>/dev/null || true; }
+
+for _ in $(seq 40); do [ "$(share 404040 100 120 600 300)" -ge 50 ] && break; sleep 1; done
+[ "$(share 404040 100 120 600 300)" -ge 50 ] || fail "main window not shown: $(cat "$work/quovex.log")"
+[ "$(echos_to "$alt")" -ge 1 ] || fail "the first target got no echo"
+# Past the start phase, when the menu's "options" can be chosen.
+sleep 3
+
+# Right click on the main window, first item of its menu.
+opts_x=500 opts_y=420
+for _ in $(seq 5); do
+    xdotool mousemove 300 250 click 3
+    sleep 1
+    xdotool key Down Return
+    sleep 2
+    # The options window is a light grey panel where the black root window was.
+    [ "$(share 000000 $((opts_x + 20)) $((opts_y + 40)) 380 150)" -lt 20 ] && break
+done
+shot
+cp "$work/shot.png" "$shots/options_open.png"
+[ "$(share 000000 $((opts_x + 20)) $((opts_y + 40)) 380 150)" -lt 20 ] \
+    || fail "options window did not open (screenshot $shots/options_open.png)"
+echo "ok: options window opened from the context menu"
+[ -f "$XDG_CONFIG_HOME/autostart/quovex.desktop" ] || fail "autostart entry not written on opening"
+grep -q "^Exec=\"$quovex\"$" "$XDG_CONFIG_HOME/autostart/quovex.desktop" \
+    || fail "autostart entry names another program: $(grep Exec "$XDG_CONFIG_HOME/autostart/quovex.desktop")"
+
+# The target box and the test button of the ping page (design places: page at
+# 5,8 under the tab row, group at 8,80, box at 8,20, button at 318,20).
+row_y=$((opts_y + 8 + 24 + 80 + 20 + 11))
+xdotool mousemove $((opts_x + 5 + 8 + 8 + 60)) "$row_y" click --repeat 3 1
+sleep 0.5
+xdotool key ctrl+a
+xdotool type --delay 50 "newhost"
+sleep 0.5
+before=$(echos_to "$neu")
+xdotool mousemove $((opts_x + 5 + 8 + 318 + 37)) "$row_y" click 1
+for _ in $(seq 30); do [ "$(echos_to "$neu")" -ge $((before + 3)) ] && break; sleep 1; done
+shot
+cp "$work/shot.png" "$shots/target_taken_over.png"
+[ "$(echos_to "$neu")" -ge $((before + 3)) ] \
+    || fail "new target got $(echos_to "$neu") echoes (screenshot $shots/target_taken_over.png; log: $(tail -n 20 "$work/quovex.log"))"
+# From now on only the new target is pinged.
+tail -n 2 "$work/echo.log" | grep -vq "dst=$neu " && fail "old target still pinged: $(tail -n 5 "$work/echo.log")"
+echo "ok: the new target is pinged"
+# The end of the test saves the settings with the new target.
+for _ in $(seq 10); do grep -q '^ping%20adress%20akt=newhost$' "$conf" && break; sleep 1; done
+grep -q '^ping%20adress%20akt=newhost$' "$conf" || fail "new target not saved: $(grep -i ping "$conf")"
+echo "ok: settings name the new target"
+
+stop_quovex "$quovex_pid"
+echo "ok: options e2e"

@@ -1,0 +1,118 @@
+// The login autostart entry: written atomically into $XDG_CONFIG_HOME/autostart,
+// valid for desktop-file-validate with awkward program paths, removed again.
+
+#include "platform/linux/xdg_autostart.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quovex;
+
+class AutostartTest : public QObject {
+    Q_OBJECT
+private slots:
+    void execQuoting_data();
+    void execQuoting();
+    void writtenValidAndRemoved_data();
+    void writtenValidAndRemoved();
+    void relativeConfigHomeFallsBackToHome();
+};
+
+void AutostartTest::writtenValidAndRemoved_data()
+{
+    QTest::addColumn<QString>("programm");
+    QTest::newRow("plain") << "/usr/bin/quovex";
+    QTest::newRow("blanks") << "/opt/my apps/quovex";
+    QTest::newRow("quote, dollar, backtick") << "/opt/a\"b$c`d/quovex";
+    QTest::newRow("backslash") << "/opt/a\\b/quovex";
+    QTest::newRow("percent") << "/opt/100%/quovex";
+    QTest::newRow("umlaut") << "/home/jörg/quovex";
+}
+
+void AutostartTest::writtenValidAndRemoved()
+{
+    QFETCH(QString, programm);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const QString datei = dir.path() + QStringLiteral("/autostart/quovex.desktop");
+    QCOMPARE(platform::XdgAutostart::dateiPfad(), datei);
+
+    platform::XdgAutostart a(programm);
+    QVERIFY(a.eintragen());
+    QVERIFY(QFile::exists(datei));
+    QVERIFY(a.eintragen()); // rewriting an existing entry
+
+    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    if (!validate.isEmpty()) {
+        QProcess p;
+        p.start(validate, {datei});
+        QVERIFY(p.waitForFinished(20000));
+        QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
+    } else {
+        qWarning("desktop-file-validate not installed; the entry was not validated");
+    }
+
+    // What a launcher reads back: the Exec value unescaped and unquoted.
+    QFile f(datei);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString exec;
+    for (const QString &zeile : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (zeile.startsWith(QStringLiteral("Exec=")))
+            exec = zeile.mid(5);
+    QString wert; // string escapes
+    for (int i = 0; i < exec.size(); ++i) {
+        if (exec[i] == u'\\' && i + 1 < exec.size()) {
+            const QChar n = exec[++i];
+            wert += n == u's' ? QChar(u' ') : n == u'n' ? QChar(u'\n') : n;
+        } else {
+            wert += exec[i];
+        }
+    }
+    wert.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QVERIFY(wert.startsWith(u'"') && wert.endsWith(u'"'));
+    QString arg; // quoting of the Exec key
+    for (int i = 1; i < wert.size() - 1; ++i) {
+        if (wert[i] == u'\\')
+            ++i;
+        arg += wert[i];
+    }
+    QCOMPARE(arg, programm);
+
+    QVERIFY(a.entfernen());
+    QVERIFY(!QFile::exists(datei));
+    QVERIFY(a.entfernen()); // nothing left to remove
+}
+
+void AutostartTest::relativeConfigHomeFallsBackToHome()
+{
+    qputenv("XDG_CONFIG_HOME", "relative/dir");
+    QCOMPARE(platform::XdgAutostart::dateiPfad(),
+             QDir::homePath() + QStringLiteral("/.config/autostart/quovex.desktop"));
+}
+
+void AutostartTest::execQuoting_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << "/usr/bin/quovex" << R"("/usr/bin/quovex")";
+    QTest::newRow("blank") << "/opt/my apps/quovex" << R"("/opt/my apps/quovex")";
+    QTest::newRow("quote") << R"(/opt/a"b/quovex)" << R"("/opt/a\\"b/quovex")";
+    QTest::newRow("dollar and backtick") << "/opt/$x`y/quovex" << R"("/opt/\\$x\\`y/quovex")";
+    QTest::newRow("backslash") << R"(/opt/a\b/quovex)" << R"("/opt/a\\\\b/quovex")";
+    QTest::newRow("percent") << "/opt/100%/quovex" << R"("/opt/100%%/quovex")";
+}
+
+void AutostartTest::execQuoting()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    QCOMPARE(platform::execArgument(path), exec);
+    QVERIFY(platform::autostartEintrag(path).contains(QStringLiteral("\nExec=") + exec + u'\n'));
+}
+
+QTEST_GUILESS_MAIN(AutostartTest)
+#include "autostart_test.moc"

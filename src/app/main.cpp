@@ -8,6 +8,7 @@
 #include "platform/linux/thread_workers.h"
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
+#include "presentation/app_icon.h"
 #include "presentation/display_texts.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
@@ -25,6 +26,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("BFS Quovex"));
+    QGuiApplication::setDesktopFileName(QLatin1String(presentation::kDesktopId));
+    QApplication::setWindowIcon(presentation::programmSymbol());
     // The window is a tool window, which Qt does not count; the stop paths quit.
     QApplication::setQuitOnLastWindowClosed(false);
 

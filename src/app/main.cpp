@@ -9,6 +9,7 @@
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
 #include "presentation/app_icon.h"
+#include "probes/echo_permission.h"
 #include "presentation/display_texts.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
@@ -18,6 +19,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 #include <unistd.h>
 
 using namespace quovex;
@@ -38,7 +40,14 @@ int main(int argc, char **argv)
     platform::SessionSignals sitzung;
 
     platform::LinuxClock uhr;
-    platform::LinuxEchoService echo;
+    platform::LinuxEchoService linuxEcho;
+    // Without any echo socket the window only turns red; say why, once per run.
+    std::function<void(const QString &)> meldung;
+    probes::EchoRechteMelder echo(linuxEcho, [&meldung](const QString &text) {
+        std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+        if (meldung)
+            meldung(text);
+    });
     platform::LinuxResolver resolver;
     platform::ThreadWorkers workers;
     platform::QtHttpClient http;
@@ -80,7 +89,7 @@ int main(int argc, char **argv)
     m.hooks.beep = [] { QApplication::beep(); };
     // Called on a worker; the box is shown by the interface thread. A worker that
     // calls this is still counted as outstanding, so the application outlives it.
-    m.hooks.meldung = [](const QString &text) {
+    meldung = m.hooks.meldung = [](const QString &text) {
         QMetaObject::invokeMethod(qApp, [text] {
             auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text);
             box->setAttribute(Qt::WA_DeleteOnClose);

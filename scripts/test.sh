@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quovex and runs the whole test suite, once
-# normally and once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# normally and once under AddressSanitizer and UndefinedBehaviorSanitizer; then
+# runs each fuzz target over its saved corpus (clang-14, libFuzzer).
 # Integration and end-to-end tests build private network namespaces and need
 # root; without it they report themselves skipped.
 set -euo pipefail
@@ -12,3 +13,6 @@ ctest --preset default
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+cmake --preset fuzz
+cmake --build --preset fuzz --target fuzz_targets
+ctest --preset fuzz

@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace quovex::platform {
 
@@ -390,24 +393,84 @@ std::optional<int> statusForIcmpError(int type, int code)
     }
 }
 
+// Open sockets whose handles were closed, shared with the handles so that a
+// handle closed after the service is gone still finds it.
+struct LinuxEchoService::Idle {
+    struct Entry {
+        std::unique_ptr<EchoHandle> handle;
+        SocketKind kind;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+namespace {
+
+/* Hands its socket back to the idle list when closed, or closes it when the list is full. */
+class ReusedHandle : public EchoHandle {
+public:
+    ReusedHandle(std::unique_ptr<EchoHandle> inner, std::function<void(std::unique_ptr<EchoHandle>)> giveBack)
+        : inner_(std::move(inner)), giveBack_(std::move(giveBack))
+    {
+    }
+    ~ReusedHandle() override { giveBack_(std::move(inner_)); }
+    EchoReply send(uint32_t destination, int ttl, int timeoutMs) override
+    {
+        return inner_->send(destination, ttl, timeoutMs);
+    }
+
+private:
+    std::unique_ptr<EchoHandle> inner_;
+    std::function<void(std::unique_ptr<EchoHandle>)> giveBack_;
+};
+
+} // namespace
+
 LinuxEchoService::LinuxEchoService(int timeoutMs, SocketKind kind)
-    : timeoutMs_(timeoutMs), kind_(kind)
+    : timeoutMs_(timeoutMs), kind_(kind), idle_(std::make_shared<Idle>())
 {
 }
 
+LinuxEchoService::~LinuxEchoService() = default;
+
 std::unique_ptr<EchoHandle> LinuxEchoService::open()
 {
-    if (kind_ != SocketKind::Raw)
-        if (auto handle = openPingSocket()) {
-            lastKind_ = SocketKind::Ping;
-            return handle;
+    std::unique_ptr<EchoHandle> handle;
+    SocketKind got = SocketKind::Any;
+    {
+        std::lock_guard lock(idle_->mutex);
+        auto &entries = idle_->entries;
+        // Ping sockets first, as for new ones.
+        for (const SocketKind wanted : {SocketKind::Ping, SocketKind::Raw}) {
+            if (handle || (kind_ != SocketKind::Any && kind_ != wanted))
+                continue;
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+                if (it->kind == wanted) {
+                    handle = std::move(it->handle);
+                    got = wanted;
+                    entries.erase(it);
+                    break;
+                }
         }
-    if (kind_ != SocketKind::Ping)
-        if (auto handle = openRawSocket()) {
-            lastKind_ = SocketKind::Raw;
-            return handle;
+    }
+    if (!handle && kind_ != SocketKind::Raw)
+        if ((handle = openPingSocket()))
+            got = SocketKind::Ping;
+    if (!handle && kind_ != SocketKind::Ping)
+        if ((handle = openRawSocket()))
+            got = SocketKind::Raw;
+    if (!handle)
+        return nullptr;
+    lastKind_ = got;
+    std::weak_ptr<Idle> idle = idle_;
+    return std::make_unique<ReusedHandle>(std::move(handle), [idle, got](std::unique_ptr<EchoHandle> h) {
+        if (const auto list = idle.lock()) {
+            std::lock_guard lock(list->mutex);
+            if (int(list->entries.size()) < kIdleSockets)
+                list->entries.push_back({std::move(h), got});
         }
-    return nullptr;
+        // Otherwise the socket closes here, with `h`.
+    });
 }
 
 } // namespace quovex::platform

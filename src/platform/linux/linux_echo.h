@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace quovex::platform {
@@ -53,6 +54,13 @@ public:
 
     /** `kind` restricts open() to one socket kind; tests use it to compare them. */
     explicit LinuxEchoService(int timeoutMs = 5000, SocketKind kind = SocketKind::Any);
+    ~LinuxEchoService() override;
+
+    /** Closed handles keep their socket open for the next open(), up to this
+     *  many, instead of one new socket per echo. Identifier and sequence
+     *  numbers go on, so a late answer to an earlier request is never taken
+     *  for the answer to a later one. */
+    static constexpr int kIdleSockets = 4;
 
     std::unique_ptr<EchoHandle> open() override;
     int timeoutMs() const override { return timeoutMs_; }
@@ -61,9 +69,11 @@ public:
     SocketKind lastKind() const { return lastKind_.load(); }
 
 private:
+    struct Idle;
     int timeoutMs_;
     SocketKind kind_;
     std::atomic<SocketKind> lastKind_{SocketKind::Any};
+    std::shared_ptr<Idle> idle_;
 };
 
 } // namespace quovex::platform

@@ -9,10 +9,10 @@
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
 #include "presentation/app_icon.h"
-#include "probes/echo_permission.h"
 #include "presentation/display_texts.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
+#include "probes/echo_permission.h"
 #include "settings/settings_store.h"
 
 #include <QApplication>

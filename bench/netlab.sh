@@ -54,14 +54,14 @@ lab_silence() {
 }
 
 # lab_serve WORK: the public-address page on 127.0.0.1:80; its mode is the
-# content of WORK/page.mode (see tests/tools/page_server.cpp).
+# content of WORK/page.mode (see tests/tools/page_modes_server.cpp).
 lab_serve() {
   local work=$1
   echo valid >"$work/page.mode"
-  "$tools/page_server" 80 203.0.113.7 "$work/page.mode" >"$work/page.log" 2>&1 &
+  "$tools/page_modes_server" 80 203.0.113.7 "$work/page.mode" >"$work/page.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do grep -q ready "$work/page.log" 2>/dev/null && return 0; sleep 0.1; done
-  lab_fail "page_server did not start: $(cat "$work/page.log")"
+  lab_fail "page_modes_server did not start: $(cat "$work/page.log")"
 }
 
 # lab_xvfb WORK GEOMETRY: a virtual display; sets DISPLAY.

@@ -6,6 +6,7 @@
 #include "platform/linux/linux_resolver.h"
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/thread_workers.h"
+#include "platform/linux/x11_hotkey.h"
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
 #include "presentation/app_icon.h"
@@ -65,7 +66,9 @@ int main(int argc, char **argv)
         return 1;
     const QSize bildschirm = screen->size();
     presentation::Language sprache;
+    platform::X11Hotkey hotkey;
     presentation::TQuovex_main fenster(m, bildschirm);
+    fenster.hotkeyDienstSetzen(&hotkey);
     sprache.angewendet = [&] { fenster.texte = presentation::anzeigeTexte(sprache); };
     sprache.set_program_language(m.cfg.sprache_s);
 
@@ -73,6 +76,12 @@ int main(int argc, char **argv)
     store.programmOrdner = QCoreApplication::applicationDirPath();
     store.effects.lonoffVerbergen = [&] { fenster.lonoffVerbergen(); };
     store.effects.lonoffTextLeeren = [&] { fenster.lonoffTextLeeren(); };
+    store.effects.Hotkey_initialisieren = [&] { return fenster.Hotkey_initialisieren(); };
+    // Modal: the loader goes on once the box is closed.
+    store.effects.meldung = [](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok);
+        box.exec();
+    };
     store.startLaden();
     sprache.set_program_language(m.cfg.sprache_s);
 
@@ -114,6 +123,8 @@ int main(int argc, char **argv)
 
     timer1.start(1000);
     const int rc = app.exec();
+    // The grab goes with the connection anyway, but a borrowed key code would not.
+    hotkey.aufraeumen();
     // Workers still out (a page fetch may take 30 s) use the services above;
     // the settings are saved by now, so end without unwinding under them.
     if (workers.outstanding() > 0)

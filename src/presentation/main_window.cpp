@@ -428,4 +428,16 @@ bool TQuovex_main::event(QEvent *event)
     return QWidget::event(event);
 }
 
+void TQuovex_main::hotkeyDienstSetzen(platform::Hotkey *dienst)
+{
+    adressHotkey_ = std::make_unique<AddressHotkey>(m_, dienst);
+}
+
+bool TQuovex_main::Hotkey_initialisieren()
+{
+    if (!adressHotkey_)
+        adressHotkey_ = std::make_unique<AddressHotkey>(m_, nullptr);
+    return adressHotkey_->Hotkey_initialisieren();
+}
+
 } // namespace quovex::presentation

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/monitor.h"
+#include "presentation/address_hotkey.h"
 #include "presentation/display_texts.h"
 #include "presentation/expert_display.h"
 #include "presentation/normal_display.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QMenu;
 
@@ -59,6 +61,12 @@ public:
     /** What the settings loader asks of the status label. */
     void lonoffVerbergen();
     void lonoffTextLeeren();
+    /** Gives the window the system's hot-key service (null: nothing can be bound);
+     *  it must outlive the window. */
+    void hotkeyDienstSetzen(platform::Hotkey *dienst);
+    /** Releases the address hot key, then binds "Hotkey-key" when "Hotkey-on" is
+     *  set; true when a key is bound now. */
+    bool Hotkey_initialisieren();
 
     const NormalAnsicht &normalAnsicht() const { return normal_; }
     const ExpertAnsicht &expertAnsicht() const { return expert_; }
@@ -98,6 +106,7 @@ private:
     QRect handGeometrie_;
     QPoint fixLage_;
     bool schliesst_ = false;
+    std::unique_ptr<AddressHotkey> adressHotkey_;
 };
 
 } // namespace quovex::presentation

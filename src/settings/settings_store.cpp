@@ -1,5 +1,6 @@
 #include "settings/settings_store.h"
 
+#include "core/hotkey_zeichen.h"
 #include "core/monitor.h"
 #include "diagnostics/trace.h"
 #include "presentation/language.h"
@@ -13,6 +14,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTime>
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <variant>
@@ -218,15 +220,10 @@ QString slotName(int n)
 
 bool hotkeyZeichenOk(const QString &text)
 {
-    static const QString kErlaubt = QStringLiteral(" *+-<>?ÄÖÜßäöü");
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        const bool ok = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z')
-            || (u >= u'a' && u <= u'z') || kErlaubt.contains(ch);
-        if (!ok)
-            return false;
-    }
-    return true;
+    // The stored texts may not hold the full stop, which the hot key would type.
+    return std::all_of(text.begin(), text.end(), [](QChar ch) {
+        return ch != QLatin1Char('.') && core::hotkeyTippbar(ch);
+    });
 }
 
 QString neustartZeitPruefen(const QString &text)

@@ -14,57 +14,17 @@ set -euo pipefail
 quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
-skip() { echo "SKIP: $*"; exit 77; }
-fail() { echo "FAIL: $*"; exit 1; }
-
-if [ "${3-}" != "--inside" ]; then
-    [ "$(id -u)" -eq 0 ] || skip "needs root to create a network namespace"
-    for tool in Xvfb import unshare ip mount; do
-        command -v "$tool" >/dev/null || skip "$tool is not installed"
-    done
-    for tool in screen_probe icmp_responder; do
-        [ -x "$tests/$tool" ] || fail "$tests/$tool has not been built"
-    done
-    exec unshare --net --mount -- bash "$0" "$quovex" "$tests" --inside
-fi
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import unshare ip mount" "screen_probe icmp_responder" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 ziel=10.77.0.2
-work=$(mktemp -d /tmp/quovex-e2e.XXXXXX)
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-mount --make-rprivate /
-ip link set lo up
-ip addr add "$ziel/32" dev lo
-# Refuse to go on if anything but loopback exists here.
-if ip -o link show | grep -v ': lo:' | grep -q .; then fail "namespace has more than loopback"; fi
-
-printf '127.0.0.1 localhost\n%s pinghost\n' "$ziel" >"$work/hosts"
-printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
-mount --bind "$work/hosts" /etc/hosts
-mount --bind "$work/resolv.conf" /etc/resolv.conf
-
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brightfold" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-conf="$XDG_CONFIG_HOME/Brightfold/Quovex.conf"
+e2e_setup "$ziel" quovex-e2e
 shots="$tests/display_e2e_shots"
 rm -rf "$shots"
 mkdir -p "$shots"
 
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 3>&-
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+e2e_xvfb
 
 responder_pid=""
 # The target answers echoes after $1 ms (the kernel's own answers, which the
@@ -80,24 +40,6 @@ answer() {
 silence() {
     kill "$responder_pid"
     wait "$responder_pid" 2>/dev/null || true
-}
-
-# Under LeakSanitizer: the system's D-Bus library, which Qt's X11 platform loads,
-# keeps a buffer to the end; that is not the program's to free.
-printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-
-quovex_pid=""
-start_quovex() {
-    "$quovex" >"$work/quovex.log" 2>&1 &
-    quovex_pid=$!
-    pids+=("$quovex_pid")
-}
-stop_quovex() {
-    kill -TERM "$quovex_pid"
-    for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
-    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
 }
 
 # share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.

@@ -1,73 +1,62 @@
-// A public-address page for benchmarks and soak runs inside a private network
-// namespace. Serves HTTP on 127.0.0.1:PORT and answers every request as the
-// mode says; the mode is read from MODE_FILE at each request (missing file:
-// "valid"), so a script can change it while the program runs.
+// A what-is-my-IP page for every page host of the program's list, on
+// 127.0.0.1:80 inside a test's network namespace. Appends "127.0.0.1 <host>"
+// for each host to HOSTSFILE (the namespace's /etc/hosts), then serves; READYFILE
+// is created once it listens. Prints one line per request answered.
 //
-//   page_server PORT ADDRESS [MODE_FILE]
-//
-// Modes: valid (a page naming ADDRESS), garbage (random bytes), empty (header
-// only), endless (a 1 MiB body, then nothing more while the connection stays
-// open), silent (accepts and never answers).
+//   page_server ADDRESS HOSTSFILE READYFILE
+
+#include "probes/public_address.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QRandomGenerator>
+#include <QHostAddress>
+#include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
-
+#include <QUrl>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: page_server PORT ADDRESS [MODE_FILE]\n");
+    const QStringList a = app.arguments();
+    if (a.size() != 4) {
+        std::fprintf(stderr, "usage: page_server ADDRESS HOSTSFILE READYFILE\n");
         return 2;
     }
-    const quint16 port = quint16(QByteArray(argv[1]).toUInt());
-    const QByteArray address = argv[2];
-    const QString modeFile = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
-
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost, port)) {
-        std::fprintf(stderr, "page_server: %s\n", qPrintable(server.errorString()));
+    QSet<QString> hosts;
+    for (const QString &page : quovex::probes::seitenlisteVorgabe())
+        hosts.insert(QUrl(page).host());
+    QFile hostsFile(a[2]);
+    if (!hostsFile.open(QIODevice::Append))
         return 1;
-    }
+    for (const QString &host : std::as_const(hosts))
+        hostsFile.write("127.0.0.1 " + host.toLatin1() + "\n");
+    hostsFile.close();
+
+    const QByteArray page = "<html><body><p>Your IP address is " + a[1].toLatin1() + "</p></body></html>\n";
+    QTcpServer server;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         while (QTcpSocket *s = server.nextPendingConnection()) {
             QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            QByteArray mode = "valid";
-            if (QFile f(modeFile); !modeFile.isEmpty() && f.open(QIODevice::ReadOnly))
-                mode = f.readAll().trimmed();
-            if (mode == "silent")
-                continue;
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s, mode, address] {
-                if (!s->readAll().contains("\r\n\r\n") || s->property("answered").toBool())
+            auto request = std::make_shared<QByteArray>();
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s, page, request] {
+                request->append(s->readAll());
+                if (!request->contains("\r\n\r\n"))
                     return;
-                s->setProperty("answered", true);
-                QByteArray body;
-                if (mode == "garbage") {
-                    body.resize(4096);
-                    for (char &c : body)
-                        c = char(QRandomGenerator::global()->bounded(256));
-                } else if (mode == "endless") {
-                    body = QByteArray(1 << 20, '7');
-                } else if (mode != "empty") {
-                    body = "<html><body>Your IP address is " + address + "</body></html>\n";
-                }
-                QByteArray head = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
-                if (mode == "endless")
-                    head += "Content-Length: 1073741824\r\n\r\n"; // promised, never sent in full
-                else
-                    head += "Content-Length: " + QByteArray::number(body.size())
-                        + "\r\nConnection: close\r\n\r\n";
-                s->write(head + body);
-                if (mode != "endless")
-                    s->disconnectFromHost();
+                std::printf("request\n");
+                std::fflush(stdout);
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
+                         + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                s->disconnectFromHost();
             });
         }
     });
-    std::printf("ready\n");
-    std::fflush(stdout);
+    if (!server.listen(QHostAddress(QHostAddress::LocalHost), 80)) {
+        std::fprintf(stderr, "page_server: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    QFile(a[3]).open(QIODevice::WriteOnly);
     return app.exec();
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/hotkey.h"
+
+#include <QList>
+#include <QString>
+
+namespace quovex::core {
+class Monitor;
+}
+
+namespace quovex::presentation {
+
+/** Keeps only the characters the hot key types, in their order. */
+QString tippbarFiltern(const QString &text);
+
+/** "F2".."F11" → 2..11 (exact spelling); 0 for any other text. */
+int fTasteNummer(const QString &key);
+
+/** The key presses that type `text` on the layout `belegung`: per character the
+ *  first key that gives it alone, else the first that gives it with Shift,
+ *  else keycode 0 (the layout has no key for it). */
+QList<platform::Tastendruck> tastenPlanen(const QString &text,
+                                          const QList<platform::Tastenbelegung> &belegung);
+
+/** The address hot key: binds "Hotkey-key" while "Hotkey-on" holds and types
+ *  "Hotkey-prae" + the public address + "Hotkey-post" when it is pressed.
+ *  Interface thread only. */
+class AddressHotkey {
+public:
+    /** `dienst` may be null (no hot-key service): nothing can be bound then. */
+    AddressHotkey(core::Monitor &monitor, platform::Hotkey *dienst);
+    ~AddressHotkey();
+    AddressHotkey(const AddressHotkey &) = delete;
+    AddressHotkey &operator=(const AddressHotkey &) = delete;
+
+    /** Releases the key bound before, then binds "Hotkey-key" when "Hotkey-on"
+     *  is set. True only when a key is bound now; false when the hot key is
+     *  off, the key is none of "F2".."F11" or the binding failed. */
+    bool Hotkey_initialisieren();
+    /** Types prefix + `routerwanip` as it is now + suffix, typeable characters only. */
+    void ipeinfuegen();
+    /** True while a key is bound. */
+    bool gebunden() const { return gebunden_; }
+
+private:
+    core::Monitor &m_;
+    platform::Hotkey *dienst_;
+    bool gebunden_ = false;
+};
+
+} // namespace quovex::presentation

@@ -1,0 +1,83 @@
+# Shared steps of the end-to-end scripts; sourced, not run. A script sets
+# `quovex` and `tests`, calls e2e_enter (which re-runs it inside a fresh network
+# and mount namespace), then e2e_setup inside, and uses the helpers below.
+
+skip() { echo "SKIP: $*"; exit 77; }
+fail() { echo "FAIL: $*"; exit 1; }
+
+# e2e_enter SCRIPT "SYSTEM TOOLS" "TEST PROGRAMS" QUOVEX TESTS [--inside]:
+# outside the namespace, checks root, the system tools and the test programs in
+# TESTS, then runs SCRIPT again in a new network and mount namespace with
+# "--inside" added. Returns at once inside.
+e2e_enter() {
+    [ "${6-}" = "--inside" ] && return 0
+    [ "$(id -u)" -eq 0 ] || skip "needs root to create a network namespace"
+    local tool
+    for tool in $2; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+    for tool in $3; do [ -x "$tests/$tool" ] || fail "$tests/$tool has not been built"; done
+    exec unshare --net --mount -- bash "$1" "$4" "$5" --inside
+}
+
+# e2e_setup TARGET PREFIX: inside: a work folder (removed at exit with every
+# process in `pids`), loopback up with TARGET on it and nothing else, its own
+# /etc/hosts ("pinghost" is TARGET; $work/hosts may be appended to) and
+# /etc/resolv.conf, its own home, settings and runtime folders ($conf is the
+# settings file).
+e2e_setup() {
+    work=$(mktemp -d "/tmp/$2.XXXXXX")
+    pids=()
+    trap e2e_cleanup EXIT
+    mount --make-rprivate /
+    ip link set lo up
+    ip addr add "$1/32" dev lo
+    # Refuse to go on if anything but loopback exists here.
+    if ip -o link show | grep -v ': lo:' | grep -q .; then fail "namespace has more than loopback"; fi
+    printf '127.0.0.1 localhost\n%s pinghost\n' "$1" >"$work/hosts"
+    printf 'nameserver 127.0.0.1\n' >"$work/resolv.conf"
+    mount --bind "$work/hosts" /etc/hosts
+    mount --bind "$work/resolv.conf" /etc/resolv.conf
+    export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
+    mkdir -p "$HOME" "$XDG_CONFIG_HOME/Brightfold" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    conf="$XDG_CONFIG_HOME/Brightfold/Quovex.conf"
+    # Under LeakSanitizer: the system's D-Bus library, which Qt's X11 platform
+    # loads, keeps a buffer to the end; that is not the program's to free.
+    printf 'leak:libdbus-1.so\n' >"$work/lsan.supp"
+    export LSAN_OPTIONS="suppressions=$work/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+}
+
+e2e_cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+    rm -rf "$work"
+}
+
+# e2e_xvfb: a virtual display of 1280 × 800; exports DISPLAY for the X11 platform.
+e2e_xvfb() {
+    exec 3>"$work/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+    exec 3>&-
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+}
+
+# wait_for FILE WHAT: up to 10 s for FILE to exist.
+wait_for() {
+    for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
+    fail "$2"
+}
+
+quovex_pid=""
+start_quovex() {
+    "$quovex" >"$work/quovex.log" 2>&1 &
+    quovex_pid=$!
+    pids+=("$quovex_pid")
+}
+stop_quovex() {
+    kill -TERM "$quovex_pid"
+    for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
+    wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
+}

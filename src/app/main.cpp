@@ -2,6 +2,7 @@
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_echo.h"
 #include "platform/linux/linux_host_facts.h"
+#include "platform/linux/linux_memory_facts.h"
 #include "platform/linux/linux_network_info.h"
 #include "platform/linux/linux_resolver.h"
 #include "platform/linux/qt_http_client.h"
@@ -106,6 +107,16 @@ int main(int argc, char **argv)
         }, Qt::QueuedConnection);
     };
     fenster.fensterlageSchreiben = [&store] { store.fensterlageSpeichern(); };
+
+    platform::LinuxMemoryFacts speicher;
+    fenster.diagnose.speicher = &speicher;
+    fenster.diagnose.umgebung.timer = &timer1;
+    // Kept by the store, so that it outlives the diagnostics window.
+    fenster.diagnose.umgebung.registryLeeren = [&store](bool an) { store.registry_leeren_b = an; };
+    fenster.diagnose.umgebung.logSpeichern = [&m] {
+        if (m.hooks.logdateiSpeichern)
+            m.hooks.logdateiSpeichern();
+    };
 
     fenster.Expertmodus();
     m.FormCreate_start();

@@ -553,6 +553,9 @@ void Monitor::BinFertigPingTest(int rtt, int status, const QString &ok_in, const
     pingtest_result_ws = ws;
     pingtest_result_ok = ok;
     int code = status;
+    // A forced online test reports success; its made-up status is no error.
+    if (diagnose_offen_b && cb_onlineschalten && !cb_offlineschalten)
+        code = 0;
     if (ok == QLatin1String("keine oder falsche IP-Adresse"))
         code = 11018;
     else if (ok == QLatin1String("Fehler"))

@@ -45,6 +45,10 @@ TQuovex_main::TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     menu_ = new QMenu(this);
+    // Stands in for the hidden "Debug" item until the full menu exists.
+    QAction *debugm = menu_->addAction(QStringLiteral("Debug"));
+    debugm->setObjectName(QStringLiteral("Debugm"));
+    connect(debugm, &QAction::triggered, this, &TQuovex_main::DebugmClick);
     QAction *exit = menu_->addAction(texte.exitText);
     connect(exit, &QAction::triggered, this, [this] {
         // Leave the menu's own event loop before the long exit path starts.
@@ -248,8 +252,22 @@ void TQuovex_main::FormClose()
     uhr.restart();
     while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
         warten(5);
+    diagnoseSchliessen();
     m_.stop();
     verlassen();
+}
+
+void TQuovex_main::DebugmClick()
+{
+    m_.menu_auf = 0;
+    if (!debug_)
+        debug_ = new TQuovex_debug(m_, diagnose, this);
+    debug_->setVisible(!debug_->isVisible());
+}
+
+void TQuovex_main::diagnoseSchliessen()
+{
+    delete debug_.data();
 }
 
 void TQuovex_main::verlassen()
@@ -269,6 +287,7 @@ void TQuovex_main::sitzungsEnde()
     Fensterlage_sp();
     if (m_.hooks.inispeichern)
         m_.hooks.inispeichern();
+    diagnoseSchliessen();
     m_.stop();
     verlassen();
 }

@@ -2,12 +2,14 @@
 
 #include "core/monitor.h"
 #include "presentation/address_hotkey.h"
+#include "presentation/debug_window.h"
 #include "presentation/display_texts.h"
 #include "presentation/expert_display.h"
 #include "presentation/normal_display.h"
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +39,8 @@ public:
     Zeiten zeiten;
     /** Writes the ten geometry values to the settings store. */
     std::function<void()> fensterlageSchreiben;
+    /** What the diagnostics window works with when it is opened. */
+    DiagnoseDienste diagnose;
 
     /** Display refresh of both modes. */
     void Anzeige_aktualisieren();
@@ -58,6 +62,11 @@ public:
     /** The end of the desktop session: timer off, geometry stored, settings saved,
      *  then the event loop is left. The close path does not run. */
     void sitzungsEnde();
+    /** The menu's "Debug": creates the diagnostics window when it does not
+     *  exist and toggles its visibility. */
+    void DebugmClick();
+    /** The diagnostics window, or null while it does not exist. */
+    TQuovex_debug *Quovex_debug() const { return debug_; }
     /** What the settings loader asks of the status label. */
     void lonoffVerbergen();
     void lonoffTextLeeren();
@@ -91,6 +100,7 @@ private:
     void verlassen();
     void ziehenBeendet();
     void warten(int ms);
+    void diagnoseSchliessen();
 
     core::Monitor &m_;
     QSize screen_;
@@ -98,6 +108,7 @@ private:
     ExpertAnsicht expert_;
     QImage logo_;
     QMenu *menu_ = nullptr;
+    QPointer<TQuovex_debug> debug_;
     QTimer ziehEnde_;
     bool systemZiehen_ = false;
     enum class Handziehen { Nein, Bewegen, Groesse } handziehen_ = Handziehen::Nein;

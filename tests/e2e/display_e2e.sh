@@ -42,12 +42,6 @@ silence() {
     wait "$responder_pid" 2>/dev/null || true
 }
 
-# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
-share() {
-    timeout 10 import -window root "$work/shot.png" || { echo 0; return; }
-    read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
-    echo $((n * 100 / total))
-}
 # await WHAT SECONDS MIN COLOUR X Y W H: waits until at least MIN per cent match.
 await() {
     local what=$1 secs=$2 min=$3 s=0

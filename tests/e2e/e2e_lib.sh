@@ -48,6 +48,15 @@ e2e_setup() {
 
 e2e_cleanup() {
     for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    # A process that does not end on SIGTERM must not hold the test up.
+    local alive
+    for _ in $(seq 50); do
+        alive=0
+        for p in "${pids[@]}"; do kill -0 "$p" 2>/dev/null && alive=1; done
+        [ "$alive" = 0 ] && break
+        sleep 0.1
+    done
+    for p in "${pids[@]}"; do kill -KILL "$p" 2>/dev/null || true; done
     wait 2>/dev/null || true
     rm -rf "$work"
 }
@@ -80,4 +89,12 @@ stop_quovex() {
     for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
     wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
+}
+
+# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now
+# (needs `import` and the test program screen_probe).
+share() {
+    timeout 10 import -window root "$work/shot.png" || { echo 0; return; }
+    read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
+    echo $((n * 100 / total))
 }

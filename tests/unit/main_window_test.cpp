@@ -282,9 +282,9 @@ void MainWindowTest::menueMerktOeffnungNachDemStart()
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(f.m.menu_auf, menuAuf);
-    QCOMPARE(menu->actions().size(), 1);
-    QVERIFY(menu->actions().front()->isEnabled());
-    QCOMPARE(menu->actions().front()->text(), QString("exit"));
+    QCOMPARE(menu->actions().size(), 2); // "Debug", then "Exit"
+    QVERIFY(menu->actions().back()->isEnabled());
+    QCOMPARE(menu->actions().back()->text(), QString("exit"));
     menu->close();
 }
 

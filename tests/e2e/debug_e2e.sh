@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The diagnostics window of the real program, on a virtual X display inside a
+# network namespace this script creates (see e2e_lib.sh). The window is
+# opened from the main window's context menu with synthetic input and must show
+# its line list; quitting with "cb_Registry leeren + beenden" checked must leave
+# no settings file, while the same run without it leaves one.
+#
+#   bash debug_e2e.sh <quovex-binary> <tests-build-dir>
+#
+# Exit 77 (skipped) without root or without Xvfb/ImageMagick/xdotool.
+set -euo pipefail
+
+quovex=$(readlink -f "$1")
+tests=$(readlink -f "$2")
+
+source "$(dirname "$0")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import xdotool unshare ip mount" "screen_probe" "$quovex" "$tests" "${3-}"
+
+# --- inside the namespace ---------------------------------------------------
+e2e_setup 10.77.0.2 quovex-debug
+e2e_xvfb
+shots="$tests/debug_e2e_shots"
+rm -rf "$shots"
+mkdir -p "$shots"
+
+# await_window NAME: the X window id of the first window with exactly that title.
+await_window() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) && [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || { echo "no window \"$1\"" >&2; return 1; }
+    echo "$id"
+}
+
+# Visible windows of the program (the main window, its menu when open, ...).
+windows() { xdotool search --onlyvisible --pid "$quovex_pid" 2>/dev/null | wc -l; }
+
+# The main window at 100,120 (300 × 150); its context menu's first item is "Debug".
+# The keys go only once the menu is seen, which may take a while on a busy machine.
+open_diagnostics() {
+    await_window "BFS Quovex" >/dev/null || fail "main window not shown: $(cat "$work/quovex.log")"
+    local id="" before
+    for _ in 1 2 3; do
+        before=$(windows)
+        xdotool mousemove 250 195 click 3
+        for _ in $(seq 100); do [ "$(windows)" -gt "$before" ] && break; sleep 0.1; done
+        xdotool key Down Return
+        id=$(await_window Quovex_debug 2>/dev/null) && break
+        xdotool key Escape
+    done
+    [ -n "$id" ] || fail "the diagnostics window did not open from the menu"
+    xdotool windowmove "$id" 0 0
+    sleep 1
+    diagnostics=$id
+}
+
+run() { # run CLICK_REGISTRY(0/1)
+    cat >"$conf" <<CONF
+[General]
+Expertenmodus=0
+Window%20nor%20left=100
+Window%20nor%20top=120
+Window%20nor%20width=300
+Window%20nor%20height=150
+CONF
+    start_quovex
+    open_diagnostics
+    local id=$diagnostics
+    # The line list (white) fills the left of the window.
+    local s
+    s=$(share FFFFFF 20 20 560 600)
+    cp "$work/shot.png" "$shots/diagnostics_$1.png"
+    [ "$s" -ge 80 ] || fail "line list not seen: $s % white (screenshot $shots/diagnostics_$1.png)"
+    echo "ok: diagnostics window opened from the menu ($s % of the list area white)"
+    if [ "$1" = 1 ]; then
+        # cb_Registry, the 19th switch: panel at 630,4, rows 18 px from 2.
+        xdotool mousemove --window "$id" 644 339 click 1
+        sleep 1
+        timeout 10 import -window root "$shots/registry_checked.png" || true
+    fi
+    stop_quovex
+}
+
+run 0
+grep -q "^Style=" "$conf" || fail "without cb_Registry the settings must be saved"
+echo "ok: settings saved without cb_Registry"
+run 1
+[ ! -e "$conf" ] || fail "cb_Registry checked, yet settings were left: $(head -n 5 "$conf")"
+ls "$XDG_CONFIG_HOME/Brightfold" | grep -q . && fail "leftovers in the settings folder: $(ls "$XDG_CONFIG_HOME/Brightfold")"
+echo "ok: cb_Registry leaves no settings after quitting"

@@ -1,0 +1,23 @@
+#pragma once
+
+// A monitor over a fake of every platform service, for tests that reach all
+// probes (the diagnostics switches and buttons).
+
+#include "core/monitor.h"
+#include "fakes.h"
+#include "probe_fakes.h"
+
+namespace quovex::testing {
+
+struct MonitorMitFakes {
+    FakeClock clock;
+    FakeEcho echo;
+    FakeResolver resolver;
+    FakeWorkers workers;
+    FakeHttp http;
+    FakeNetworkInfo netz;
+    FakeHostFacts fakten;
+    core::Monitor m{core::Services{clock, echo, resolver, workers, &http, &netz, &fakten}};
+};
+
+} // namespace quovex::testing

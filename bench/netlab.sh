@@ -17,6 +17,15 @@ lab_setup() {
   ip addr add 10.99.0.1/24 dev qvgw1
   ip link set qvgw0 up
   ip link set qvgw1 up
+  # Every gateway address the lab uses has a permanent neighbour entry, so that
+  # a next hop never goes unresolved: a failed resolution makes the kernel send
+  # "host unreachable", and some kernels count that packet to the machine's own
+  # namespace. No step may take a veth end down either. Forwarding stays off, so
+  # what reaches the far end for another address is dropped without an answer.
+  local mac
+  mac=$(ip -br link show dev qvgw1 | awk '{print $3}')  # /sys is the host's
+  for gw in 10.99.0.1 10.99.0.3; do ip neigh replace "$gw" lladdr "$mac" dev qvgw0 nud permanent; done
+  sysctl -qw net.ipv4.ip_forward=0
   ip route add default via 10.99.0.1 dev qvgw0
   sysctl -qw net.ipv4.ping_group_range="0 2147483647"
   if ip -o link show | grep -Ev ': (lo|qvgw0@qvgw1|qvgw1@qvgw0):' | grep -q .; then

@@ -1,10 +1,14 @@
 #include "core/monitor.h"
+#include "core/ping_log.h"
+#include "core/restart_step.h"
+#include "diagnostics/trace.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_echo.h"
 #include "platform/linux/linux_host_facts.h"
 #include "platform/linux/linux_memory_facts.h"
 #include "platform/linux/linux_network_info.h"
 #include "platform/linux/linux_resolver.h"
+#include "platform/linux/logind_reboot.h"
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/thread_workers.h"
 #include "platform/linux/x11_hotkey.h"
@@ -14,6 +18,7 @@
 #include "presentation/display_texts.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
+#include "presentation/restart_window.h"
 #include "probes/echo_permission.h"
 #include "settings/settings_store.h"
 
@@ -36,8 +41,13 @@ int main(int argc, char **argv)
     QApplication::setQuitOnLastWindowClosed(false);
 
     platform::SingleInstance instanz(QStringLiteral("Quovex"));
-    if (!instanz.acquire())
-        return 0;
+    if (!instanz.acquire()) {
+        if (instanz.fehler().isEmpty())
+            return 0; // the running instance has been asked to come to the front
+        std::fprintf(stderr, "quovex: cannot make sure that only one instance runs: %s\n",
+                     qPrintable(instanz.fehler()));
+        return 1;
+    }
     // Before any worker thread exists, so that they all inherit the handlers' setup.
     platform::SessionSignals sitzung;
 
@@ -54,7 +64,9 @@ int main(int argc, char **argv)
     platform::ThreadWorkers workers;
     platform::QtHttpClient http;
     platform::LinuxNetworkInfo netz;
-    platform::LinuxHostFacts fakten([] { return presentation::systemspracheErmitteln(); });
+    // Read once; the host facts, the language and the start stamp share it.
+    const QString systemsprache = presentation::systemspracheErmitteln();
+    platform::LinuxHostFacts fakten([systemsprache] { return systemsprache; });
     core::Services dienste{uhr, echo, resolver, workers};
     dienste.http = &http;
     dienste.network = &netz;
@@ -66,7 +78,7 @@ int main(int argc, char **argv)
     if (!screen)
         return 1;
     const QSize bildschirm = screen->size();
-    presentation::Language sprache;
+    presentation::Language sprache(systemsprache);
     platform::X11Hotkey hotkey;
     presentation::TQuovex_main fenster(m, bildschirm);
     fenster.hotkeyDienstSetzen(&hotkey);
@@ -83,8 +95,34 @@ int main(int argc, char **argv)
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok);
         box.exec();
     };
-    store.startLaden();
-    sprache.set_program_language(m.cfg.sprache_s);
+    store.effects.TaskBarAddIcon = [&] { fenster.TaskBarAddIcon(); };
+    store.effects.mloggenHaken = [&](bool an) { fenster.mloggenHaken(an); };
+    store.effects.Logdatei_speichern = [&] { fenster.Logdatei_speichern(); };
+
+    core::PingLog protokoll(m);
+    protokoll.fehlerMeldung = [&fenster](const QString &text) {
+        presentation::nichtModaleMeldung(text, &fenster, true);
+    };
+    m.hooks.logdateiSpeichern = [&protokoll] { protokoll.Logdatei_speichern(); };
+
+    platform::LogindReboot logind;
+    core::Neustart neustart(m, &logind);
+    presentation::RestartFensterHalter neustartFenster(neustart, sprache, screen->geometry());
+    neustart.umfeld.beepInfo = [] { QApplication::beep(); };
+    neustart.umfeld.beepWarnung = [] { QApplication::beep(); };
+    neustart.umfeld.b4Grundtext = [&fenster] { return fenster.texte.b4Text; };
+    neustart.umfeld.testMeldung = [&fenster](const QString &text) {
+        presentation::nichtModaleMeldung(text, &fenster);
+    };
+    neustart.umfeld.cbNeustart = [] {
+        return diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::neustart);
+    };
+    neustart.umfeld.diagnoseZeile = [](const QString &text) {
+        debug_ausgabe(text, diagnostics::Kanal::neustart);
+    };
+    m.hooks.neustartSchritt = [&neustart] { neustart.schritt(); };
+    fenster.diagnoseZeile = [](const QString &text) { debug_ausgabe(text, diagnostics::Kanal::keiner); };
+    store.startLaden(); // applies the loaded language
 
     QTimer timer1;
     QObject::connect(&timer1, &QTimer::timeout, [&m] { m.Timer1Timer(); });
@@ -100,11 +138,8 @@ int main(int argc, char **argv)
     // Called on a worker; the box is shown by the interface thread. A worker that
     // calls this is still counted as outstanding, so the application outlives it.
     meldung = m.hooks.meldung = [](const QString &text) {
-        QMetaObject::invokeMethod(qApp, [text] {
-            auto *box = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text);
-            box->setAttribute(Qt::WA_DeleteOnClose);
-            box->show();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(qApp, [text] { presentation::nichtModaleMeldung(text, nullptr, true); },
+                                  Qt::QueuedConnection);
     };
     fenster.fensterlageSchreiben = [&store] { store.fensterlageSpeichern(); };
 

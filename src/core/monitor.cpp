@@ -4,7 +4,6 @@
 #include "diagnostics/trace.h"
 #include "probes/icmp.h"
 
-#include <QRandomGenerator>
 
 namespace quovex::core {
 
@@ -116,9 +115,9 @@ void Monitor::FormCreate_init()
     ping_vorgabe_ws = QStringLiteral("default");
     ping_vorgabe_ipws.clear();
     {
-        std::lock_guard lock(cs_tracert);
-        ping_ip.clear();
-        ping_ws.clear();
+        auto t = cs_tracert.lock();
+        t->ping_ip.clear();
+        t->ping_ws.clear();
     }
     ping_ipws.clear();
     ping_adresse_akt = QStringLiteral("default");
@@ -157,9 +156,9 @@ void Monitor::pingZielNachLaden()
         ping_ipws = ping_adresse_akt;
         ping_vorgabe_b = false;
     } else {
-        std::lock_guard lock(cs_tracert);
-        ping_ip = ping_vorgabe_ip;
-        ping_ws = ping_vorgabe_ws;
+        auto t = cs_tracert.lock();
+        t->ping_ip = ping_vorgabe_ip;
+        t->ping_ws = ping_vorgabe_ws;
         ping_ipws = ping_vorgabe_ipws;
         ping_vorgabe_b = true;
     }
@@ -170,26 +169,21 @@ void Monitor::Timer1Timer()
     if (stopped_b)
         return;
     aktuelle_zeit = svc.clock.zeitMs();
-    const bool zeitTrace = diagnostics::TraceRouter::instance().wants(QStringLiteral("Zeit_im_Timer"));
+    const bool zeitTrace = diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::Zeit_im_Timer);
     if (zeitTrace)
-        debug_ausgabe(QStringLiteral("Timer1Timer Start: %1").arg(aktuelle_zeit), QStringLiteral("Zeit_im_Timer"));
+        debug_ausgabe(QStringLiteral("Timer1Timer Start: %1").arg(aktuelle_zeit), diagnostics::Kanal::Zeit_im_Timer);
 
     if (menu_auf != 0 && platform::elapsedMs(aktuelle_zeit, menu_auf) > 1000)
         menu_auf = 0;
     if (menu_auf != 0 || pausiert_b) {
-        if (menu_auf != 0 && diagnostics::TraceRouter::instance().wants(QStringLiteral("menu")))
+        if (menu_auf != 0 && diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::menu))
             debug_ausgabe(QStringLiteral("Timer1Timer: menu open since %1 ms")
                               .arg(platform::elapsedMs(aktuelle_zeit, menu_auf)),
-                          QStringLiteral("menu"));
+                          diagnostics::Kanal::menu);
         return;
     }
 
-    bool traceZiel;
-    {
-        std::lock_guard lock(cs_tracert);
-        traceZiel = tracert_ziel_b;
-    }
-    if (ping_vorgabe_b && !traceZiel && online_i > 2 && !tracert_laeuft_b)
+    if (ping_vorgabe_b && online_i > 2 && !tracert_laeuft_b && tracertFaellig())
         Tracert_Thread();
 
     if (mehrAls(aktuelle_zeit, ping_start_zeit, cfg.sb_aktualisierungsgeschwindigkeit_ping_i)
@@ -210,14 +204,17 @@ void Monitor::Timer1Timer()
             ++wanip_wartezaehler;
         }
     }
+    // After invalid results in a row the retry waits (see wanipErgebnisWerten).
+    const bool wiederholen = !g_wanip_ok
+        && (wanip_fehlversuche_i <= 1 || int32_t(aktuelle_zeit - wanip_naechster_versuch) >= 0);
     if (online_i > 2 && !wanip_laeuft_b)
-        t1_ipabfr_b = !g_wanip_ok || mehrAls(aktuelle_zeit, wanip_abfrage_zeit, routerwanipabstand_i);
+        t1_ipabfr_b = wiederholen || mehrAls(aktuelle_zeit, wanip_abfrage_zeit, routerwanipabstand_i);
     if (t1_ipabfr_b) {
         wanip_abfrage_zeit = svc.clock.zeitMs();
         wanip_laeuft_b = true;
-        if (diagnostics::TraceRouter::instance().wants(QStringLiteral("timer_ipaktualisieren")))
+        if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::timer_ipaktualisieren))
             debug_ausgabe(QStringLiteral("Timer1Timer: public address query started"),
-                          QStringLiteral("timer_ipaktualisieren"));
+                          diagnostics::Kanal::timer_ipaktualisieren);
         WanIp_Thread();
     }
 
@@ -226,18 +223,18 @@ void Monitor::Timer1Timer()
         sonstige_Abfragen();
 
     {
-        std::lock_guard lock(cs_pingwerte);
-        pingwertc = ping_eingang;
-        ping_eingang = PingBuffer{};
+        auto eingang = cs_pingwerte.lock();
+        pingwertc = eingang->ping_eingang;
+        eingang->ping_eingang = PingBuffer{};
     }
 
     Zustand_bewerten();
 
-    if (diagnostics::TraceRouter::instance().wants(QStringLiteral("Einordnung_pingwertc_in_pingwertea")))
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::Einordnung_pingwertc_in_pingwertea))
         for (const TPingwa &p : pingwertc)
             if (p.nr != 0)
                 debug_ausgabe(QStringLiteral("Einordnung: nr %1 rtt %2").arg(p.nr).arg(p.rtt),
-                              QStringLiteral("Einordnung_pingwertc_in_pingwertea"));
+                              diagnostics::Kanal::Einordnung_pingwertc_in_pingwertea);
     Einordnung(pingwertc, pingwertea);
 
     if (timer_anlaufzyklen < 1) {
@@ -259,7 +256,7 @@ void Monitor::Timer1Timer()
 
     aktuelle_zeit = svc.clock.zeitMs();
     if (zeitTrace)
-        debug_ausgabe(QStringLiteral("Timer1Timer End: %1").arg(aktuelle_zeit), QStringLiteral("Zeit_im_Timer"));
+        debug_ausgabe(QStringLiteral("Timer1Timer End: %1").arg(aktuelle_zeit), diagnostics::Kanal::Zeit_im_Timer);
 }
 
 void Monitor::Ping_Thread()
@@ -277,23 +274,23 @@ void Monitor::Ping_Thread()
 
     auto job = std::make_shared<TPingThread>();
     {
-        std::lock_guard lock(cs_tracert);
-        if (ping_vorgabe_b && !tracert_ziel_b) {
-            ping_ip = ping_vorgabe_ip;
-            ping_ws = ping_vorgabe_ws;
+        auto t = cs_tracert.lock();
+        if (ping_vorgabe_b && !t->tracert_ziel_b) {
+            t->ping_ip = ping_vorgabe_ip;
+            t->ping_ws = ping_vorgabe_ws;
             ping_ipws = ping_vorgabe_ipws;
         }
-        job->ip = ping_ip;
+        job->ip = t->ping_ip;
         job->ipws = ping_ipws;
-        job->ws = ping_ws;
+        job->ws = t->ping_ws;
         job->nr = ping_nr;
         job->vorgabe_b = ping_vorgabe_b;
-        job->tracert_b = tracert_ziel_b;
+        job->tracert_b = t->tracert_ziel_b;
     }
-    if (diagnostics::TraceRouter::instance().wants(QStringLiteral("timer_pingwechsel")))
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::timer_pingwechsel))
         debug_ausgabe(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->ws, job->ipws),
-                      QStringLiteral("timer_pingwechsel"));
-    debug_ausgabe(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->nr).arg(job->ip), QStringLiteral("ping"));
+                      diagnostics::Kanal::timer_pingwechsel);
+    debug_ausgabe(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->nr).arg(job->ip), diagnostics::Kanal::ping);
 
     // The worker sees only its own copy of the target and the services, never the monitor.
     platform::Clock *clock = &svc.clock;
@@ -303,7 +300,7 @@ void Monitor::Ping_Thread()
             job->zeit = zeitText(clock->now());
             job->Execute(icmp);
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++TPingThread.Execute exception"), QString());
+            debug_ausgabe(QStringLiteral("+++++TPingThread.Execute exception"), diagnostics::Kanal::keiner);
             return {};
         }
         return [this, job] {
@@ -319,25 +316,28 @@ void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const 
     if (cfg.ping_beep_b && hooks.beep)
         hooks.beep();
     QString bemerkung = bemerkung_in, ws = ws_in, ip = ip_in;
-    if (diagnose_offen_b) {
-        if (cb_onlineschalten) {
-            rtt = 10 + int(QRandomGenerator::global()->bounded(89));
-            status = 555;
-            ip = QStringLiteral("7.7.7.7");
-            bemerkung = QStringLiteral("online Test");
-            debug_ausgabe(QStringLiteral("BinFertigPing: forced online"), QStringLiteral("onlineschalten"));
-        }
-        if (cb_offlineschalten) {
-            rtt = -1;
-            status = -1;
-            ip = QStringLiteral("0.0.0.0");
-            bemerkung = QStringLiteral("offline Test");
-            debug_ausgabe(QStringLiteral("BinFertigPing: forced offline"), QStringLiteral("onlineschalten"));
-        }
+    switch (erzwungen()) {
+    case Erzwungen::Online:
+        rtt = 10 + zufallsZahl(89, false);
+        status = 555;
+        ip = QStringLiteral("7.7.7.7");
+        bemerkung = QStringLiteral("online Test");
+        debug_ausgabe(QStringLiteral("BinFertigPing: forced online"), diagnostics::Kanal::onlineschalten);
+        break;
+    case Erzwungen::Offline:
+        rtt = -1;
+        status = -1;
+        ip = QStringLiteral("0.0.0.0");
+        bemerkung = QStringLiteral("offline Test");
+        debug_ausgabe(QStringLiteral("BinFertigPing: forced offline"), diagnostics::Kanal::onlineschalten);
+        break;
+    case Erzwungen::Nein:
+        break;
     }
     try {
         {
-            std::lock_guard lock(cs_pingwerte);
+            auto eingang = cs_pingwerte.lock();
+            PingBuffer &ping_eingang = eingang->ping_eingang;
             std::move(ping_eingang.begin() + 1, ping_eingang.end(), ping_eingang.begin());
             TPingwa &neu = ping_eingang[kEingangSize - 1];
             neu.rtt = rtt;
@@ -355,17 +355,17 @@ void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const 
         }
         if (!ping_vorgabe_b) {
             pingip_anzeige = ip;
-            std::lock_guard lock(cs_tracert);
-            ping_ip = ip;
-            ping_ws = ws;
+            auto t = cs_tracert.lock();
+            t->ping_ip = ip;
+            t->ping_ws = ws;
         }
     } catch (...) {
-        debug_ausgabe(QStringLiteral("Error:TPingThread.SyncBinFertig;"), QString());
+        debug_ausgabe(QStringLiteral("Error:TPingThread.SyncBinFertig;"), diagnostics::Kanal::keiner);
     }
-    if (diagnostics::TraceRouter::instance().wants(QStringLiteral("ping_debug")))
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::ping_debug))
         debug_ausgabe(QStringLiteral("BinFertigPing nr %1 rtt %2 status %3 ip %4 ws %5")
                           .arg(nr).arg(rtt).arg(status).arg(ip, ws),
-                      QStringLiteral("ping_debug"));
+                      diagnostics::Kanal::ping_debug);
 }
 
 void Monitor::Zustand_bewerten()
@@ -398,8 +398,9 @@ void Monitor::Zustand_bewerten()
             g_wanip_ok = false;
             // Emptied too, or the next cycle's take-over would bring back the
             // address from before a loss as valid and no new query would start.
-            std::lock_guard lock(cs_wanip);
-            wanip_ergebnis.clear();
+            cs_wanip.lock()->wanip_ergebnis.clear();
+            // A new connection may reach pages the old one did not: ask at once.
+            wanip_fehlversuche_i = 0;
         }
         if (online_i < 99)
             ++online_i;
@@ -415,8 +416,10 @@ void Monitor::Zustand_bewerten()
         online_i = 0;
         routerwanip = QStringLiteral("0.0.0.0");
         {
-            std::lock_guard lock(cs_tracert);
-            tracert_ziel_b = false;
+            // A new connection may have a new route: trace again without waiting.
+            auto t = cs_tracert.lock();
+            t->tracert_ziel_b = false;
+            t->tracert_fehlversuche_i = 0;
         }
         if (svc.clock.zeitMs() > status_sperre_bis && optionen_offen_b && hooks.statusZeile)
             hooks.statusZeile(ping_ipws == QLatin1String("default")
@@ -453,8 +456,7 @@ void Monitor::pingtestStarten(const QString &eingabe)
         text = QStringLiteral("default");
     if (text == ping_vorgabe_ip || text == ping_vorgabe_ws) {
         ping_vorgabe_b = true;
-        std::lock_guard lock(cs_tracert);
-        tracert_ziel_b = false;
+        cs_tracert.lock()->tracert_ziel_b = false;
         return;
     }
     ping_adresse_akt = text;
@@ -471,9 +473,9 @@ void Monitor::pingtestSchritt()
     }
     if (pingtest_status_i == 3) {
         {
-            std::lock_guard lock(cs_tracert);
-            ping_ip = pingtest_result_ip;
-            ping_ws = pingtest_result_ws;
+            auto t = cs_tracert.lock();
+            t->ping_ip = pingtest_result_ip;
+            t->ping_ws = pingtest_result_ws;
         }
         ping_ipws = pingtest_start_ipws;
         ping_vorgabe_b = false;
@@ -513,7 +515,7 @@ void Monitor::PingTest_Thread()
 {
     ++offene_threads_i;
     const QString ziel = pingtest_start_ipws;
-    debug_ausgabe(QStringLiteral("PingTest_Thread: %1").arg(ziel), QStringLiteral("pingtest"));
+    debug_ausgabe(QStringLiteral("PingTest_Thread: %1").arg(ziel), diagnostics::Kanal::pingtest);
     probes::Icmp icmp = makeIcmp();
     svc.workers.start([this, ziel, icmp]() -> platform::Workers::HandBack {
         QString ip, ws, ok;
@@ -531,7 +533,7 @@ void Monitor::PingTest_Thread()
             else if (!icmp.PingStatusRtt(ip, status, rtt))
                 ok = QStringLiteral("Fehler");
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"), QStringLiteral("pingtest"));
+            debug_ausgabe(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"), diagnostics::Kanal::pingtest);
             return {};
         }
         return [this, rtt, status, ok, ip, ws] { BinFertigPingTest(rtt, status, ok, ip, ws); };
@@ -542,12 +544,12 @@ void Monitor::BinFertigPingTest(int rtt, int status, const QString &ok_in, const
                                 const QString &ws_in)
 {
     QString ok = ok_in, ip = ip_in, ws = ws_in;
-    if (diagnose_offen_b && (cb_onlineschalten || cb_offlineschalten)) {
+    if (const Erzwungen e = erzwungen(); e != Erzwungen::Nein) {
         ip = QStringLiteral("7.7.7.7");
         ws = QStringLiteral("Test-Ping-Server");
         ok.clear();
-        status = cb_offlineschalten ? -1 : 555;
-        rtt = cb_offlineschalten ? -1 : 100;
+        status = e == Erzwungen::Offline ? -1 : 555;
+        rtt = e == Erzwungen::Offline ? -1 : 100;
     }
     pingtest_result_ip = ip;
     pingtest_result_ws = ws;
@@ -572,7 +574,7 @@ void Monitor::BinFertigPingTest(int rtt, int status, const QString &ok_in, const
     }
     debug_ausgabe(QStringLiteral("BinFertigPingTest: %1 %2 %3 %4")
                       .arg(pingtest_result_ip, pingtest_result_ws, pingtest_result_wert, pingtest_result_status),
-                  QStringLiteral("pingtest_debug"));
+                  diagnostics::Kanal::pingtest_debug);
 }
 
 } // namespace quovex::core

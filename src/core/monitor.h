@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/guarded.h"
 #include "core/ping_result.h"
 #include "platform/clock.h"
 #include "probes/icmp.h"
@@ -54,6 +55,43 @@ struct MonitorHooks {
 };
 
 class Monitor;
+
+/** What cs_tracert guards: the address and name the pings go to, and the route
+ *  trace's choice and its back-off (written by the trace's worker too). */
+struct TracertZustand {
+    QString ping_ip, ping_ws;
+    bool tracert_ziel_b = false;
+    /** Traces in a row that ended without choosing a hop. */
+    int tracert_fehlversuche_i = 0;
+    /** Time (zeitMs) before which no new trace starts while fehlversuche > 0. */
+    uint32_t tracert_naechster_versuch = 0;
+};
+
+/** What cs_wanip guards: the hand-over cell of the public address. */
+struct WanIpZelle {
+    QString wanip_ergebnis;
+};
+
+/** What cs_pingwerte guards: results handed back and not yet taken by the cycle. */
+struct PingEingang {
+    PingBuffer ping_eingang{};
+};
+
+/** What the expert display's ping-target label shows. */
+struct PingZielAnzeige {
+    bool vorgabe = true; ///< the default target, not yet replaced by a traced hop
+    QString ip, ws, ipws;
+};
+
+/** Retry waits after failures in a row: the public address retries once at
+ *  once, then after 10 s doubling up to its regular interval; the route trace
+ *  after 1 min doubling up to 1 h. */
+inline constexpr int kWanipWarteStartMs = 10000;
+inline constexpr int kTracertWarteStartMs = 60000;
+inline constexpr int kTracertWarteMaxMs = 3600000;
+
+/** The diagnostics window's forced results; offline wins when both are set. */
+enum class Erzwungen { Nein, Online, Offline };
 
 /** Lets a route-trace worker reach its monitor only while it lives: the worker
  *  holds `mutex` for its whole hand-back, and the monitor clears `monitor` under
@@ -126,6 +164,9 @@ public:
     /** Administrator rights of the user (options window). */
     bool IsAdmin();
 
+    /** Which result the diagnostics window forces now. Any thread. */
+    Erzwungen erzwungen() const;
+
     /** Applies the loaded ping target rules (slot "default" handling, default target). */
     void pingZielNachLaden();
 
@@ -150,9 +191,14 @@ public:
     bool g_wanip_ok = true;
     bool wanip_laeuft_b = false;
     int wanip_wartezaehler = 0;
+    /** Position in seitenliste the next discovery asks; moves on after an invalid result. */
+    int wanip_seite_i = 0;
+    /** Discoveries in a row that gave no valid address. */
+    int wanip_fehlversuche_i = 0;
+    /** Time (zeitMs) before which no retry starts while fehlversuche > 1. */
+    uint32_t wanip_naechster_versuch = 0;
     uint32_t sa_start_zeit = 0;
     std::atomic<bool> tracert_laeuft_b = false; ///< also cleared by the trace's worker
-    bool tracert_ziel_b = false; ///< guarded by cs_tracert
     int letzte_geloggte_nr = 0;
     int offene_threads_i = 0;
     int neustart_status_i = 0;
@@ -169,12 +215,11 @@ public:
     QDateTime pc_ist_offline_seit_time;
 
     // --- Ping results ---
-    PingBuffer ping_eingang{}; ///< guarded by cs_pingwerte
     PingBuffer pingwertc{};
     PingHistory pingwertea{};
 
     // --- Ping target ---
-    QString ping_ip, ping_ws, ping_ipws; ///< ping_ip and ping_ws guarded by cs_tracert
+    QString ping_ipws; ///< ping_ip and ping_ws live in cs_tracert
     QString ping_vorgabe_ip = QStringLiteral("8.8.8.8");
     QString ping_vorgabe_ws = QStringLiteral("default");
     QString ping_vorgabe_ipws;
@@ -205,7 +250,6 @@ public:
 
     // --- Public address discovery ---
     QStringList seitenliste;          ///< filled and shuffled once at start
-    QString wanip_ergebnis;           ///< hand-over cell; guarded by cs_wanip
     bool ipsammlung_b = false;        ///< diagnostics: next discovery is a collection run
     bool wanip_testmodus_b = false;   ///< diagnostics: scan wanip_testseite, fetch nothing
     QString wanip_testseite;
@@ -235,10 +279,14 @@ public:
     std::atomic<bool> cb_onlineschalten = false;  ///< diagnostics: force results online
     std::atomic<bool> cb_offlineschalten = false; ///< diagnostics: force results offline
 
-    // --- Locks ---
-    std::mutex cs_pingwerte;
-    std::mutex cs_wanip;
-    std::mutex cs_tracert;
+    // --- State shared with workers, each reachable only under its lock ---
+    Guarded<PingEingang> cs_pingwerte;
+    Guarded<WanIpZelle> cs_wanip;
+    Guarded<TracertZustand> cs_tracert;
+
+    /** The ping target as the expert display shows it; a target other than the
+     *  default is also noted as `pingip_anzeige`. */
+    PingZielAnzeige pingZielAnzeige();
 
     /** Text form of a result's time stamp. */
     static QString zeitText(const QDateTime &dateTime);
@@ -247,6 +295,12 @@ public:
     probes::Icmp makeIcmp() const;
 
 private:
+    /** Whether the back-off lets a new route trace start now (cycle step 4). */
+    bool tracertFaellig();
+    /** Notes a trace that chose no hop; any thread. */
+    void tracertOhneWahl();
+    /** Notes a discovery's result for the page rotation and the back-off. */
+    void wanipErgebnisWerten(const QString &result);
     /** Advances the ping target test (cycle step 6). */
     void pingtestSchritt();
     bool stopped_b = false;

@@ -14,23 +14,31 @@
 namespace quovex::core {
 
 namespace {
-const QString kAllePr = QStringLiteral("alle_Proceduraufrufe");
+constexpr auto kAllePr = diagnostics::Kanal::alle_Proceduraufrufe;
 
 struct Paar {
     QString a, b;
 };
 
-/** The diagnostics window's forced results: online first, offline overrides. */
+/** The diagnostics window's forced results replace the real ones. */
 void testSchalterAnwenden(const Monitor &m, Paar &werte, const Paar &online, const Paar &offline)
 {
-    if (!m.diagnose_offen_b)
-        return;
-    if (m.cb_onlineschalten)
-        werte = online;
-    if (m.cb_offlineschalten)
-        werte = offline;
+    switch (m.erzwungen()) {
+    case Erzwungen::Online: werte = online; break;
+    case Erzwungen::Offline: werte = offline; break;
+    case Erzwungen::Nein: break;
+    }
 }
 } // namespace
+
+Erzwungen Monitor::erzwungen() const
+{
+    if (!diagnose_offen_b)
+        return Erzwungen::Nein;
+    if (cb_offlineschalten)
+        return Erzwungen::Offline;
+    return cb_onlineschalten ? Erzwungen::Online : Erzwungen::Nein;
+}
 
 int Monitor::zufallsZahl(int bound, bool neuSaeen)
 {
@@ -57,6 +65,7 @@ probes::WanIpAuftrag Monitor::wanipAuftrag() const
 {
     probes::WanIpAuftrag auftrag;
     auftrag.seitenliste = seitenliste;
+    auftrag.seite = wanip_seite_i;
     auftrag.ipsammlung_b = ipsammlung_b;
     auftrag.wanip_testmodus_b = wanip_testmodus_b;
     auftrag.wanip_testseite = wanip_testseite;
@@ -76,7 +85,7 @@ void Monitor::WanIp_Thread()
     platform::HttpClient *http = svc.http;
 
     svc.workers.start([this, auftrag, erzwungen, testOktett, http]() -> platform::Workers::HandBack {
-        debug_ausgabe(QStringLiteral("Thread_Wanip.Terminate;"), QStringLiteral("ip_eigene_WAN_holen"));
+        debug_ausgabe(QStringLiteral("Thread_Wanip.Terminate;"), diagnostics::Kanal::ip_eigene_WAN_holen);
         QString result;
         bool sammlungFertig = false;
         if (erzwungen) {
@@ -87,7 +96,7 @@ void Monitor::WanIp_Thread()
                 result = antwort.ergebnis;
                 sammlungFertig = antwort.sammlungGeschrieben;
             } catch (...) {
-                debug_ausgabe(QStringLiteral("+++++TWanIPThread.Execute exception"), QString());
+                debug_ausgabe(QStringLiteral("+++++TWanIPThread.Execute exception"), diagnostics::Kanal::keiner);
                 result.clear();
             }
         }
@@ -105,22 +114,41 @@ void Monitor::WanIp_Thread()
 void Monitor::BinFertigWanIP(const QString &result)
 {
     debug_ausgabe(QStringLiteral("procedure TQuovexWan_main.BinFertigWanip(") + result + QStringLiteral(");"),
-                  QStringLiteral("ip_eigene_WAN_holen"));
-    std::lock_guard lock(cs_wanip);
-    wanip_ergebnis = result;
+                  diagnostics::Kanal::ip_eigene_WAN_holen);
+    cs_wanip.lock()->wanip_ergebnis = result;
     wanip_laeuft_b = false;
+    wanipErgebnisWerten(result);
+}
+
+void Monitor::wanipErgebnisWerten(const QString &result)
+{
+    if (!result.isEmpty() && result != QLatin1String("00")) {
+        wanip_fehlversuche_i = 0;
+        wanip_seite_i = 0;
+        return;
+    }
+    // A dead page, an error page or one that no longer shows the address: the
+    // next discovery asks the next page, and retries in a row wait longer.
+    if (!seitenliste.isEmpty())
+        wanip_seite_i = (wanip_seite_i + 1) % int(seitenliste.size());
+    if (wanip_fehlversuche_i < 30)
+        ++wanip_fehlversuche_i;
+    int64_t warte = 0;
+    if (wanip_fehlversuche_i > 1)
+        warte = std::min<int64_t>(int64_t(kWanipWarteStartMs) << (wanip_fehlversuche_i - 2),
+                                  std::max(routerwanipabstand_i, kWanipWarteStartMs));
+    wanip_naechster_versuch = svc.clock.zeitMs() + uint32_t(warte);
+    debug_ausgabe(QStringLiteral("public address: no valid result %1 time(s) in a row, next page %2, wait %3 ms")
+                      .arg(wanip_fehlversuche_i).arg(wanip_seite_i + 1).arg(warte),
+                  diagnostics::Kanal::ip_eigene_WAN_holen);
 }
 
 void Monitor::routerip_aus_cs_holen()
 {
     const QString alt = routerwanip;
-    QString kopie;
-    {
-        std::lock_guard lock(cs_wanip);
-        kopie = wanip_ergebnis;
-    }
+    const QString kopie = cs_wanip.lock()->wanip_ergebnis;
     const QString anfang = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:") + alt;
-    const QString kanal = QStringLiteral("timer_ipaktualisieren");
+    constexpr auto kanal = diagnostics::Kanal::timer_ipaktualisieren;
     if (kopie.isEmpty())
         debug_ausgabe(anfang + QStringLiteral(") = _ - Exception"), kanal);
     if (kopie == QLatin1String("00"))
@@ -152,29 +180,70 @@ void Monitor::Tracert_Thread()
         std::lock_guard halt(anker->mutex);
         if (!anker->monitor)
             return {};
-        if (ergebnis)
+        if (ergebnis) {
             anker->monitor->BinFertigTracert(ergebnis->res_tracert_ip, ergebnis->res_tracert_ws);
-        else
+        } else {
+            anker->monitor->tracertOhneWahl();
             anker->monitor->tracert_laeuft_b = false;
+        }
         return {};
     });
 }
 
 void Monitor::BinFertigTracert(const QString &ip, const QString &ws)
 {
-    tracert_laeuft_b = false;
     if (ip.isEmpty() || ws.isEmpty()) {
         debug_ausgabe(QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_") + ip + u'/' + ws,
-                      QString());
+                      diagnostics::Kanal::keiner);
+        tracertOhneWahl();
+        tracert_laeuft_b = false;
         return;
     }
     Paar ziel{ip, ws};
     testSchalterAnwenden(*this, ziel, {QStringLiteral("7.7.7.7"), QStringLiteral("Test-Ping-Server")},
                          {QStringLiteral("0.0.0.0"), QStringLiteral("Ping-Server")});
-    std::lock_guard lock(cs_tracert);
-    ping_ip = ziel.a;
-    ping_ws = ziel.b;
-    tracert_ziel_b = true;
+    {
+        auto t = cs_tracert.lock();
+        t->ping_ip = ziel.a;
+        t->ping_ws = ziel.b;
+        t->tracert_ziel_b = true;
+        t->tracert_fehlversuche_i = 0;
+    }
+    tracert_laeuft_b = false;
+}
+
+bool Monitor::tracertFaellig()
+{
+    auto t = cs_tracert.lock();
+    if (t->tracert_ziel_b)
+        return false;
+    return t->tracert_fehlversuche_i == 0 || int32_t(aktuelle_zeit - t->tracert_naechster_versuch) >= 0;
+}
+
+void Monitor::tracertOhneWahl()
+{
+    const uint32_t jetzt = svc.clock.zeitMs();
+    auto t = cs_tracert.lock();
+    // Routers that never answer "time exceeded" would otherwise be traced forever.
+    if (t->tracert_fehlversuche_i < 30)
+        ++t->tracert_fehlversuche_i;
+    const int64_t warte = std::min<int64_t>(int64_t(kTracertWarteStartMs) << (t->tracert_fehlversuche_i - 1),
+                                            kTracertWarteMaxMs);
+    t->tracert_naechster_versuch = jetzt + uint32_t(warte);
+}
+
+PingZielAnzeige Monitor::pingZielAnzeige()
+{
+    auto t = cs_tracert.lock();
+    PingZielAnzeige a;
+    a.vorgabe = ping_vorgabe_b && !t->tracert_ziel_b;
+    if (!a.vorgabe) {
+        pingip_anzeige = t->ping_ip;
+        a.ip = t->ping_ip;
+        a.ws = t->ping_ws;
+        a.ipws = ping_ipws;
+    }
+    return a;
 }
 
 void Monitor::tracertAbkoppeln()
@@ -195,7 +264,7 @@ void Monitor::sonstige_Abfragen()
 {
     debug_prozedur("sonstige_Abfragen");
     sa_start_zeit = svc.clock.zeitMs();
-    debug_ausgabe(QStringLiteral("Sonstige Abfragen Thread"), QStringLiteral("timer_sonstige_Abfragen"));
+    debug_ausgabe(QStringLiteral("Sonstige Abfragen Thread"), diagnostics::Kanal::timer_sonstige_Abfragen);
     // The first and third cycle after a change of state read the user name again.
     const bool namenLesen = online_i == 1 || online_i == 3 || offline_i == 1 || offline_i == 3;
     platform::NetworkInfo *network = svc.network;
@@ -217,7 +286,7 @@ void Monitor::sonstige_Abfragen()
             }
             return [this, gateway, lokal, benutzer] { BinFertigSA(gateway, lokal, benutzer); };
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++TsaThread.Execute exception"), QString());
+            debug_ausgabe(QStringLiteral("+++++TsaThread.Execute exception"), diagnostics::Kanal::keiner);
             return {};
         }
     });
@@ -236,9 +305,7 @@ void Monitor::BinFertigSA(const QString &gateway, const QString &lokal, const QS
 
 void Monitor::startfakten_lesen()
 {
-    programmversion = QStringLiteral("Version: ")
-        + QString::asprintf("%d.%d.%d.%d", QUOVEX_VERSION_MAJOR, QUOVEX_VERSION_MINOR,
-                            QUOVEX_VERSION_PATCH, QUOVEX_VERSION_TWEAK);
+    programmversion = QStringLiteral("Version: " QUOVEX_VERSION_TEXT);
     if (!svc.hostFacts)
         return;
     computername = svc.hostFacts->computerName();

@@ -59,9 +59,9 @@ QStringList DiagnoseAktionen::pingAdr()
         zeilen << QStringLiteral("ping_liste_ipws[%1]:").arg(i) + m_.ping_liste_ipws[size_t(i)];
     QString ip, ws;
     {
-        std::lock_guard lock(m_.cs_tracert);
-        ip = m_.ping_ip;
-        ws = m_.ping_ws;
+        const auto ziel = m_.cs_tracert.lock();
+        ip = ziel->ping_ip;
+        ws = ziel->ping_ws;
     }
     zeilen << QStringLiteral("aktuelle ping_ip:") + ip << QStringLiteral("aktuelle ping_ws:") + ws
            << QStringLiteral("aktuelle ping_ipws:") + m_.ping_ipws;
@@ -78,11 +78,7 @@ QStringList DiagnoseAktionen::php()
 
 QStringList DiagnoseAktionen::GetHostByName()
 {
-    QString ip;
-    {
-        std::lock_guard lock(m_.cs_tracert);
-        ip = m_.ping_ip;
-    }
+    const QString ip = m_.cs_tracert.lock()->ping_ip;
     return {QStringLiteral("Name from ping_ip:") + ip + u':' + m_.makeIcmp().GetNameByIpAddress(ip)};
 }
 

@@ -15,10 +15,17 @@ int channelIndex(const QString &channel)
     return -1;
 }
 
+QString kanalName(Kanal kanal)
+{
+    if (kanal == Kanal::keiner)
+        return {};
+    const std::string_view name = kChannels[size_t(kanal)];
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
+
 bool channelOnAtStart(int index)
 {
-    return index == channelIndex(QStringLiteral("ip_eigene_WAN_holen"))
-        || index == channelIndex(QStringLiteral("debug_wanip"));
+    return index == int(Kanal::ip_eigene_WAN_holen) || index == int(Kanal::debug_wanip);
 }
 
 struct TraceRouter::Impl {
@@ -66,19 +73,19 @@ bool TraceRouter::switchOn(int index) const
     return index >= 0 && index < int(kChannels.size()) && d->switches[size_t(index)];
 }
 
-bool TraceRouter::wants(const QString &channel) const
+bool TraceRouter::wants(Kanal kanal) const
 {
     if (!d->attached)
         return false;
-    return channel.isEmpty() || switchOn(channelIndex(channel));
+    return kanal == Kanal::keiner || switchOn(int(kanal));
 }
 
-void TraceRouter::send(const QString &message, const QString &channel)
+void TraceRouter::send(const QString &message, Kanal kanal)
 {
     if (!d->attached) // the common case: one test and out
         return;
     try {
-        if (!wants(channel))
+        if (!wants(kanal))
             return;
         std::lock_guard lock(d->mutex);
         if (d->sink)
@@ -90,14 +97,14 @@ void TraceRouter::send(const QString &message, const QString &channel)
 
 } // namespace quovex::diagnostics
 
-void debug_ausgabe(const QString &message, const QString &channel)
+void debug_ausgabe(const QString &message, quovex::diagnostics::Kanal kanal)
 {
-    quovex::diagnostics::TraceRouter::instance().send(message, channel);
+    quovex::diagnostics::TraceRouter::instance().send(message, kanal);
 }
 
 void debug_prozedur(const char *routine)
 {
-    static const QString kanal = QStringLiteral("alle_Proceduraufrufe");
+    constexpr auto kanal = quovex::diagnostics::Kanal::alle_Proceduraufrufe;
     auto &router = quovex::diagnostics::TraceRouter::instance();
     if (router.wants(kanal))
         router.send(QStringLiteral("procedure TQuovex_main.%1;").arg(QLatin1String(routine)), kanal);

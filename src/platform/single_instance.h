@@ -13,13 +13,18 @@ namespace quovex::platform {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    /** `runtimeDir` empty: $XDG_RUNTIME_DIR, else a per-user folder in /tmp. */
-    explicit SingleInstance(const QString &name, QString runtimeDir = QString());
+    /** `runtimeDir` empty: $XDG_RUNTIME_DIR, else a per-user folder in /tmp
+     *  (`tempDir` in tests) that must be the user's own and closed to others. */
+    explicit SingleInstance(const QString &name, QString runtimeDir = QString(),
+                            QString tempDir = QString());
     ~SingleInstance() override;
 
     /** True when this process is now the running instance. False when another one
-     *  runs (it has been asked to come to the front). */
+     *  runs (it has been asked to come to the front), or when the lock could not
+     *  be taken at all: then fehler() tells why. */
     bool acquire();
+    /** Why the lock could not be taken; empty when another instance holds it. */
+    QString fehler() const;
 
 signals:
     /** A later start asked this instance to show itself. */
@@ -29,5 +34,10 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+/** Creates `pfad` with mode 0700 when missing; an existing one must be a real
+ *  folder (no link) owned by this user and closed to group and others. False
+ *  with the reason in `grund` otherwise. */
+bool privaterOrdner(const QString &pfad, QString *grund);
 
 } // namespace quovex::platform

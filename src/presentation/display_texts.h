@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -13,12 +15,16 @@ class Language;
 struct AnzeigeTexte {
     QStringList onlinetext_auswahl;
     QStringList offlinetext_auswahl;
-    /** Hints of the expert labels in the order loc, rip, wan, pip, cur, max, dur, min;
-     *  the pip entry is the one shown while the default target is pinged. */
-    std::array<QString, 8> hints;
+    /** Hints of the expert labels in the order of settings::Lanz; the ping target's
+     *  entry is the one shown while the default target is pinged. */
+    std::array<QString, settings::kLanzAnzahl> hints;
     /** Words the four value labels show until the first values arrive: cur, max, avg, min. */
     std::array<QString, 4> wertWorte;
     QString exitText;
+    QString optionenText, fixierenText, loggenText, pausierenText; ///< menu captions
+    QString logDialogTitel;   ///< title of the log file dialog
+    QString logWeiterText;    ///< " will continue to be used."
+    QString b4Text;           ///< restart window's B4, before the countdown
 };
 
 /** The main window's texts in the language's current choice. */

@@ -178,18 +178,14 @@ void AnzNeuExp(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte &texte, QS
     l[Lanzwip].text = m.routerwanip;
     for (Lanz i : {Lanzlip, Lanzrip, Lanzwip, Lanzcur, Lanzmax, Lanzdur, Lanzmin})
         l[i].hint = texte.hints[i];
-    {
-        std::lock_guard<std::mutex> lock(m.cs_tracert);
-        if (m.ping_vorgabe_b && !m.tracert_ziel_b) {
-            l[Lanzpip].text = QStringLiteral("0.0.0.0");
-            l[Lanzpip].hint = texte.hints[Lanzpip];
-        } else {
-            m.pingip_anzeige = m.ping_ip;
-            l[Lanzpip].text = m.pingip_anzeige;
-            l[Lanzpip].hint = m.ping_ipws == m.ping_ip
-                                  ? QStringLiteral(" %1 (%2)").arg(m.ping_ip, m.ping_ws)
-                                  : QStringLiteral(" %1 (%2)").arg(m.ping_ws, m.ping_ip);
-        }
+    const core::PingZielAnzeige ziel = m.pingZielAnzeige();
+    if (ziel.vorgabe) {
+        l[Lanzpip].text = QStringLiteral("0.0.0.0");
+        l[Lanzpip].hint = texte.hints[Lanzpip];
+    } else {
+        l[Lanzpip].text = ziel.ip;
+        l[Lanzpip].hint = ziel.ipws == ziel.ip ? QStringLiteral(" %1 (%2)").arg(ziel.ip, ziel.ws)
+                                               : QStringLiteral(" %1 (%2)").arg(ziel.ws, ziel.ip);
     }
 
     const QFontMetrics fm(anzeigeFont(m.cfg.expert_font_size));

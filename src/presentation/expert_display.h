@@ -12,8 +12,9 @@
 
 namespace quovex::presentation {
 
-/** The eight expert labels, in the order of their display switches and colours. */
-enum Lanz { Lanzlip, Lanzrip, Lanzwip, Lanzpip, Lanzcur, Lanzmax, Lanzdur, Lanzmin, kLanzAnzahl };
+/** The eight expert labels; their one order is settings::Lanz. */
+using Lanz = settings::Lanz;
+using enum settings::Lanz;
 
 struct ExpertLabel {
     QString text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/settings_store.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -31,9 +33,16 @@ QString systemspracheErmitteln();
  *  ("MOptionen.text", "cb_exp_ans.hint"), or for texts without a control a name of
  *  their use ("e_status.online", "logdatei.dialogtitel"). Controls that share a text
  *  share one catalogue entry and each has its own key to it. */
-class Language {
+class Language : public settings::SprachQuelle {
 public:
     explicit Language(QString systemsprache = systemspracheErmitteln());
+
+    QString systemSprache() const override { return systemsprache; }
+    int auswahlAnzahl(bool online) const override
+    {
+        return int((online ? onlinetext_auswahl : offlinetext_auswahl).size());
+    }
+    void spracheAnwenden(const QString &sprache) override { set_program_language(sprache); }
 
     /** Name of the system's language as read at start-up, at most seven characters. */
     QString systemsprache;

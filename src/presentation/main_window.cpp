@@ -8,7 +8,10 @@
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QHelpEvent>
-#include <QMenu>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
@@ -44,21 +47,19 @@ TQuovex_main::TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent
     setWindowTitle(QStringLiteral("BFS Quovex"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    menu_ = new QMenu(this);
-    // Stands in for the hidden "Debug" item until the full menu exists.
-    QAction *debugm = menu_->addAction(QStringLiteral("Debug"));
-    debugm->setObjectName(QStringLiteral("Debugm"));
-    connect(debugm, &QAction::triggered, this, &TQuovex_main::DebugmClick);
-    QAction *exit = menu_->addAction(texte.exitText);
-    connect(exit, &QAction::triggered, this, [this] {
+    menu_ = new PopupMenu1(this);
+    connect(menu_->MExit, &QAction::triggered, this, [this] {
         // Leave the menu's own event loop before the long exit path starts.
         QTimer::singleShot(0, this, &TQuovex_main::MExitClick);
     });
-    connect(menu_, &QMenu::aboutToShow, this, [this, exit] {
-        exit->setText(texte.exitText);
-        if (!m_.startphase_b)
-            m_.menu_auf = m_.svc.clock.zeitMs();
-    });
+    connect(menu_->MOptionen, &QAction::triggered, this, &TQuovex_main::MOptionenClick);
+    connect(menu_->Mfixieren, &QAction::triggered, this, &TQuovex_main::MfixierenClick);
+    connect(menu_->Mpausieren, &QAction::triggered, this, &TQuovex_main::MpausierenClick);
+    connect(menu_->Debugm, &QAction::triggered, this, &TQuovex_main::DebugmClick);
+    // The dialog is opened from the event loop, not from inside the menu's.
+    connect(menu_->Mloggen, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, &TQuovex_main::MloggenClick); });
+    connect(menu_, &QMenu::aboutToShow, this, &TQuovex_main::PopupMenu1Popup);
     ziehEnde_.setSingleShot(true);
     ziehEnde_.setInterval(400);
     connect(&ziehEnde_, &QTimer::timeout, this, &TQuovex_main::ziehenBeendet);
@@ -193,8 +194,11 @@ void TQuovex_main::einblenden()
 {
     Transparent(250);
     show();
-    resize(width(), height() - 1);
-    resize(width(), height() + 1);
+    // A nudge of the height makes the window lay out and paint once; it ends at
+    // the size it started with, even when the minimum refused the shrink.
+    const QSize start = size();
+    resize(start.width(), start.height() - 1);
+    resize(start);
     repaint();
     const int ziel = m_.cfg.transparenz_i;
     if (ziel <= 250) {
@@ -242,6 +246,7 @@ void TQuovex_main::FormClose()
     if (m_.hooks.setTimerInterval)
         m_.hooks.setTimerInterval(0);
     hide();
+    TaskBarRemoveIcon();
     if (m_.hooks.inispeichern)
         m_.hooks.inispeichern();
     // Workers still running may hand their results back meanwhile.
@@ -290,6 +295,153 @@ void TQuovex_main::sitzungsEnde()
     diagnoseSchliessen();
     m_.stop();
     verlassen();
+}
+
+void TQuovex_main::PopupMenu1Popup()
+{
+    menu_->texteSetzen(texte);
+    menu_->Mfixieren->setChecked(m_.fixiert_b);
+    menu_->Mloggen->setChecked(m_.cfg.loggen_b);
+    menu_->Mpausieren->setChecked(m_.pausiert_b);
+    menu_->startphaseSperre(m_.startphase_b);
+    if (!m_.startphase_b)
+        m_.menu_auf = m_.svc.clock.zeitMs();
+}
+
+void TQuovex_main::MOptionenClick()
+{
+    m_.menu_auf = 0;
+    if (optionenUmschalten)
+        optionenUmschalten();
+}
+
+void TQuovex_main::MfixierenClick()
+{
+    setFixiert(menu_->Mfixieren->isChecked());
+    Fensterlage_sp();
+}
+
+void TQuovex_main::MpausierenClick()
+{
+    m_.pausiert_b = menu_->Mpausieren->isChecked();
+    Fensterlage_sp();
+}
+
+void TQuovex_main::debugmZeigen()
+{
+    m_.menu_auf = 0;
+    menu_->Debugm->setVisible(true);
+}
+
+void TQuovex_main::Logdatei_speichern()
+{
+    if (m_.hooks.logdateiSpeichern)
+        m_.hooks.logdateiSpeichern();
+}
+
+void TQuovex_main::mloggenHaken(bool an) { menu_->Mloggen->setChecked(an); }
+
+void TQuovex_main::MloggenClick()
+{
+    settings::Settings &c = m_.cfg;
+    if (c.loggen_b) {
+        c.loggen_b = false;
+        Logdatei_speichern();
+    } else {
+        const QString gewaehlt = logDateiWaehlen
+            ? logDateiWaehlen(c.logdir_s, c.logfile_s, texte.logDialogTitel)
+            : logDialog(c.logdir_s, c.logfile_s, texte.logDialogTitel);
+        if (!gewaehlt.isEmpty()) {
+            const QFileInfo info(gewaehlt);
+            c.logdir_s = info.absolutePath() + QLatin1Char('/');
+            c.logfile_s = info.fileName();
+            if (diagnoseZeile) {
+                diagnoseZeile(QStringLiteral("SaveDialog1.FileName") + info.absoluteFilePath());
+                diagnoseZeile(QStringLiteral("LogDir:") + c.logdir_s);
+                diagnoseZeile(QStringLiteral("Logfile:") + c.logfile_s);
+            }
+            if (info.exists())
+                melden(c.logfile_s + texte.logWeiterText);
+            c.loggen_b = true;
+        }
+    }
+    menu_->Mloggen->setChecked(c.loggen_b);
+}
+
+QString TQuovex_main::logDialog(const QString &ordner, const QString &datei, const QString &titel)
+{
+    QFileDialog d(this, titel, ordner);
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix(QStringLiteral("log"));
+    d.setNameFilters({QStringLiteral("Log-File (*.log)"), QStringLiteral("all (*.*)")});
+    // Choosing an existing file is the normal way to go on with it.
+    d.setOption(QFileDialog::DontConfirmOverwrite);
+    d.selectFile(datei);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return {};
+    return d.selectedFiles().front();
+}
+
+void TQuovex_main::melden(const QString &text)
+{
+    if (meldung) {
+        meldung(text);
+        return;
+    }
+    nichtModaleMeldung(text, this);
+}
+
+void nichtModaleMeldung(const QString &text, QWidget *eltern, bool warnung)
+{
+    auto *box = new QMessageBox(warnung ? QMessageBox::Warning : QMessageBox::Information,
+                                QStringLiteral("BFS Quovex"), text, QMessageBox::Ok, eltern);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void TQuovex_main::TaskBarAddIcon()
+{
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(QIcon(QPixmap::fromImage(logo_)), this);
+        tray_->setToolTip(QStringLiteral("Quovex"));
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+            if (r == QSystemTrayIcon::Trigger)
+                klick_auf_icon_lmt();
+            else if (r == QSystemTrayIcon::Context)
+                klick_auf_icon_rmt();
+        });
+    }
+    tray_->show();
+}
+
+void TQuovex_main::TaskBarRemoveIcon()
+{
+    if (tray_)
+        tray_->hide();
+    // The window is never hidden for the icon; nothing to show again.
+}
+
+void TQuovex_main::klick_auf_icon_lmt()
+{
+    Fenster_nach_vorne(this);
+    if (optionenFenster)
+        if (QWidget *o = optionenFenster())
+            Fenster_nach_vorne(o);
+}
+
+void TQuovex_main::klick_auf_icon_rmt()
+{
+    klick_auf_icon_lmt();
+    menu_->popup(QCursor::pos());
+}
+
+void TQuovex_main::Fenster_nach_vorne(QWidget *fenster)
+{
+    if (fenster->isMinimized())
+        fenster->showNormal();
+    fenster->show();
+    fenster->raise();
+    fenster->activateWindow();
 }
 
 void TQuovex_main::lonoffVerbergen()

@@ -6,6 +6,7 @@
 #include "presentation/display_texts.h"
 #include "presentation/expert_display.h"
 #include "presentation/normal_display.h"
+#include "presentation/popup_menu_widget.h"
 
 #include <QImage>
 #include <QPoint>
@@ -16,9 +17,12 @@
 #include <functional>
 #include <memory>
 
-class QMenu;
+class QSystemTrayIcon;
 
 namespace quovex::presentation {
+
+/** Shows a message box that does not block the caller and frees itself when closed. */
+void nichtModaleMeldung(const QString &text, QWidget *eltern = nullptr, bool warnung = false);
 
 /** The main window: a captionless box with a thin resizable border that shows
  *  the normal or the expert display, is dragged by any point of its surface and
@@ -42,6 +46,49 @@ public:
     /** What the diagnostics window works with when it is opened. */
     DiagnoseDienste diagnose;
 
+    // What the menu and the tray icon call outside this window; each may stay empty.
+    /** "options": show, hide or create the options window. */
+    std::function<void()> optionenUmschalten;
+    /** The options window, when it exists (brought forward after this one). */
+    std::function<QWidget *()> optionenFenster;
+    /** A line for the diagnostics window's list, when that window exists. */
+    std::function<void(const QString &)> diagnoseZeile;
+    /** The log file dialog: folder, file name and title in, the chosen full
+     *  path out (empty: cancelled). Empty hook: the toolkit's save dialog. */
+    std::function<QString(const QString &ordner, const QString &datei, const QString &titel)>
+        logDateiWaehlen;
+    /** A message box for the user; empty hook: a non-modal box. */
+    std::function<void(const QString &)> meldung;
+
+    // The context menu and its handlers.
+    PopupMenu1 &PopupMenu() { return *menu_; }
+    /** The menu's opening: the start-phase rule and `menu_auf`. */
+    void PopupMenu1Popup();
+    void MOptionenClick();
+    void MfixierenClick();
+    void MpausierenClick();
+    /** "Debug": creates the diagnostics window when it does not exist and
+     *  toggles its visibility. */
+    void DebugmClick();
+    /** "write protocol": off flushes the log; on asks for the file first. */
+    void MloggenClick();
+    /** Appends the pings not yet written to the log file. */
+    void Logdatei_speichern();
+    /** Makes "Debug" visible until the program ends (the options window's hidden strips). */
+    void debugmZeigen();
+    /** The check mark of "write protocol", as the settings load sets it. */
+    void mloggenHaken(bool an);
+
+    // The tray icon. The window never hides itself for the icon, so it stays
+    // reachable where no tray exists.
+    void TaskBarAddIcon();
+    void TaskBarRemoveIcon();
+    QSystemTrayIcon *trayIcon() const { return tray_; }
+    void klick_auf_icon_lmt();
+    void klick_auf_icon_rmt();
+    /** Restores a minimised window, shows, raises and activates it. */
+    static void Fenster_nach_vorne(QWidget *fenster);
+
     /** Display refresh of both modes. */
     void Anzeige_aktualisieren();
     void Normalmodus_Anzeige();
@@ -62,9 +109,6 @@ public:
     /** The end of the desktop session: timer off, geometry stored, settings saved,
      *  then the event loop is left. The close path does not run. */
     void sitzungsEnde();
-    /** The menu's "Debug": creates the diagnostics window when it does not
-     *  exist and toggles its visibility. */
-    void DebugmClick();
     /** The diagnostics window, or null while it does not exist. */
     TQuovex_debug *Quovex_debug() const { return debug_; }
     /** What the settings loader asks of the status label. */
@@ -101,14 +145,17 @@ private:
     void ziehenBeendet();
     void warten(int ms);
     void diagnoseSchliessen();
+    void melden(const QString &text);
+    QString logDialog(const QString &ordner, const QString &datei, const QString &titel);
 
     core::Monitor &m_;
     QSize screen_;
     NormalAnsicht normal_;
     ExpertAnsicht expert_;
     QImage logo_;
-    QMenu *menu_ = nullptr;
     QPointer<TQuovex_debug> debug_;
+    PopupMenu1 *menu_ = nullptr;
+    QSystemTrayIcon *tray_ = nullptr;
     QTimer ziehEnde_;
     bool systemZiehen_ = false;
     enum class Handziehen { Nein, Bewegen, Groesse } handziehen_ = Handziehen::Nein;

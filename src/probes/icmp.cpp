@@ -125,7 +125,7 @@ int Icmp::Ping(const QString &host, int &status) const
 {
     auto handle = echo_.open();
     if (!handle) {
-        debug_ausgabe(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), QString());
+        debug_ausgabe(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Kanal::keiner);
         return -1;
     }
     const platform::EchoReply reply =
@@ -137,7 +137,7 @@ int Icmp::Ping(const QString &host, int &status) const
                       .arg(reply.status)
                       .arg(reply.address)
                       .arg(reply.rtt),
-                  QStringLiteral("timer_pingaktualisieren"));
+                  diagnostics::Kanal::timer_pingaktualisieren);
     return result;
 }
 
@@ -145,7 +145,7 @@ bool Icmp::PingStatusRtt(const QString &host, int &status, int &rtt) const
 {
     auto handle = echo_.open();
     if (!handle) {
-        debug_ausgabe(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), QString());
+        debug_ausgabe(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Kanal::keiner);
         return false;
     }
     const platform::EchoReply reply =
@@ -161,7 +161,7 @@ int64_t Icmp::TraceEcho(platform::EchoHandle &handle, const QString &host, int t
         echoTo(handle, TranslateStringToTInAddr(host), ttl, echo_.timeoutMs());
     const int64_t result = reply.replied ? int64_t(reply.address) : -1;
     debug_ausgabe(QStringLiteral("Tracert:ECHO.Source%1").arg(int32_t(uint32_t(result))),
-                  QStringLiteral("tracert_debug"));
+                  diagnostics::Kanal::tracert_debug);
     return result;
 }
 

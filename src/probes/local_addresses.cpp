@@ -6,7 +6,7 @@ namespace quovex::probes {
 
 QString Getrouteriplanv4(const Icmp &icmp, platform::NetworkInfo *network)
 {
-    const QString kanal = QStringLiteral("timer_sonstige_Abfragen");
+    constexpr auto kanal = diagnostics::Kanal::timer_sonstige_Abfragen;
     const QString ergebnis = QStringLiteral("127.0.0.0");
     const QStringList liste = network ? network->gateways() : QStringList();
     for (qsizetype k = 0; k < liste.size(); ++k) {

@@ -77,7 +77,7 @@ QString GetHTML(platform::HttpClient *http, const QString &adresse, const GetHtm
 {
     if (!http) {
         debug_ausgabe(QStringLiteral("GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen."),
-                      QString());
+                      diagnostics::Kanal::keiner);
         return {};
     }
     platform::HttpClient::Request request;
@@ -89,26 +89,26 @@ QString GetHTML(platform::HttpClient *http, const QString &adresse, const GetHtm
     switch (response.outcome) {
     case platform::HttpClient::Outcome::OpenFailed:
         debug_ausgabe(QStringLiteral("GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen."),
-                      QString());
+                      diagnostics::Kanal::keiner);
         return {};
     case platform::HttpClient::Outcome::TimedOut:
         debug_ausgabe(QStringLiteral("GetHTML/Zeitlimit: Seite nicht in %1 ms geladen.")
                           .arg(options.timeoutMs),
-                      QString());
+                      diagnostics::Kanal::keiner);
         return {};
     case platform::HttpClient::Outcome::Ok:
         break;
     }
     if (response.capped)
         debug_ausgabe(QStringLiteral("GetHTML/Seite nach %1 Bytes abgeschnitten.").arg(options.maxBytes),
-                      QString());
+                      diagnostics::Kanal::keiner);
     return seiteAusBloecken(response.body);
 }
 
 void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlung)
 {
     const QString nr = QString::number(n);
-    const QString kanal = QStringLiteral("debug_wanip");
+    constexpr auto kanal = diagnostics::Kanal::debug_wanip;
     // A page can hold a million dots; build the trace line only when it is shown.
     const bool spuren = diagnostics::TraceRouter::instance().wants(kanal);
     // The rest of the page still to scan begins at `anfang`; scanning deletes
@@ -140,7 +140,7 @@ void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlu
         // A well-formed address has exactly three dots; the count spares the
         // check on pages full of dots.
         if (kandidat.size() >= 7 && kandidat.count(u'.') == 3 && isipok(kandidat)) {
-            debug_ausgabe(QStringLiteral("gültige IP(mipad):") + kandidat, QStringLiteral("ipsammlung"));
+            debug_ausgabe(QStringLiteral("gültige IP(mipad):") + kandidat, diagnostics::Kanal::ipsammlung);
             if (sammlung)
                 *sammlung += kandidat + u';';
             for (QString &fach : faecher) {
@@ -201,19 +201,22 @@ WanIpAntwort wanip_ermitteln(const WanIpAuftrag &auftrag, platform::HttpClient *
 {
     // A collection run asks every page but the last, as it always has.
     constexpr qsizetype kSammelSeiten = 34;
-    const QString kanalDebug = QStringLiteral("debug_wanip");
+    constexpr auto kanalDebug = diagnostics::Kanal::debug_wanip;
     QString ergebnis = QStringLiteral("00");
     IpSlots faecher;
     QString sammlung;
     QString erstesErgebnis;
-    qsizetype i = 0;
+    // A collection run always starts at the top of the list.
+    qsizetype i = auftrag.ipsammlung_b || auftrag.seite < 0 || auftrag.seite >= auftrag.seitenliste.size()
+        ? 0
+        : auftrag.seite;
     for (;;) {
         QString adresse = auftrag.seitenliste.value(i);
         if (!adresse.toLower().contains(QStringLiteral("http://")))
             adresse.prepend(QStringLiteral("http://"));
         const QString nr = QString::number(i + 1);
         const QString versuch = nr + QStringLiteral(".Versuch-Adresse: ");
-        debug_ausgabe(versuch + adresse, QStringLiteral("ipsammlung"));
+        debug_ausgabe(versuch + adresse, diagnostics::Kanal::ipsammlung);
         debug_ausgabe(versuch + adresse, kanalDebug);
         const QString seite = auftrag.wanip_testmodus_b ? auftrag.wanip_testseite
                                                         : GetHTML(http, adresse, auftrag.html);

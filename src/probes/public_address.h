@@ -52,6 +52,7 @@ QString ipAusSeite(const QString &seite);
 /** Everything one discovery needs, copied on the interface thread. */
 struct WanIpAuftrag {
     QStringList seitenliste;
+    int seite = 0;                   ///< position a single discovery asks
     bool ipsammlung_b = false;       ///< collection run over the whole list
     bool wanip_testmodus_b = false;  ///< scan wanip_testseite instead of fetching
     QString wanip_testseite;
@@ -75,7 +76,7 @@ QString sammelOrdnerWaehlen(const QString &programmOrdner, const QString &ersatz
 /** sammelOrdnerWaehlen for the running program (ersatz: the app's local data). */
 QString sammelOrdnerStandard();
 
-/** One discovery: fetches the first page of the list (a collection run: every
+/** One discovery: fetches the page at auftrag.seite (a collection run: every
  *  page but the last, and writes what it found into kSammeldatei in
  *  auftrag.sammelOrdner) and picks the address. Runs on a worker. Throws
  *  std::runtime_error when a collection run cannot write its file. */

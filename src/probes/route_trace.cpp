@@ -7,15 +7,15 @@ namespace quovex::probes {
 std::optional<TracertErgebnis> routeVerfolgen(const Icmp &icmp, const QString &tracertt_ip)
 {
     constexpr int kHoechsteTtl = 255;
-    debug_ausgabe(QStringLiteral("Tracert:tracertt_ip") + tracertt_ip, QStringLiteral("tracert"));
+    debug_ausgabe(QStringLiteral("Tracert:tracertt_ip") + tracertt_ip, diagnostics::Kanal::tracert);
     const QString aufgeloest = icmp.GetIpAddressByName(tracertt_ip);
     if (aufgeloest.isEmpty() || aufgeloest == QLatin1String("0")) {
-        debug_ausgabe(QStringLiteral("TTraceThread.Execute"), QString());
+        debug_ausgabe(QStringLiteral("TTraceThread.Execute"), diagnostics::Kanal::keiner);
         return std::nullopt;
     }
     const std::unique_ptr<platform::EchoHandle> handle = icmp.echo().open();
     if (!handle) {
-        debug_ausgabe(QStringLiteral("TTraceThread.Execute:INVALID_HANDLE_VALUE"), QString());
+        debug_ausgabe(QStringLiteral("TTraceThread.Execute:INVALID_HANDLE_VALUE"), diagnostics::Kanal::keiner);
         return std::nullopt;
     }
 
@@ -32,7 +32,7 @@ std::optional<TracertErgebnis> routeVerfolgen(const Icmp &icmp, const QString &t
     for (;;) {
         ++ttl;
         if (ttl > kHoechsteTtl) {
-            debug_ausgabe(QStringLiteral("Tracert: TTL > 255, Abbruch"), QStringLiteral("tracert"));
+            debug_ausgabe(QStringLiteral("Tracert: TTL > 255, Abbruch"), diagnostics::Kanal::tracert);
             abbruch = true;
             break;
         }
@@ -45,7 +45,7 @@ std::optional<TracertErgebnis> routeVerfolgen(const Icmp &icmp, const QString &t
             int status = -500;
             rtt = icmp.Ping(hop, status);
             debug_ausgabe(QStringLiteral("Tracert:Hop %1 %2 %3 ms TTL %4").arg(hop, name).arg(rtt).arg(ttl),
-                          QStringLiteral("tracert"));
+                          diagnostics::Kanal::tracert);
         }
         const bool anders = hop.section(u'.', 0, 0) != erstesOktett;
         if (hop == tracertt_ip && erreicht)

@@ -9,6 +9,21 @@ namespace quovex::settings {
 /** Colours are kept as the store keeps them: 0x00BBGGRR, red in the lowest byte. */
 using Farbe = uint32_t;
 
+/** The eight expert value labels: local address, gateway, public address, ping
+ *  target, current, maximum, average ("dur"), minimum. This one order is that of
+ *  their display switches, colours, stored names and hints; reordering it would
+ *  swap stored values. */
+enum Lanz { Lanzlip, Lanzrip, Lanzwip, Lanzpip, Lanzcur, Lanzmax, Lanzdur, Lanzmin, kLanzAnzahl };
+
+struct LabelNamen {
+    const char *speicher;      ///< the label's part of "Anzeige <x> IP" and "Farbe <x> IP"
+    const char *steuerelement; ///< the label's control name, the key of its texts
+};
+inline constexpr std::array<LabelNamen, kLanzAnzahl> kLabelNamen = {{
+    {"loc", "Lanzlip"}, {"rip", "Lanzrip"}, {"wan", "Lanzwip"}, {"pip", "Lanzpip"},
+    {"cur", "Lanzcur"}, {"max", "Lanzmax"}, {"dur", "Lanzdur"}, {"min", "Lanzmin"},
+}};
+
 /** Every stored setting, in the store's load and save order. Defaults that depend
  *  on the screen are filled by the loader. */
 struct Settings {
@@ -36,9 +51,9 @@ struct Settings {
     int onlinetext_liste_i = 0;                          ///< "onlinetext-Liste"
     int offlinetext_liste_i = 0;                         ///< "offlinetext-Liste"
 
-    // Expert labels in the order loc, rip, wan, pip, cur, max, dur, min.
-    std::array<bool, 8> anzeige_b = {true, true, true, true, true, true, true, true};
-    std::array<Farbe, 8> farbe_label = {0x000080, 0x000080, 0x0000FF, 0x0000FF,
+    // Expert labels in the order of Lanz.
+    std::array<bool, kLanzAnzahl> anzeige_b = {true, true, true, true, true, true, true, true};
+    std::array<Farbe, kLanzAnzahl> farbe_label = {0x000080, 0x000080, 0x0000FF, 0x0000FF,
                                         0xFFFFFF, 0x0000FF, 0x008000, 0x008000};
     Farbe farbe_hintergrund = 0x000000;        ///< "Farbe Hintergrund" (expert)
     Farbe farbe_stift = 0x000080;              ///< "Farbe Stift" (expert graph)

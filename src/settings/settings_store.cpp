@@ -3,7 +3,6 @@
 #include "core/hotkey_zeichen.h"
 #include "core/monitor.h"
 #include "diagnostics/trace.h"
-#include "presentation/language.h"
 #include "quovex_version.h"
 
 #include <QCoreApplication>
@@ -15,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <type_traits>
 #include <variant>
@@ -76,13 +76,12 @@ std::vector<Zeile> tabelle(core::Monitor &m)
         zeile("onlinetext-Liste", &c.onlinetext_liste_i),
         zeile("offlinetext-Liste", &c.offlinetext_liste_i),
     };
-    static const char *const kLabels[8] = {"loc", "rip", "wan", "pip", "cur", "max", "dur", "min"};
-    for (int i = 0; i < 8; ++i)
-        t.push_back({QStringLiteral("Anzeige %1 IP").arg(QLatin1String(kLabels[i])),
-                     &c.anzeige_b[size_t(i)], &c.anzeige_b[size_t(i)]});
-    for (int i = 0; i < 8; ++i)
-        t.push_back({QStringLiteral("Farbe %1 IP").arg(QLatin1String(kLabels[i])),
-                     &c.farbe_label[size_t(i)], &c.farbe_label[size_t(i)]});
+    for (size_t i = 0; i < kLabelNamen.size(); ++i)
+        t.push_back({QStringLiteral("Anzeige %1 IP").arg(QLatin1String(kLabelNamen[i].speicher)),
+                     &c.anzeige_b[i], &c.anzeige_b[i]});
+    for (size_t i = 0; i < kLabelNamen.size(); ++i)
+        t.push_back({QStringLiteral("Farbe %1 IP").arg(QLatin1String(kLabelNamen[i].speicher)),
+                     &c.farbe_label[i], &c.farbe_label[i]});
     const std::vector<Zeile> rest = {
         zeile("Farbe Hintergrund", &c.farbe_hintergrund),
         zeile("Farbe Stift", &c.farbe_stift),
@@ -246,16 +245,10 @@ QString startstempel_bilden(const QDateTime &start, const QString &systemsprache
     const QLocale locale;
     const QString zeit = locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(start.time(), QLocale::LongFormat);
-    const QString version = QStringLiteral("%1.%2.%3.%4")
-                                .arg(QUOVEX_VERSION_MAJOR)
-                                .arg(QUOVEX_VERSION_MINOR)
-                                .arg(QUOVEX_VERSION_PATCH)
-                                .arg(QUOVEX_VERSION_TWEAK);
-    return zeit + QLatin1Char('#') + version + QLatin1Char('#') + systemsprache.left(7).toLower();
+    return zeit + QLatin1Char('#') + QStringLiteral(QUOVEX_VERSION_TEXT) + QLatin1Char('#') + systemsprache.left(7).toLower();
 }
 
-SettingsStore::SettingsStore(core::Monitor &monitor, const presentation::Language &sprache,
-                             QSize bildschirm_)
+SettingsStore::SettingsStore(core::Monitor &monitor, SprachQuelle &sprache, QSize bildschirm_)
     : bildschirm(bildschirm_),
       programmOrdner(QCoreApplication::applicationDirPath()),
       m(monitor),
@@ -319,7 +312,7 @@ bool SettingsStore::lesen()
     if (!gelesen) {
         m.fehlermarke = QStringLiteral("iniladen");
         debug_ausgabe(QStringLiteral("iniladen: unreadable value in ") + s->fileName(),
-                      QStringLiteral("Registry"));
+                      diagnostics::Kanal::Registry);
     }
     return gelesen;
 }
@@ -356,22 +349,18 @@ void SettingsStore::pruefen()
     if (c.transparenz_i < 0 || c.transparenz_i > transparenz_max)
         c.transparenz_i = transparenz_vorgabe;
 
-    if (effects.labelFarben)
-        effects.labelFarben(c.farbe_label);
     if (c.expert_font_size < expert_font_min || c.expert_font_size > expert_font_max)
         c.expert_font_size = expert_font_vorgabe;
     if (c.font_size < font_min || c.font_size > font_max)
         c.font_size = font_vorgabe;
-    if (effects.schriftgroessen)
-        effects.schriftgroessen(c.expert_font_size, c.font_size);
 
     m.pingZielNachLaden();
     if (effects.lonoffTextLeeren)
         effects.lonoffTextLeeren();
 
-    if (c.onlinetext_liste_i < 0 || c.onlinetext_liste_i >= sprache_.onlinetext_auswahl.size())
+    if (c.onlinetext_liste_i < 0 || c.onlinetext_liste_i >= sprache_.auswahlAnzahl(true))
         c.onlinetext_liste_i = 0;
-    if (c.offlinetext_liste_i < 0 || c.offlinetext_liste_i >= sprache_.offlinetext_auswahl.size())
+    if (c.offlinetext_liste_i < 0 || c.offlinetext_liste_i >= sprache_.auswahlAnzahl(false))
         c.offlinetext_liste_i = 0;
 
     if (effects.mloggenHaken)
@@ -401,7 +390,7 @@ bool SettingsStore::inispeichern()
     }
     if (!ok)
         debug_ausgabe(QStringLiteral("inispeichern: cannot write ") + dateiName(),
-                      QStringLiteral("Registry"));
+                      diagnostics::Kanal::Registry);
     // The ping log is written even when the settings could not be, so that a
     // broken store costs no results.
     if (m.cfg.loggen_b && effects.Logdatei_speichern)
@@ -438,7 +427,12 @@ void SettingsStore::startLaden()
         const QString datei = dateiName();
         const QString kopie = datei + QStringLiteral(".damaged");
         QFile::remove(kopie);
-        QFile::copy(datei, kopie);
+        if (!QFile::copy(datei, kopie) && !QFile::rename(datei, kopie)) {
+            const QString text = QStringLiteral("The damaged settings file %1 could not be kept as %2; it is removed.")
+                                     .arg(datei, kopie);
+            debug_ausgabe(text, diagnostics::Kanal::Registry);
+            std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+        }
         RegClean();
         vorgaben();
         lesen();
@@ -447,6 +441,7 @@ void SettingsStore::startLaden()
     // or tray icon taken from the damaged store would outlive its removal.
     pruefen();
     m.fehlermarke.clear();
+    sprache_.spracheAnwenden(m.cfg.sprache_s);
 }
 
 } // namespace quovex::settings

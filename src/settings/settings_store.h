@@ -11,9 +11,6 @@
 namespace quovex::core {
 class Monitor;
 }
-namespace quovex::presentation {
-class Language;
-}
 
 namespace quovex::settings {
 
@@ -48,6 +45,19 @@ QString neustartZeitPruefen(const QString &text);
  *  characters, lower case. */
 QString startstempel_bilden(const QDateTime &start, const QString &systemsprache);
 
+/** What the store needs of the interface language; the language catalogue
+ *  provides it, tests may provide their own. */
+class SprachQuelle {
+public:
+    virtual ~SprachQuelle() = default;
+    /** The system language name as read once at start, at most seven characters. */
+    virtual QString systemSprache() const = 0;
+    /** Number of entries of the normal-mode display choice list (online or offline). */
+    virtual int auswahlAnzahl(bool online) const = 0;
+    /** Applies a "sprache" setting to the interface texts. */
+    virtual void spracheAnwenden(const QString &sprache) = 0;
+};
+
 /** What loading and saving ask of the windows. Every member may stay empty; that
  *  effect is then skipped (a missing Hotkey_initialisieren counts as success). */
 struct StoreEffects {
@@ -56,10 +66,6 @@ struct StoreEffects {
     std::function<void()> TaskBarAddIcon;
     std::function<void()> lonoffVerbergen;        ///< hide the normal-mode status label
     std::function<void()> lonoffTextLeeren;       ///< empty its text
-    /** Text colours of the expert labels, in the order loc, rip, wan, pip, cur, max, dur, min. */
-    std::function<void(const std::array<Farbe, 8> &)> labelFarben;
-    /** Font sizes of the eight expert labels and of the status label. */
-    std::function<void(int expertFontSize, int fontSize)> schriftgroessen;
     std::function<void(bool checked)> mloggenHaken; ///< check mark of the menu item
     std::function<void()> Logdatei_speichern;     ///< write the ping log
 };
@@ -67,14 +73,14 @@ struct StoreEffects {
 /** The per-user settings store: loads into and saves from the monitor's `cfg` and
  *  its ping-target and start state. Interface thread only.
  *
- *  The expert and normal font sizes live in `cfg`; whoever changes a label's font
- *  size changes the field too, since the save writes the field. */
+ *  Label colours and font sizes live in `cfg` only; the displays read them from
+ *  there, and whoever changes one changes the field, since the save writes it. */
 class SettingsStore {
 public:
     /** `bildschirm` is the primary screen's size, for the placement defaults;
-     *  `sprache` supplies the display choice lists the loader checks against. */
-    SettingsStore(core::Monitor &monitor, const presentation::Language &sprache,
-                  QSize bildschirm);
+     *  `sprache` supplies the display choice lists the loader checks against and
+     *  applies the loaded language. Both must outlive the store. */
+    SettingsStore(core::Monitor &monitor, SprachQuelle &sprache, QSize bildschirm);
 
     StoreEffects effects;
     QSize bildschirm;
@@ -98,8 +104,10 @@ public:
 
     /** The start-up load: a store that fails to load is kept beside itself as
      *  "<file>.damaged", removed, and read once more; the checks and effects then
-     *  run once on the result. `fehlermarke` ends empty. List slots, the choice
-     *  indexes and "ping adress akt" keep what the failed read had found. */
+     *  run once on the result and the loaded language is applied. `fehlermarke`
+     *  ends empty. List slots, the choice indexes and "ping adress akt" keep what
+     *  the failed read had found. When no copy can be made the file is renamed
+     *  instead; when that fails too, standard error says so once. */
     void startLaden();
 
     /** Path of the store's file. */
@@ -116,7 +124,7 @@ private:
     void pruefen();
 
     core::Monitor &m;
-    const presentation::Language &sprache_;
+    SprachQuelle &sprache_;
 };
 
 } // namespace quovex::settings

@@ -91,10 +91,71 @@ stop_quovex() {
     wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
 }
 
-# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now
-# (needs `import` and the test program screen_probe).
+# e2e_no_buses: neither the machine's session bus nor its system bus (logind
+# would take a restart request); both point at nothing unless a test starts its own.
+e2e_no_buses() {
+    export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
+    export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+}
+
+responder_pid=""
+# answer MS: the target `ziel` answers echoes after MS ms.
+answer() {
+    rm -f "$work/ready"
+    "$tests/icmp_responder" --host "$ziel=$1" --ready "$work/ready" >"$work/responder.log" 2>&1 &
+    responder_pid=$!
+    pids+=("$responder_pid")
+    for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
+    [ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
+}
+silence() {
+    kill "$responder_pid"
+    wait "$responder_pid" 2>/dev/null || true
+}
+
+# share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
 share() {
     timeout 10 import -window root "$work/shot.png" || { echo 0; return; }
     read -r n total < <("$tests/screen_probe" "$work/shot.png" "$2" "$3" "$4" "$5" "$1")
     echo $((n * 100 / total))
+}
+# await WHAT SECONDS MIN COLOUR X Y W H: waits until at least MIN per cent match
+# (screenshots go to $shots).
+await() {
+    local what=$1 secs=$2 min=$3 s=0
+    shift 3
+    for _ in $(seq "$secs"); do
+        s=$(share "$@")
+        if [ "$s" -ge "$min" ]; then
+            cp "$work/shot.png" "$shots/${what// /_}.png"
+            echo "ok: $what ($s %)"
+            return 0
+        fi
+        sleep 1
+    done
+    cp "$work/shot.png" "$shots/failed.png"
+    fail "$what: only $s % after $secs s (screenshot $shots/failed.png; log: $(cat "$work/quovex.log"))"
+}
+# until_true WHAT SECONDS COMMAND...: polls COMMAND once a second.
+until_true() {
+    local what=$1 secs=$2
+    shift 2
+    for _ in $(seq "$secs"); do
+        if "$@"; then echo "ok: $what"; return 0; fi
+        sleep 1
+    done
+    timeout 10 import -window root "$shots/failed.png" || true
+    fail "$what: not within $secs s (log: $(tail -n 40 "$work/quovex.log"))"
+}
+
+# e2e_display_test NAME: the usual inside set-up of a test on the display:
+# target 10.77.0.2 as `ziel`, screenshots in $tests/NAME_shots, Xvfb, no buses.
+e2e_display_test() {
+    ziel=10.77.0.2
+    e2e_setup "$ziel" quovex-e2e
+    shots="$tests/$1_shots"
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    e2e_xvfb
+    e2e_no_buses
 }

@@ -70,6 +70,8 @@ private slots:
         m->Ping_Thread();
         QVERIFY(workers->outstanding() > 0);
         m.reset();
+        // The echo, resolver and clock of this frame must outlive the pings still out.
+        QTRY_COMPARE_WITH_TIMEOUT(workers->outstanding(), 0, 10000);
         workers.reset();
         QTest::qWait(600);
     }

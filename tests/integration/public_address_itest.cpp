@@ -203,8 +203,10 @@ private slots:
         QVERIFY(runCycles(m, [&] { return m.routerwanip == QStringLiteral("0.0.0.0"); }, 5000));
         QVERIFY(!m.g_wanip_ok);
         QVERIFY(runCycles(m, [&] { return server.requests.size() >= 4; }, 5000));
-        for (const auto &request : std::as_const(server.requests))
-            QCOMPARE(request.host, pageHost);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(server.requests[i].host, pageHost);
+        // The retry after a page without the address asks the next page of the list.
+        QCOMPARE(server.requests[3].host, QUrl(m.seitenliste[1]).host().toLatin1());
 
         const int lost = m.ping_nr;
         QVERIFY(runCycles(m, [&] { return m.pingwertea[2000].nr > lost; }, 5000));

@@ -66,9 +66,9 @@ private slots:
         lab.stopAll();
 
         QVERIFY(!monitor.tracert_laeuft_b);
-        QVERIFY(monitor.tracert_ziel_b);
-        QCOMPARE(monitor.ping_ip, QStringLiteral("62.2.0.2"));
-        QCOMPARE(monitor.ping_ws, QStringLiteral("core1.isp.test"));
+        QVERIFY(monitor.cs_tracert.lock()->tracert_ziel_b);
+        QCOMPARE(monitor.cs_tracert.lock()->ping_ip, QStringLiteral("62.2.0.2"));
+        QCOMPARE(monitor.cs_tracert.lock()->ping_ws, QStringLiteral("core1.isp.test"));
     }
 };
 

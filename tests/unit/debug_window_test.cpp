@@ -138,8 +138,8 @@ private slots:
         f.m.ping_liste_ipws[2] = QStringLiteral("10.0.0.7");
         f.m.ping_liste_ipws[7] = QStringLiteral("last");
         f.m.ping_liste_ipws[8] = QStringLiteral("not shown");
-        f.m.ping_ip = QStringLiteral("10.0.0.7");
-        f.m.ping_ws = QStringLiteral("host7");
+        f.m.cs_tracert.lock()->ping_ip = QStringLiteral("10.0.0.7");
+        f.m.cs_tracert.lock()->ping_ws = QStringLiteral("host7");
         f.m.ping_ipws = QStringLiteral("a.example");
 
         TQuovex_debug w(f.m, f.dienste);
@@ -219,11 +219,11 @@ private slots:
         Fixture f;
         TQuovex_debug w(f.m, f.dienste);
         w.zeilen({QStringLiteral("one"), QStringLiteral("two")});
-        debug_ausgabe(QStringLiteral("on its way"), QString());
+        debug_ausgabe(QStringLiteral("on its way"), diagnostics::Kanal::keiner);
         klick(w, "Clear");
         QCoreApplication::processEvents();
         QCOMPARE(memoZeilen(w), QStringList());
-        debug_ausgabe(QStringLiteral("a\r\nb\rc"), QString());
+        debug_ausgabe(QStringLiteral("a\r\nb\rc"), diagnostics::Kanal::keiner);
         QCOMPARE(memoZeilen(w), (QStringList{"a", "b", "c"}));
     }
 
@@ -294,7 +294,7 @@ private slots:
         for (int t = 0; t < 3; ++t)
             threads.emplace_back([t] {
                 for (int i = 0; i < 500; ++i)
-                    debug_ausgabe(QStringLiteral("%1:%2").arg(t).arg(i), QString());
+                    debug_ausgabe(QStringLiteral("%1:%2").arg(t).arg(i), diagnostics::Kanal::keiner);
             });
         for (std::thread &t : threads)
             t.join();
@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(haupt.Quovex_debug(), erstes.data());
         QVERIFY(!erstes->isVisible());
         // Hidden, it still takes lines and keeps its switches working.
-        debug_ausgabe(QStringLiteral("while hidden"), QString());
+        debug_ausgabe(QStringLiteral("while hidden"), diagnostics::Kanal::keiner);
         QTRY_COMPARE(erstes->Memo1()->toPlainText(), QStringLiteral("while hidden"));
         QTest::mouseClick(erstes->findChild<QCheckBox *>("cb_Registry"), Qt::LeftButton);
         QTest::mouseClick(erstes->findChild<QCheckBox *>("cb_ping"), Qt::LeftButton);
@@ -332,7 +332,7 @@ private slots:
         QVERIFY(!f.m.diagnose_offen_b);
         QTRY_VERIFY(!erstes);
         QVERIFY(!haupt.Quovex_debug());
-        debug_ausgabe(QStringLiteral("lost"), QString());
+        debug_ausgabe(QStringLiteral("lost"), diagnostics::Kanal::keiner);
 
         haupt.DebugmClick();
         TQuovex_debug *zweites = haupt.Quovex_debug();

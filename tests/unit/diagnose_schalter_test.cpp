@@ -57,7 +57,7 @@ private slots:
         f.schalter.schliessen();
         QVERIFY(!f.m.diagnose_offen_b);
         QVERIFY(!f.m.cb_onlineschalten && !f.m.cb_offlineschalten);
-        debug_ausgabe(QStringLiteral("sent while closed"), QString());
+        debug_ausgabe(QStringLiteral("sent while closed"), diagnostics::Kanal::keiner);
         f.oeffnen();
         QVERIFY(f.zeilen.isEmpty());
         for (int k = 0; k < int(diagnostics::kChannels.size()); ++k)
@@ -89,7 +89,7 @@ private slots:
         Fixture f;
         for (bool an : klicks)
             f.schalter.klick(channelIndex(kanal), an);
-        debug_ausgabe(QStringLiteral("line"), kanal);
+        debug_ausgabe(QStringLiteral("line"), static_cast<diagnostics::Kanal>(channelIndex(kanal)));
         QCOMPARE(f.zeilen.size(), gezeigt ? 1 : 0);
     }
 
@@ -162,7 +162,7 @@ private slots:
         QString ist;
         if (probe == QLatin1String("ping hand-back")) {
             m.BinFertigPing(20, 5, QString(), QString(), QStringLiteral("host"), QStringLiteral("10.9.9.9"), 0);
-            const core::TPingwa &p = m.ping_eingang.back();
+            const core::TPingwa p = m.cs_pingwerte.lock()->ping_eingang.back();
             const QString rtt = p.rtt > 0 && p.rtt < 5000 ? QStringLiteral("answered") : QString::number(p.rtt);
             ist = rtt + u' ' + p.status + u' ' + p.ip;
         } else if (probe == QLatin1String("ping target test")) {
@@ -174,10 +174,10 @@ private slots:
             f.http.pages[QStringLiteral("http://page.test/")] = testing::FakeHttp::page("IP: 203.0.113.9 ok");
             m.WanIp_Thread();
             f.workers.runAll();
-            ist = m.wanip_ergebnis;
+            ist = m.cs_wanip.lock()->wanip_ergebnis;
         } else if (probe == QLatin1String("route trace")) {
             m.BinFertigTracert(QStringLiteral("10.1.1.1"), QStringLiteral("router"));
-            ist = m.ping_ip + u' ' + m.ping_ws;
+            { auto t = m.cs_tracert.lock(); ist = t->ping_ip + u' ' + t->ping_ws; }
         } else {
             m.BinFertigSA(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), QString());
             ist = m.routeriplanv4 + u' ' + m.ipadressev4;

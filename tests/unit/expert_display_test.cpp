@@ -271,14 +271,14 @@ void ExpertDisplayTest::pingZielLabel()
     ExpertAnsicht a;
     const AnzeigeTexte t = englischeTexte();
     f.m.ping_vorgabe_b = true;
-    f.m.ping_ip = "8.8.8.8";
+    f.m.cs_tracert.lock()->ping_ip = "8.8.8.8";
     AnzNeuExp(a, f.m, t, QSize(600, 200));
     QCOMPARE(a.labels[Lanzpip].text, QString("0.0.0.0"));
     QCOMPARE(a.labels[Lanzpip].hint, t.hints[Lanzpip]);
 
     f.m.ping_vorgabe_b = false;
-    f.m.ping_ip = "192.0.2.5";
-    f.m.ping_ws = "host.example";
+    f.m.cs_tracert.lock()->ping_ip = "192.0.2.5";
+    f.m.cs_tracert.lock()->ping_ws = "host.example";
     f.m.ping_ipws = "host.example";
     AnzNeuExp(a, f.m, t, QSize(600, 200));
     QCOMPARE(a.labels[Lanzpip].text, QString("192.0.2.5"));

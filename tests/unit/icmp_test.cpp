@@ -59,8 +59,9 @@ private slots:
         messages.clear();
         auto &router = diagnostics::TraceRouter::instance();
         router.attach([this](const QString &line) { lines << line; });
-        for (const char *channel : {"timer_pingaktualisieren", "tracert_debug"})
-            router.setSwitch(diagnostics::channelIndex(channel), true);
+        for (diagnostics::Kanal channel : {diagnostics::Kanal::timer_pingaktualisieren,
+                                           diagnostics::Kanal::tracert_debug})
+            router.setSwitch(channel, true);
     }
     void cleanup() { diagnostics::TraceRouter::instance().detach(); }
 

@@ -89,7 +89,15 @@ private slots:
     {
         Language l(QStringLiteral("English"));
         const QStringList keys = l.schluessel();
-        QVERIFY(keys.size() > 150);
+        // The keys the main window looks up are there, and every key names a
+        // control's text or hint, or a use ("e_status.online").
+        for (const char *k : {"Lanzlip.hint", "Lanzrip.hint", "Lanzwip.hint", "Lanzpip.hint",
+                              "Lanzcur.hint", "Lanzmax.hint", "Lanzdur.hint", "Lanzmin.hint",
+                              "Lanzcur.text", "Lanzmax.text", "Lanzdur.text", "Lanzmin.text",
+                              "MExit.text"})
+            QVERIFY2(keys.contains(QLatin1String(k)), k);
+        for (const QString &k : keys)
+            QVERIFY2(k.count(u'.') == 1 && !k.startsWith(u'.') && !k.endsWith(u'.'), qPrintable(k));
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
         const QStringList leerErlaubt = {"gb_allgemein.text", "gb_hotkey.text"};
         for (const QString &k : keys)

@@ -50,6 +50,8 @@ private slots:
     void ziehenMitDerMaus();
     void transparenz_data();
     void transparenz();
+    void einblendenBehaeltDieGroesse_data();
+    void einblendenBehaeltDieGroesse();
     void einUndAusblendenEnden_data();
     void einUndAusblendenEnden();
     void schliessenWartetAufRueckgabe_data();
@@ -206,6 +208,27 @@ void MainWindowTest::einUndAusblendenEnden()
     QVERIFY(f.m.stopped());
 }
 
+void MainWindowTest::einblendenBehaeltDieGroesse_data()
+{
+    QTest::addColumn<int>("hoehe");
+    QTest::newRow("at the minimum height") << 40;
+    QTest::newRow("above the minimum") << 100;
+}
+
+void MainWindowTest::einblendenBehaeltDieGroesse()
+{
+    QFETCH(int, hoehe);
+    FensterFixture f;
+    f.m.cfg.window_nor_height = hoehe;
+    f.w.Expertmodus();
+    const QSize vorher = f.w.size();
+    QCOMPARE(vorher.height(), hoehe);
+    f.w.einblenden();
+    QCOMPARE(f.w.size(), vorher);
+    f.w.Fensterlage_sp();
+    QCOMPARE(f.m.cfg.window_nor_height, hoehe);
+}
+
 void MainWindowTest::schliessenWartetAufRueckgabe_data()
 {
     QTest::addColumn<int>("offen");
@@ -278,13 +301,16 @@ void MainWindowTest::menueMerktOeffnungNachDemStart()
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), f.w.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&f.w, &e);
-    auto *menu = f.w.findChild<QMenu *>();
+    QMenu *menu = &f.w.PopupMenu();
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
     QCOMPARE(f.m.menu_auf, menuAuf);
-    QCOMPARE(menu->actions().size(), 2); // "Debug", then "Exit"
-    QVERIFY(menu->actions().back()->isEnabled());
-    QCOMPARE(menu->actions().back()->text(), QString("exit"));
+    // During the start phase only "exit" can be chosen.
+    PopupMenu1 &p = f.w.PopupMenu();
+    for (QAction *a : {p.MOptionen, p.Mfixieren, p.Mloggen, p.Mpausieren})
+        QCOMPARE(a->isEnabled(), !startphase);
+    QVERIFY(p.MExit->isEnabled());
+    QCOMPARE(p.MExit->text(), QString("exit"));
     menu->close();
 }
 

@@ -97,6 +97,16 @@ private slots:
     void pingTest_data();
     void pingTest();
     void handBackAfterStopIsDropped();
+    void forcedResults_data();
+    void forcedResults();
+    void pingBeepOncePerResult_data();
+    void pingBeepOncePerResult();
+    void reverseLookupEveryFifthPingWhileNameless_data();
+    void reverseLookupEveryFifthPingWhileNameless();
+    void routeTraceStartsForTheDefaultTargetOnceOnline_data();
+    void routeTraceStartsForTheDefaultTargetOnceOnline();
+    void otherQueriesSchedule();
+    void logTriggerAtEntry1962();
 };
 
 void MonitorTest::einordnung_data()
@@ -114,6 +124,16 @@ void MonitorTest::einordnung_data()
     QTest::newRow("second copy of a result is dropped") << QList<int>{98, 99, 100} << QList<int>{99}
                                                         << QList<int>{98, 99, 100} << 3;
     QTest::newRow("nothing new leaves the history") << QList<int>{5, 6} << QList<int>{} << QList<int>{5, 6} << 2;
+    QTest::newRow("older than every entry goes below them") << QList<int>{98, 99, 100} << QList<int>{50}
+                                                            << QList<int>{50, 98, 99, 100} << 4;
+    QList<int> voll;
+    for (int nr = 101; nr < 101 + core::kHistorySize; ++nr)
+        voll << nr;
+    const int oben = voll.last();
+    QTest::newRow("full history: the oldest falls out") << voll << QList<int>{oben + 1}
+                                                        << QList<int>{oben - 1, oben, oben + 1} << core::kHistorySize;
+    QTest::newRow("full history: older than every entry is dropped")
+        << voll << QList<int>{50} << QList<int>{oben - 1, oben} << core::kHistorySize;
 }
 
 void MonitorTest::einordnung()
@@ -133,6 +153,8 @@ void MonitorTest::einordnung()
     core::Einordnung(c, h);
     QCOMPARE(historyTail(h, tail.size()), tail);
     QCOMPARE(filled(h), count);
+    if (history.size() == core::kHistorySize && incoming.value(0) < history.first())
+        QCOMPARE(h[0].nr, history.first()); // nothing moved
 }
 
 void MonitorTest::zustand_data()
@@ -305,10 +327,10 @@ void MonitorTest::defaultTargetStoredAsDefault()
 {
     Rig rig;
     rig.m.BinFertigPing(20, 1, QString(), QString(), QStringLiteral("dns.test"), QStringLiteral("8.8.8.8"), 0);
-    QCOMPARE(rig.m.ping_eingang[20].ip, QStringLiteral("default"));
-    QVERIFY(rig.m.ping_eingang[20].ws.isEmpty());
-    QCOMPARE(rig.m.ping_eingang[20].status, QStringLiteral("0"));
-    QCOMPARE(rig.m.ping_eingang[20].wanip, QStringLiteral("0.0.0.0"));
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].ip, QStringLiteral("default"));
+    QVERIFY(rig.m.cs_pingwerte.kopie().ping_eingang[20].ws.isEmpty());
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].status, QStringLiteral("0"));
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].wanip, QStringLiteral("0.0.0.0"));
 }
 
 void MonitorTest::hostNameTargetIsResolvedAndKept()
@@ -317,15 +339,15 @@ void MonitorTest::hostNameTargetIsResolvedAndKept()
     rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
-    rig.m.ping_ip.clear(); // as at start: a named target's address is found by the first ping
-    rig.m.ping_ws.clear();
+    rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: a named target's address is found by the first ping
+    rig.m.cs_tracert.lock()->ping_ws.clear();
     rig.m.ping_adresse_akt = QStringLiteral("box.test");
     rig.m.pingZielNachLaden();
     QVERIFY(!rig.m.ping_vorgabe_b);
     rig.cycle();
     rig.cycle();
-    QCOMPARE(rig.m.ping_ip, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.ping_ws, QStringLiteral("box.test"));
+    QCOMPARE(rig.m.cs_tracert.lock()->ping_ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.cs_tracert.lock()->ping_ws, QStringLiteral("box.test"));
     QCOMPARE(rig.m.pingip_anzeige, QStringLiteral("10.0.0.5"));
     QCOMPARE(rig.m.pingwertea[2000].rtt, 3);
     QCOMPARE(rig.m.pingwertea[2000].ws, QStringLiteral("box.test"));
@@ -440,6 +462,16 @@ void MonitorTest::pingTest()
     rig.cycle(3100);
     QCOMPARE(rig.m.pingtest_status_i, 0);
     QCOMPARE(saves, 1);
+
+    // What is pinged from now on: the tested address, or still the default.
+    rig.cycle(2100);
+    const QString gepingt = rig.m.cs_tracert.lock()->ping_ip;
+    const QString erwartet = !takenOver ? QStringLiteral("8.8.8.8")
+        : entered == QLatin1String("box.test") ? QStringLiteral("10.0.0.5") : entered;
+    if (takenOver)
+        QEXPECT_FAIL("", "a ping to the old target that was out during the take-over hands its address "
+                         "back as the new target's; mended with the options window", Continue);
+    QCOMPARE(gepingt, erwartet);
 }
 
 void MonitorTest::handBackAfterStopIsDropped()
@@ -449,12 +481,171 @@ void MonitorTest::handBackAfterStopIsDropped()
     rig.m.Timer1Timer();
     QCOMPARE(int(rig.workers.queue.size()), 1);
     rig.m.stop();
-    const auto buffered = rig.m.ping_eingang;
+    const auto buffered = rig.m.cs_pingwerte.kopie().ping_eingang;
     rig.workers.runAll();
-    QCOMPARE(rig.m.ping_eingang[20].nr, buffered[20].nr);
+    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].nr, buffered[20].nr);
     rig.clock.advance(1500);
     rig.m.Timer1Timer(); // no cycles after the stop
     QVERIFY(rig.workers.queue.empty());
+}
+
+void MonitorTest::forcedResults_data()
+{
+    QTest::addColumn<bool>("windowOpen");
+    QTest::addColumn<bool>("online");
+    QTest::addColumn<bool>("offline");
+    QTest::addColumn<int>("rtt");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("bemerkung");
+    QTest::newRow("no switch") << true << false << false << 20 << "0" << "10.0.0.1" << "";
+    QTest::newRow("forced online: made-up time from the random source")
+        << true << true << false << 98 << "555" << "7.7.7.7" << "online Test";
+    QTest::newRow("forced offline") << true << false << true << -1 << "-1" << "0.0.0.0" << "offline Test";
+    QTest::newRow("offline overrides online") << true << true << true << -1 << "-1" << "0.0.0.0" << "offline Test";
+    QTest::newRow("switches count only while the window exists")
+        << false << true << true << 20 << "0" << "10.0.0.1" << "";
+}
+
+void MonitorTest::forcedResults()
+{
+    QFETCH(bool, windowOpen);
+    QFETCH(bool, online);
+    QFETCH(bool, offline);
+    QFETCH(int, rtt);
+    QFETCH(QString, status);
+    QFETCH(QString, ip);
+    QFETCH(QString, bemerkung);
+    Rig rig;
+    rig.m.zufall = [](int bound) { return bound - 1; };
+    rig.m.diagnose_offen_b = windowOpen;
+    rig.m.cb_onlineschalten = online;
+    rig.m.cb_offlineschalten = offline;
+    rig.result(7, 20);
+    const core::TPingwa neu = rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 1];
+    QCOMPARE(neu.nr, 7);
+    QCOMPARE(neu.rtt, rtt);
+    QCOMPARE(neu.status, status);
+    QCOMPARE(neu.ip, ip);
+    QCOMPARE(neu.bemerkung, bemerkung);
+}
+
+void MonitorTest::pingBeepOncePerResult_data()
+{
+    QTest::addColumn<bool>("beep");
+    QTest::newRow("ping-beep on") << true;
+    QTest::newRow("ping-beep off") << false;
+}
+
+void MonitorTest::pingBeepOncePerResult()
+{
+    QFETCH(bool, beep);
+    Rig rig;
+    rig.m.cfg.ping_beep_b = beep;
+    int beeps = 0;
+    rig.m.hooks.beep = [&beeps] { ++beeps; };
+    for (int i = 0; i < 8; ++i)
+        rig.cycle();
+    QVERIFY(rig.m.ping_nr >= 5);
+    QCOMPARE(beeps, beep ? rig.m.ping_nr : 0);
+}
+
+void MonitorTest::reverseLookupEveryFifthPingWhileNameless_data()
+{
+    QTest::addColumn<QString>("name"); // what the reverse lookup finds
+    QTest::addColumn<int>("lookups");  // after ten pings
+    QTest::newRow("nameless address: pings 5 and 10") << "" << 2;
+    QTest::newRow("name found at ping 5: no more lookups") << "box.test" << 1;
+}
+
+void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
+{
+    QFETCH(QString, name);
+    QFETCH(int, lookups);
+    Rig rig;
+    const uint32_t box = ip4(10, 0, 0, 5);
+    rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
+    if (!name.isEmpty())
+        rig.resolver.reverse.insert(box, name);
+    rig.echo.replies[box] = answer(box, 7);
+    rig.m.ping_adresse_akt = QStringLiteral("10.0.0.5");
+    rig.m.pingZielNachLaden();
+    rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: the stored target's address is not known yet
+    rig.m.cs_tracert.lock()->ping_ws.clear();
+    QList<int> nachPing;
+    while (rig.m.ping_nr < 10) {
+        const int vorher = rig.m.ping_nr;
+        rig.cycle(2100);
+        if (rig.m.ping_nr != vorher)
+            nachPing << rig.resolver.reverseCalls;
+    }
+    QCOMPARE(nachPing.size(), 10);
+    QCOMPARE(nachPing[3], 0);
+    QCOMPARE(nachPing[4], 1); // the fifth ping asks
+    QCOMPARE(nachPing[9], lookups);
+}
+
+void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline_data()
+{
+    QTest::addColumn<bool>("vorgabe");
+    QTest::newRow("default target: one trace once online is confirmed") << true;
+    QTest::newRow("chosen target: no trace") << false;
+}
+
+void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
+{
+    QFETCH(bool, vorgabe);
+    Rig rig;
+    const uint32_t box = ip4(10, 0, 0, 5);
+    rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
+    rig.echo.replies[box] = answer(box, 7);
+    if (!vorgabe) {
+        rig.m.ping_adresse_akt = QStringLiteral("10.0.0.5");
+        rig.m.pingZielNachLaden();
+    }
+    auto traces = [&rig] {
+        return int(std::count_if(rig.echo.requests.begin(), rig.echo.requests.end(),
+                                 [](const testing::FakeEcho::Request &r) { return r.ttl == 0; }));
+    };
+    while (rig.m.online_i <= 2) {
+        QCOMPARE(traces(), 0);
+        rig.cycle();
+    }
+    for (int i = 0; i < 10; ++i)
+        rig.cycle();
+    QCOMPARE(traces(), vorgabe ? 1 : 0);
+}
+
+void MonitorTest::otherQueriesSchedule()
+{
+    Rig rig; // sa_aktualisierung: twice the 1500 ms period
+    QCOMPARE(rig.m.sa_aktualisierung, 3000);
+    QList<uint32_t> starts;
+    for (int i = 0; i < 12; ++i) {
+        const uint32_t vorher = rig.m.sa_start_zeit;
+        rig.cycle(1000);
+        if (rig.m.sa_start_zeit != vorher)
+            starts << rig.m.sa_start_zeit - 100000;
+    }
+    // The clock's origin lies far back, so the first cycle already finds the last
+    // run (none, at 0) long past; then every cycle more than 3000 ms after the last.
+    QCOMPARE(starts, (QList<uint32_t>{1000, 5000, 9000}));
+}
+
+void MonitorTest::logTriggerAtEntry1962()
+{
+    Rig rig;
+    rig.m.cfg.loggen_b = true;
+    QList<int> logs; // number of results in the history at each log call
+    rig.m.hooks.logdateiSpeichern = [&] {
+        logs << filled(rig.m.pingwertea);
+        rig.m.letzte_geloggte_nr = rig.m.pingwertea[2000].nr; // as the log writer does
+    };
+    while (filled(rig.m.pingwertea) < 90)
+        rig.cycle(2100);
+    // Entry 1962 is the 39th from the top: the first log when 39 results are in,
+    // the next when a result newer than the logged ones has reached it.
+    QCOMPARE(logs, (QList<int>{39, 78}));
 }
 
 QTEST_GUILESS_MAIN(MonitorTest)

@@ -1,5 +1,6 @@
 // Worker threads with hand-backs, and the single-instance lock.
 
+#include "platform/linux/linux_clock.h"
 #include "platform/linux/thread_workers.h"
 #include "platform/single_instance.h"
 
@@ -11,7 +12,9 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace quovex::platform;
 
@@ -93,16 +96,21 @@ private slots:
     {
         // Shut down, and destroyed, while the work is still out: nothing runs
         // afterwards and nothing touches the freed object.
+        // The work waits for a gate rather than a fixed time, so that a slow
+        // machine (or a sanitizer) cannot let it end before the check.
         auto ran = std::make_shared<std::atomic<int>>(0);
+        auto gate = std::make_shared<std::atomic<bool>>(false);
         {
             ThreadWorkers workers;
             for (int i = 0; i < 4; ++i)
-                workers.start([ran]() -> Workers::HandBack {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                workers.start([ran, gate]() -> Workers::HandBack {
+                    while (!gate->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
                     return [ran] { ++*ran; };
                 });
             QCOMPARE(workers.outstanding(), 4);
         }
+        gate->store(true);
         QTest::qWait(300);
         QCOMPARE(ran->load(), 0);
     }
@@ -123,6 +131,25 @@ private slots:
         QVERIFY(!ran);
     }
 
+    void clockFromMeasuredTime_data()
+    {
+        QTest::addColumn<qulonglong>("ticks");
+        QTest::addColumn<double>("mikrosekunden");
+        QTest::addColumn<double>("mhz");
+        QTest::newRow("woken on time") << 300000000ull << 100000.0 << 3000.0;
+        // A fixed 100 ms would give 6000 MHz and twice the cycle period.
+        QTest::newRow("woken 100 ms late") << 600000000ull << 200000.0 << 3000.0;
+        QTest::newRow("more ticks than 32 bits hold") << 9000000000ull << 3000000.0 << 3000.0;
+        QTest::newRow("no time measured") << 5ull << 0.0 << 0.0;
+    }
+    void clockFromMeasuredTime()
+    {
+        QFETCH(qulonglong, ticks);
+        QFETCH(double, mikrosekunden);
+        QFETCH(double, mhz);
+        QCOMPARE(taktAusMessung(ticks, mikrosekunden), mhz);
+    }
+
     void secondInstanceRaisesTheFirst()
     {
         QTemporaryDir dir;
@@ -140,6 +167,80 @@ private slots:
         first.reset(); // the lock goes with its holder
         SingleInstance third(QStringLiteral("quovex"), dir.path());
         QVERIFY(third.acquire());
+    }
+
+    void fallbackFolderChecks_data()
+    {
+        QTest::addColumn<QString>("prepare"); // what is at the folder's place beforehand
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("missing: created closed to others") << "" << true;
+        QTest::newRow("own folder closed to others") << "dir700" << true;
+        QTest::newRow("own folder open to the group") << "dir750" << false;
+        QTest::newRow("own folder open to all") << "dir777" << false;
+        QTest::newRow("a file") << "file" << false;
+        QTest::newRow("a link to an own private folder") << "link" << false;
+        QTest::newRow("another user's folder") << "foreign" << false;
+    }
+    void fallbackFolderChecks()
+    {
+        QFETCH(QString, prepare);
+        QFETCH(bool, accepted);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath(QStringLiteral("quovex-%1").arg(getuid()));
+        const QByteArray p = QFile::encodeName(path);
+        if (prepare.startsWith(QLatin1String("dir"))) {
+            QVERIFY(::mkdir(p.constData(), 0700) == 0);
+            QVERIFY(::chmod(p.constData(), mode_t(prepare.mid(3).toInt(nullptr, 8))) == 0);
+        } else if (prepare == QLatin1String("file")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else if (prepare == QLatin1String("link")) {
+            const QByteArray ziel = QFile::encodeName(tmp.filePath(QStringLiteral("real")));
+            QVERIFY(::mkdir(ziel.constData(), 0700) == 0);
+            QVERIFY(::symlink(ziel.constData(), p.constData()) == 0);
+        } else if (prepare == QLatin1String("foreign")) {
+            if (getuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QVERIFY(::mkdir(p.constData(), 0700) == 0);
+            QVERIFY(::chown(p.constData(), 65534, 65534) == 0);
+        }
+        QString grund;
+        QCOMPARE(privaterOrdner(path, &grund), accepted);
+        QCOMPARE(grund.isEmpty(), accepted);
+        if (accepted) {
+            struct stat st{};
+            QVERIFY(::lstat(p.constData(), &st) == 0);
+            QCOMPARE(int(st.st_mode & 0777), 0700);
+        }
+
+        // Without XDG_RUNTIME_DIR the lock lives there, or the start is refused
+        // with the reason instead of passing for "another instance runs".
+        const bool xdgGesetzt = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        SingleInstance instanz(QStringLiteral("quovex"), QString(), tmp.path());
+        if (xdgGesetzt)
+            qputenv("XDG_RUNTIME_DIR", xdg);
+        QCOMPARE(instanz.acquire(), accepted);
+        QCOMPARE(instanz.fehler().isEmpty(), accepted);
+    }
+
+    void lockThatCannotBeTakenIsAnError()
+    {
+        QTemporaryDir dir;
+        QFile datei(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(datei.open(QIODevice::WriteOnly));
+        // The runtime folder cannot exist below a plain file.
+        SingleInstance instanz(QStringLiteral("quovex"), datei.fileName() + QStringLiteral("/run"));
+        QVERIFY(!instanz.acquire());
+        QVERIFY2(instanz.fehler().contains(QStringLiteral("quovex.lock")), qPrintable(instanz.fehler()));
+
+        // Another instance holding the lock is no error.
+        SingleInstance erste(QStringLiteral("quovex"), dir.path());
+        QVERIFY(erste.acquire());
+        SingleInstance zweite(QStringLiteral("quovex"), dir.path());
+        QVERIFY(!zweite.acquire());
+        QVERIFY(zweite.fehler().isEmpty());
     }
 };
 

@@ -352,7 +352,7 @@ private slots:
         f.workers.runAll();
         QVERIFY(!f.monitor.ipsammlung_b);
         QCOMPARE(aus, 1);
-        QCOMPARE(f.monitor.wanip_ergebnis, QStringLiteral("5.6.7.8"));
+        QCOMPARE(f.monitor.cs_wanip.lock()->wanip_ergebnis, QStringLiteral("5.6.7.8"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("quovex_alleips.log"))));
     }
 
@@ -367,7 +367,7 @@ private slots:
         f.monitor.WanIp_Thread();
         f.workers.runAll();
         QVERIFY(f.monitor.ipsammlung_b);
-        QCOMPARE(f.monitor.wanip_ergebnis, QString());
+        QCOMPARE(f.monitor.cs_wanip.lock()->wanip_ergebnis, QString());
         QVERIFY(trace.lines().contains(QStringLiteral("+++++TWanIPThread.Execute exception")));
     }
 
@@ -379,7 +379,7 @@ private slots:
         f.monitor.WanIp_Thread();
         f.monitor.stop();
         f.workers.runAll();
-        QCOMPARE(f.monitor.wanip_ergebnis, QString());
+        QCOMPARE(f.monitor.cs_wanip.lock()->wanip_ergebnis, QString());
     }
 };
 

@@ -46,8 +46,8 @@ struct Route {
             if (!f[1].isEmpty())
                 resolver.reverse.insert(a, f[1]);
         }
-        monitor->ping_ip = QStringLiteral("8.8.8.8");
-        monitor->ping_ws = QStringLiteral("default");
+        monitor->cs_tracert.lock()->ping_ip = QStringLiteral("8.8.8.8");
+        monitor->cs_tracert.lock()->ping_ws = QStringLiteral("default");
     }
     void trace()
     {
@@ -134,15 +134,15 @@ private slots:
         QVERIFY(!m.tracert_laeuft_b);
         QCOMPARE(route.echo.requests.front().ttl, 0);
         if (ip.isEmpty()) {
-            QCOMPARE(m.ping_ip, QStringLiteral("8.8.8.8"));
-            QCOMPARE(m.ping_ws, QStringLiteral("default"));
-            QVERIFY(!m.tracert_ziel_b);
+            QCOMPARE(m.cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
+            QCOMPARE(m.cs_tracert.lock()->ping_ws, QStringLiteral("default"));
+            QVERIFY(!m.cs_tracert.lock()->tracert_ziel_b);
             QCOMPARE(trace.starting(QStringLiteral("Tracert - Exit")),
                      QStringList{QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_/")});
         } else {
-            QCOMPARE(m.ping_ip, ip);
-            QCOMPARE(m.ping_ws, ws);
-            QVERIFY(m.tracert_ziel_b);
+            QCOMPARE(m.cs_tracert.lock()->ping_ip, ip);
+            QCOMPARE(m.cs_tracert.lock()->ping_ws, ws);
+            QVERIFY(m.cs_tracert.lock()->tracert_ziel_b);
         }
     }
 
@@ -177,8 +177,8 @@ private slots:
             route.echo.openFails = true;
         route.trace();
         QVERIFY(!route.monitor->tracert_laeuft_b);
-        QVERIFY(!route.monitor->tracert_ziel_b);
-        QCOMPARE(route.monitor->ping_ip, QStringLiteral("8.8.8.8"));
+        QVERIFY(!route.monitor->cs_tracert.lock()->tracert_ziel_b);
+        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
         QVERIFY(trace.lines().contains(line));
         QVERIFY(trace.starting(QStringLiteral("Tracert - Exit")).isEmpty());
     }
@@ -204,8 +204,8 @@ private slots:
         route.monitor->cb_onlineschalten = online;
         route.monitor->cb_offlineschalten = offline;
         route.trace();
-        QCOMPARE(route.monitor->ping_ip, ip);
-        QCOMPARE(route.monitor->ping_ws, ws);
+        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ip, ip);
+        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ws, ws);
     }
 
     void traceOutlivingItsMonitorTouchesNothing()
@@ -238,7 +238,7 @@ private slots:
         route.monitor->Tracert_Thread();
         route.monitor->tracertAbkoppeln();
         route.workers.runAll();
-        QCOMPARE(route.monitor->ping_ip, QStringLiteral("8.8.8.8"));
+        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
     }
 };
 

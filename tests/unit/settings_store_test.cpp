@@ -2,11 +2,14 @@
 
 #include "core/monitor.h"
 #include "fakes.h"
+#include "trace_capture.h"
 #include "presentation/language.h"
+#include "private_home.h"
 #include "quovex_version.h"
 
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 using namespace quovex;
 using settings::SettingsStore;
@@ -263,10 +266,10 @@ private slots:
         QCOMPARE(u.m.ping_vorgabe_b, vorgabe);
         QCOMPARE(u.m.ping_ipws, ipws);
         if (vorgabe) {
-            QCOMPARE(u.m.ping_ip, QStringLiteral("8.8.8.8"));
-            QCOMPARE(u.m.ping_ws, QStringLiteral("default"));
+            QCOMPARE(u.m.cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
+            QCOMPARE(u.m.cs_tracert.lock()->ping_ws, QStringLiteral("default"));
         } else {
-            QVERIFY(u.m.ping_ip.isEmpty());
+            QVERIFY(u.m.cs_tracert.lock()->ping_ip.isEmpty());
         }
     }
 
@@ -398,6 +401,40 @@ private slots:
         QCOMPARE(kopie.readAll(), inhalt);
     }
 
+    void beschaedigteDateiOhneKopie_data()
+    {
+        QTest::addColumn<QString>("hindernis");
+        QTest::addColumn<bool>("behalten"); // the damaged file is kept under the other name
+        QTest::addColumn<int>("meldungen");
+        QTest::newRow("copy fails: the file is renamed") << "unlesbar" << true << 0;
+        QTest::newRow("neither copy nor rename: said once, then cleaned") << "ordner" << false << 1;
+    }
+    void beschaedigteDateiOhneKopie()
+    {
+        QFETCH(QString, hindernis);
+        QFETCH(bool, behalten);
+        QFETCH(int, meldungen);
+        vorbelegen({{"Window exp left", 5}, {"ping-speed", "schnell"}});
+        Umgebung u;
+        const QString datei = u.store.dateiName();
+        const QString kopie = datei + QStringLiteral(".damaged");
+        if (hindernis == QLatin1String("unlesbar")) {
+            if (::geteuid() == 0)
+                QSKIP("root reads any file, so the copy cannot be made to fail this way");
+            QFile::setPermissions(datei, QFileDevice::WriteOwner);
+        } else {
+            // A folder with content at the copy's place: no copy, no rename, no removal.
+            QVERIFY(QDir().mkpath(kopie + QStringLiteral("/inhalt")));
+        }
+        testing::TraceCapture trace;
+        u.store.startLaden();
+        QVERIFY(u.m.fehlermarke.isEmpty());
+        QVERIFY(!QFile::exists(datei));
+        QCOMPARE(QFileInfo(kopie).isFile(), behalten);
+        QCOMPARE(trace.starting(QStringLiteral("The damaged settings file")).size(), meldungen);
+        QDir(kopie).removeRecursively();
+    }
+
     void wirkungenBeimLaden_data()
     {
         QTest::addColumn<bool>("hotkeyOn");
@@ -420,16 +457,12 @@ private slots:
         Umgebung u;
         int aufrufe = 0, icon = 0, verborgen = 0, geleert = 0;
         QStringList gezeigt;
-        std::array<settings::Farbe, 8> farben{};
-        int expertFont = 0, font = 0;
         bool haken = false;
         u.store.effects.Hotkey_initialisieren = [&] { ++aufrufe; return registriert; };
         u.store.effects.meldung = [&](const QString &t) { gezeigt << t; };
         u.store.effects.TaskBarAddIcon = [&] { ++icon; };
         u.store.effects.lonoffVerbergen = [&] { ++verborgen; };
         u.store.effects.lonoffTextLeeren = [&] { ++geleert; };
-        u.store.effects.labelFarben = [&](const std::array<settings::Farbe, 8> &f) { farben = f; };
-        u.store.effects.schriftgroessen = [&](int e, int n) { expertFont = e; font = n; };
         u.store.effects.mloggenHaken = [&](bool h) { haken = h; };
         u.store.startLaden();
         QCOMPARE(aufrufe, versuche);
@@ -438,10 +471,11 @@ private slots:
         QCOMPARE(icon, 1);
         QCOMPARE(verborgen, 1);
         QCOMPARE(geleert, 1);
-        QCOMPARE(farben[7], settings::Farbe(42));
-        QCOMPARE(farben[0], settings::Farbe(0x000080));
-        QCOMPARE(expertFont, 14);
-        QCOMPARE(font, 20);
+        // Colours and font sizes reach the displays through cfg, which they read.
+        QCOMPARE(u.m.cfg.farbe_label[7], settings::Farbe(42));
+        QCOMPARE(u.m.cfg.farbe_label[0], settings::Farbe(0x000080));
+        QCOMPARE(u.m.cfg.expert_font_size, 14);
+        QCOMPARE(u.m.cfg.font_size, 20);
         QVERIFY(haken);
     }
 
@@ -581,16 +615,7 @@ private slots:
 
 int main(int argc, char **argv)
 {
-    // The store's location is fixed at the first use of QSettings, so the private
-    // folders are set before anything else runs.
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    QCoreApplication app(argc, argv);
-    SettingsStoreTest test;
-    return QTest::qExec(&test, argc, argv);
+    return quovex::testing::mitEigenemZuhause<SettingsStoreTest, QCoreApplication>(argc, argv);
 }
 
 #include "settings_store_test.moc"

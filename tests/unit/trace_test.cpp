@@ -4,7 +4,9 @@
 
 #include <QTest>
 
+using quovex::diagnostics::Kanal;
 using quovex::diagnostics::TraceRouter;
+Q_DECLARE_METATYPE(quovex::diagnostics::Kanal)
 
 class TraceTest : public QObject {
     Q_OBJECT
@@ -13,24 +15,23 @@ private slots:
 
     void routing_data()
     {
-        QTest::addColumn<QString>("channel");
-        QTest::addColumn<QString>("switchOn"); // channel whose switch the test turns on, or empty
+        QTest::addColumn<Kanal>("channel");
+        QTest::addColumn<QString>("switchOn"); // switch name the test turns on, or empty
         QTest::addColumn<bool>("shown");
 
-        QTest::newRow("no channel is always shown") << "" << "" << true;
-        QTest::newRow("switch off hides the line") << "ping" << "" << false;
-        QTest::newRow("switch on shows the line") << "ping" << "ping" << true;
-        QTest::newRow("channel names are case-sensitive") << "Ping" << "ping" << false;
-        QTest::newRow("the switch's name is no channel") << "cb_ping" << "ping" << false;
-        QTest::newRow("unknown channel is dropped") << "nonsense" << "" << false;
-        QTest::newRow("public address channel on at start") << "ip_eigene_WAN_holen" << "" << true;
-        QTest::newRow("address extraction channel on at start") << "debug_wanip" << "" << true;
-        QTest::newRow("last channel of the table") << "tracert_debug" << "tracert_debug" << true;
+        QTest::newRow("no channel is always shown") << Kanal::keiner << "" << true;
+        QTest::newRow("switch off hides the line") << Kanal::ping << "" << false;
+        QTest::newRow("switch on shows the line") << Kanal::ping << "ping" << true;
+        QTest::newRow("switch names are case-sensitive") << Kanal::ping << "Ping" << false;
+        QTest::newRow("another channel's switch") << Kanal::ping << "ping_debug" << false;
+        QTest::newRow("public address channel on at start") << Kanal::ip_eigene_WAN_holen << "" << true;
+        QTest::newRow("address extraction channel on at start") << Kanal::debug_wanip << "" << true;
+        QTest::newRow("last channel of the table") << Kanal::tracert_debug << "tracert_debug" << true;
     }
 
     void routing()
     {
-        QFETCH(QString, channel);
+        QFETCH(Kanal, channel);
         QFETCH(QString, switchOn);
         QFETCH(bool, shown);
 
@@ -47,16 +48,27 @@ private slots:
     {
         auto &router = TraceRouter::instance();
         QStringList lines;
-        debug_ausgabe(QStringLiteral("lost"), QString()); // no window yet
+        debug_ausgabe(QStringLiteral("lost"), Kanal::keiner); // no window yet
         router.attach([&](const QString &line) { lines << line; });
         QVERIFY(lines.isEmpty());
         router.setSwitch(quovex::diagnostics::channelIndex(QStringLiteral("ping")), true);
         router.detach();
         router.attach([&](const QString &line) { lines << line; });
-        debug_ausgabe(QStringLiteral("after reopening"), QStringLiteral("ping"));
-        debug_ausgabe(QString(), QString());
+        debug_ausgabe(QStringLiteral("after reopening"), Kanal::ping);
+        debug_ausgabe(QString(), Kanal::keiner);
         QCOMPARE(lines, QStringList{QString()}); // an empty message is an empty line
         QCOMPARE(int(quovex::diagnostics::kChannels.size()), 27);
+    }
+
+    void namesFollowTheChannels()
+    {
+        using quovex::diagnostics::kanalName;
+        QCOMPARE(kanalName(Kanal::alle_Proceduraufrufe), QStringLiteral("alle_Proceduraufrufe"));
+        QCOMPARE(kanalName(Kanal::Einordnung_pingwertc_in_pingwertea),
+                 QStringLiteral("Einordnung_pingwertc_in_pingwertea"));
+        QCOMPARE(kanalName(Kanal::debug_wanip), QStringLiteral("debug_wanip"));
+        QCOMPARE(kanalName(Kanal::keiner), QString());
+        QCOMPARE(quovex::diagnostics::channelIndex(QStringLiteral("tracert")), int(Kanal::tracert));
     }
 };
 

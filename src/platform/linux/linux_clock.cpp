@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <chrono>
 #include <ctime>
 #include <thread>
 #if defined(__x86_64__) || defined(__i386__)
@@ -39,6 +40,11 @@ double nominalMhz()
 
 } // namespace
 
+double taktAusMessung(uint64_t ticks, double mikrosekunden)
+{
+    return mikrosekunden > 0 ? double(ticks) / mikrosekunden : 0.0;
+}
+
 uint32_t LinuxClock::zeitMs()
 {
     timespec ts{};
@@ -53,10 +59,14 @@ double LinuxClock::cpuTaktMessen()
 {
     double mhz = 0;
 #if defined(__x86_64__) || defined(__i386__)
+    // Divided by the time that really passed: a late wake-up on a busy machine
+    // must not raise the clock, and with it the cycle period.
+    const auto anfang = std::chrono::steady_clock::now();
     const uint64_t start = __rdtsc();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint64_t end = __rdtsc();
-    mhz = double(uint32_t(end - start)) / 100000.0;
+    const auto ende = std::chrono::steady_clock::now();
+    mhz = taktAusMessung(end - start, std::chrono::duration<double, std::micro>(ende - anfang).count());
 #endif
     if (mhz < 1.0)
         mhz = nominalMhz();

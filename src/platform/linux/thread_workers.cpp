@@ -12,9 +12,20 @@
 
 namespace quovex::platform {
 
+namespace {
+/** Guards every workers' receiver and the hand-over of a result. One lock for
+ *  all, so that the posted call can take it before it reads anything the worker
+ *  wrote: the event queue's own locking lies inside Qt, where a thread checker
+ *  does not see it. */
+std::mutex &uebergabe()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
 struct ThreadWorkers::Shared {
-    std::mutex mutex;
-    QObject *receiver = nullptr; ///< null once shut down
+    QObject *receiver = nullptr; ///< null once shut down; guarded by uebergabe()
     std::atomic<int> running{0}; ///< started and not yet finished
 
     std::mutex poolMutex;
@@ -92,10 +103,10 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work)
         try {
             back = work();
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), QString());
+            debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), diagnostics::Kanal::keiner);
         }
         {
-            std::lock_guard lock(shared->mutex);
+            std::lock_guard lock(uebergabe());
             if (back && shared->receiver) {
                 // Queued to the interface thread; checked again there, because
                 // shutdown() may come between posting and running.
@@ -104,7 +115,7 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work)
                     [shared, back = std::move(back)] {
                         bool alive;
                         {
-                            std::lock_guard inner(shared->mutex);
+                            std::lock_guard inner(uebergabe());
                             alive = shared->receiver != nullptr;
                         }
                         if (alive)
@@ -122,7 +133,7 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work)
 void ThreadWorkers::shutdown()
 {
     {
-        std::lock_guard lock(shared_->mutex);
+        std::lock_guard lock(uebergabe());
         shared_->receiver = nullptr;
     }
     // Idle threads end now; busy ones after the work that is still queued.

@@ -201,7 +201,7 @@ bool X11Hotkey::binden(int fTaste)
         // Only this client's own grabs go; the other program keeps its key.
         d->ungrab(kc);
         debug_ausgabe(QStringLiteral("Hotkey: F%1 is held by another program").arg(fTaste),
-                      QStringLiteral("alle_Proceduraufrufe"));
+                      diagnostics::Kanal::alle_Proceduraufrufe);
         return false;
     }
     d->keycode = kc;

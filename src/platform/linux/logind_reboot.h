@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/reboot.h"
+
+#include <QObject>
+
+namespace quovex::platform {
+
+/** Restart through systemd-logind: org.freedesktop.login1.Manager.Reboot with
+ *  interactive = true on the system bus, so that polkit decides and may ask the
+ *  user. The bus is the one DBUS_SYSTEM_BUS_ADDRESS names, if set. */
+class LogindReboot : public QObject, public Reboot {
+    Q_OBJECT
+public:
+    /** `antwortZeitMs`: how long a request may wait for the user's consent. */
+    explicit LogindReboot(int antwortZeitMs = 10 * 60 * 1000, QObject *parent = nullptr);
+    void neustartAnfordern(Antwort antwort) override;
+
+private:
+    int antwortZeitMs_;
+};
+
+} // namespace quovex::platform

@@ -1,0 +1,32 @@
+#pragma once
+
+// A private D-Bus daemon for tests that need a "system bus", and the fake logind
+// on it. Never the machine's own bus.
+
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+namespace quovex::testing {
+
+class PrivateBus {
+public:
+    /** Starts dbus-daemon with the tests' own configuration; `address()` is
+     *  empty when that failed (see `fehler`). */
+    PrivateBus();
+    ~PrivateBus();
+    QString address() const { return address_; }
+    QString fehler;
+
+    /** Starts tests/tools/fake_logind on this bus in mode accept, refuse or
+     *  hold, recording calls to `aufrufDatei`; false when it did not come up. */
+    bool logindStarten(const QString &toolOrdner, const QString &aufrufDatei, const QString &art);
+    void logindBeenden();
+
+private:
+    QProcess daemon_;
+    QProcess logind_;
+    QString address_;
+};
+
+} // namespace quovex::testing

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds Quovex and runs the whole test suite, once
 # normally and once under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# the unit and integration tests under ThreadSanitizer.
+# the unit and integration tests under ThreadSanitizer; then runs each fuzz
+# target over its saved corpus (clang-14, libFuzzer).
 # Integration and end-to-end tests build private network namespaces and need
 # root; without it they report themselves skipped.
 set -euo pipefail
@@ -16,3 +17,6 @@ ctest --preset sanitize
 cmake --preset tsan
 cmake --build --preset tsan
 ctest --preset tsan
+cmake --preset fuzz
+cmake --build --preset fuzz --target fuzz_targets
+ctest --preset fuzz

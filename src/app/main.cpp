@@ -15,10 +15,12 @@
 #include "platform/linux/x11_hotkey.h"
 #include "platform/session_signals.h"
 #include "platform/single_instance.h"
+#include "presentation/app_icon.h"
 #include "presentation/display_texts.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
 #include "presentation/restart_window.h"
+#include "probes/echo_permission.h"
 #include "settings/settings_store.h"
 
 #include "quovex_links.h"
@@ -36,6 +38,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("BFS Quovex"));
+    QGuiApplication::setDesktopFileName(QLatin1String(presentation::kDesktopId));
+    QApplication::setWindowIcon(presentation::programmSymbol());
     // The window is a tool window, which Qt does not count; the stop paths quit.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -51,7 +55,14 @@ int main(int argc, char **argv)
     platform::SessionSignals sitzung;
 
     platform::LinuxClock uhr;
-    platform::LinuxEchoService echo;
+    platform::LinuxEchoService linuxEcho;
+    // Without any echo socket the window only turns red; say why, once per run.
+    std::function<void(const QString &)> meldung;
+    probes::EchoRechteMelder echo(linuxEcho, [&meldung](const QString &text) {
+        std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+        if (meldung)
+            meldung(text);
+    });
     platform::LinuxResolver resolver;
     platform::ThreadWorkers workers;
     platform::QtHttpClient http;
@@ -129,7 +140,7 @@ int main(int argc, char **argv)
     m.hooks.beep = [] { QApplication::beep(); };
     // Called on a worker; the box is shown by the interface thread. A worker that
     // calls this is still counted as outstanding, so the application outlives it.
-    m.hooks.meldung = [](const QString &text) {
+    meldung = m.hooks.meldung = [](const QString &text) {
         QMetaObject::invokeMethod(qApp, [text] { presentation::nichtModaleMeldung(text, nullptr, true); },
                                   Qt::QueuedConnection);
     };

@@ -35,7 +35,8 @@ await_window() {
 }
 
 # Visible windows of the program (the main window, its menu when open, ...).
-windows() { xdotool search --onlyvisible --pid "$quovex_pid" 2>/dev/null | wc -l; }
+# None found is a count of 0, not a failure (the program may have quit).
+windows() { { xdotool search --onlyvisible --pid "$quovex_pid" 2>/dev/null || true; } | wc -l; }
 
 # The main window at 100,120 (300 × 150); its context menu's first item is "Debug".
 # The keys go only once the menu is seen, which may take a while on a busy machine.

@@ -77,7 +77,7 @@ private slots:
         const QString responder = QCoreApplication::applicationDirPath() + "/icmp_responder";
         QVERIFY2(QFile::exists(responder), "build the icmp_responder tool first");
 
-        for (const char *local : {"10.10.0.1", "10.10.0.2", "10.10.0.3", "10.10.0.4", "10.10.0.5",
+        for (const char *local : {"10.10.0.1", "10.10.0.2", "10.10.0.3", "10.10.0.4", "10.10.0.5", "10.10.0.6",
                                   "10.10.0.253", "10.10.0.254", "10.10.1.1", "10.10.1.2",
                                   "10.30.0.9", "10.20.0.1/16", "10.21.0.1/16"})
             lab.addAddress(local);
@@ -87,7 +87,7 @@ private slots:
         const QString ready = dir.filePath("ready");
         lab.spawn({responder, "--log", responderLog, "--ready", ready,
                    "--host", "10.10.0.1=20", "--host", "10.10.0.3=30", "--host", "10.10.0.4",
-                   "--host", "10.10.0.5", "--host", "10.30.0.9=5", "--junk", "10.10.0.3",
+                   "--host", "10.10.0.5", "--host", "10.10.0.6=600", "--host", "10.30.0.9=5", "--junk", "10.10.0.3",
                    "--unreachable", "10.20.0.0/16=10.10.0.254:1",
                    "--unreachable", "10.21.0.0/16=10.10.0.253:0",
                    "--route", "10.30.0.9=10.10.1.1,10.10.1.2"},
@@ -161,6 +161,30 @@ private slots:
         }
         if (status == status::ReqTimedOut)
             QVERIFY(clock.elapsed() >= 2 * kShortTimeoutMs);
+    }
+
+    // A closed handle's socket serves the next open(); the answer to the request
+    // it gave up on arrives during the next one and must not be taken for it.
+    void reusedSocketSkipsLateAnswer_data()
+    {
+        addKindColumn();
+        rowBoth("answer after 600 ms, first request given up after 200");
+    }
+    void reusedSocketSkipsLateAnswer()
+    {
+        QFETCH(Kind, kind);
+        LinuxEchoService service(kShortTimeoutMs);
+        const uint32_t slow = address("10.10.0.6");
+        {
+            auto first = openKind(service, kind);
+            QVERIFY(first);
+            QVERIFY(!first->send(slow, -1, 200).replied);
+        }
+        auto second = openKind(service, kind);
+        QVERIFY(second);
+        const auto reply = second->send(slow, -1, 3000);
+        QVERIFY(reply.replied);
+        QVERIFY2(reply.rtt >= 550, qPrintable(QString::number(reply.rtt)));
     }
 
     void ttlZeroSendsNothing_data()

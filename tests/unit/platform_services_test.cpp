@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +35,61 @@ private slots:
         QVERIFY(workOnOtherThread);
         QCOMPARE(handBackThread, mainThread);
         QTRY_COMPARE(workers.outstanding(), 0);
+    }
+
+    // Threads are kept for the next piece; a piece never waits for another's
+    // long work while the pool may grow; beyond the bound it waits its turn.
+    void poolReusesAndBounds_data()
+    {
+        QTest::addColumn<int>("maxThreads");
+        QTest::addColumn<int>("blocked");      // pieces that block until released
+        QTest::addColumn<bool>("quickRunsAtOnce");
+        QTest::newRow("room left: a quick piece runs beside a blocked one") << 3 << 1 << true;
+        QTest::newRow("bound reached: the quick piece waits") << 2 << 2 << false;
+    }
+    void poolReusesAndBounds()
+    {
+        QFETCH(int, maxThreads);
+        QFETCH(int, blocked);
+        QFETCH(bool, quickRunsAtOnce);
+        ThreadWorkers workers(maxThreads, 60000);
+        std::atomic<bool> release{false};
+        std::atomic<int> running{0}, most{0};
+        for (int i = 0; i < blocked; ++i)
+            workers.start([&]() -> Workers::HandBack {
+                most = std::max(most.load(), ++running);
+                while (!release)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                --running;
+                return {};
+            });
+        std::atomic<bool> quickDone{false};
+        workers.start([&]() -> Workers::HandBack {
+            quickDone = true;
+            return {};
+        });
+        if (quickRunsAtOnce)
+            QTRY_VERIFY_WITH_TIMEOUT(quickDone, 10000);
+        else {
+            QTest::qWait(300);
+            QVERIFY(!quickDone);
+        }
+        release = true;
+        QTRY_COMPARE_WITH_TIMEOUT(workers.outstanding(), 0, 10000);
+        QVERIFY(most <= maxThreads);
+
+        // Sequential pieces now run on the threads already there.
+        std::mutex mutex;
+        std::set<std::thread::id> ids;
+        for (int i = 0; i < 20; ++i) {
+            workers.start([&]() -> Workers::HandBack {
+                std::lock_guard lock(mutex);
+                ids.insert(std::this_thread::get_id());
+                return {};
+            });
+            QTRY_COMPARE_WITH_TIMEOUT(workers.outstanding(), 0, 10000);
+        }
+        QVERIFY(int(ids.size()) <= maxThreads);
     }
 
     void lateHandBacksAreDropped()

@@ -13,7 +13,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace quovex::platform {
 
@@ -73,6 +76,13 @@ int statusForSendErrno(int error)
     }
 }
 
+/* True when an echo header is the request `key` stands for. */
+bool quotesRequest(const uint8_t *echoHeader, const EchoRequestKey &key)
+{
+    return echoHeader[0] == kEchoRequest && readU16(echoHeader + 4) == key.id
+        && readU16(echoHeader + 6) == key.seq;
+}
+
 class LinuxEchoHandle : public EchoHandle {
 public:
     LinuxEchoHandle(int fd, bool raw, uint16_t id) : fd_(fd), raw_(raw), id_(id) {}
@@ -93,7 +103,7 @@ private:
     std::optional<EchoReply> readRaw(const Request &request);
     std::optional<EchoReply> readPing(const Request &request);
     std::optional<EchoReply> readPingError(const Request &request);
-    bool matches(const uint8_t *echoHeader, const Request &request) const;
+    EchoRequestKey key(const Request &request) const { return {id_, request.seq, request.destination}; }
 
     int fd_;
     bool raw_;
@@ -167,12 +177,6 @@ EchoReply LinuxEchoHandle::replyFrom(const Request &request, uint32_t address, i
     return reply;
 }
 
-bool LinuxEchoHandle::matches(const uint8_t *echoHeader, const Request &request) const
-{
-    return echoHeader[0] == kEchoRequest && readU16(echoHeader + 4) == id_
-        && readU16(echoHeader + 6) == request.seq;
-}
-
 // A ping socket gets only echo replies whose identifier is its port, already
 // checksummed by the kernel; the sequence tells this request from earlier ones.
 std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request)
@@ -192,8 +196,7 @@ std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request)
     }
 }
 
-// ICMP errors reach a ping socket only through its error queue (IP_RECVERR): the
-// data is the echo header we sent, the offender the router that answered.
+// ICMP errors reach a ping socket only through its error queue (IP_RECVERR).
 std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
 {
     for (;;) {
@@ -211,28 +214,14 @@ std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
         const ssize_t n = ::recvmsg(fd_, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
         if (n < 0)
             return std::nullopt;
-        for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_RECVERR)
-                continue;
-            sock_extended_err err;
-            std::memcpy(&err, CMSG_DATA(c), sizeof err);
-            if (err.ee_origin != SO_EE_ORIGIN_ICMP || size_t(n) < kIcmpHeaderSize
-                || !matches(data, request)
-                || numberFromInAddr(original.sin_addr) != request.destination)
-                continue;
-            const auto status = statusForIcmpError(err.ee_type, err.ee_code);
-            if (!status)
-                continue;
-            sockaddr_in offender;
-            std::memcpy(&offender, SO_EE_OFFENDER(reinterpret_cast<sock_extended_err *>(CMSG_DATA(c))),
-                        sizeof offender);
-            return replyFrom(request, numberFromInAddr(offender.sin_addr), *status);
-        }
+        if (const auto answer = errorQueueAnswer(data, size_t(n), numberFromInAddr(original.sin_addr),
+                                                 control, msg.msg_controllen, key(request)))
+            return replyFrom(request, answer->address, answer->status);
     }
 }
 
 // A raw socket sees every ICMP packet of the host: other programs' replies, our
-// own requests on loopback, and whatever junk arrives. Everything is checked.
+// own requests on loopback, and whatever junk arrives.
 std::optional<EchoReply> LinuxEchoHandle::readRaw(const Request &request)
 {
     uint8_t buffer[1500];
@@ -240,38 +229,8 @@ std::optional<EchoReply> LinuxEchoHandle::readRaw(const Request &request)
         const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0)
             return std::nullopt;
-        const size_t length = size_t(n);
-        if (length < kMinIpHeaderSize || buffer[0] >> 4 != 4)
-            continue;
-        const size_t ipHeader = size_t(buffer[0] & 0x0f) * 4;
-        if (ipHeader < kMinIpHeaderSize || length < ipHeader + kIcmpHeaderSize
-            || buffer[9] != IPPROTO_ICMP)
-            continue;
-        const uint8_t *icmp = buffer + ipHeader;
-        const size_t icmpLength = length - ipHeader;
-        if (internetChecksum(icmp, icmpLength) != 0)
-            continue;
-        const uint32_t source = numberFromBytes(buffer + 12);
-
-        if (icmp[0] == kEchoReply) {
-            if (readU16(icmp + 4) == id_ && readU16(icmp + 6) == request.seq)
-                return replyFrom(request, source, echo_status::Success);
-            continue;
-        }
-        const auto status = statusForIcmpError(icmp[0], icmp[1]);
-        if (!status)
-            continue;
-        // The error quotes our request: its IP header, then at least 8 bytes of it.
-        const uint8_t *quoted = icmp + kIcmpHeaderSize;
-        const size_t quotedLength = icmpLength - kIcmpHeaderSize;
-        if (quotedLength < kMinIpHeaderSize || quoted[0] >> 4 != 4)
-            continue;
-        const size_t quotedHeader = size_t(quoted[0] & 0x0f) * 4;
-        if (quotedHeader < kMinIpHeaderSize || quotedLength < quotedHeader + kIcmpHeaderSize
-            || quoted[9] != IPPROTO_ICMP || numberFromBytes(quoted + 16) != request.destination
-            || !matches(quoted + quotedHeader, request))
-            continue;
-        return replyFrom(request, source, *status);
+        if (const auto answer = rawAnswer(buffer, size_t(n), key(request)))
+            return replyFrom(request, answer->address, answer->status);
     }
 }
 
@@ -314,6 +273,77 @@ std::unique_ptr<EchoHandle> openRawSocket()
 }
 
 } // namespace
+
+std::optional<EchoAnswer> rawAnswer(const uint8_t *packet, size_t length, const EchoRequestKey &key)
+{
+    if (length < kMinIpHeaderSize || packet[0] >> 4 != 4)
+        return std::nullopt;
+    const size_t ipHeader = size_t(packet[0] & 0x0f) * 4;
+    if (ipHeader < kMinIpHeaderSize || length < ipHeader + kIcmpHeaderSize
+        || packet[9] != IPPROTO_ICMP)
+        return std::nullopt;
+    const uint8_t *icmp = packet + ipHeader;
+    const size_t icmpLength = length - ipHeader;
+    if (internetChecksum(icmp, icmpLength) != 0)
+        return std::nullopt;
+    const uint32_t source = numberFromBytes(packet + 12);
+
+    if (icmp[0] == kEchoReply) {
+        if (readU16(icmp + 4) == key.id && readU16(icmp + 6) == key.seq)
+            return EchoAnswer{source, echo_status::Success};
+        return std::nullopt;
+    }
+    const auto status = statusForIcmpError(icmp[0], icmp[1]);
+    if (!status)
+        return std::nullopt;
+    // The error quotes our request: its IP header, then at least 8 bytes of it.
+    const uint8_t *quoted = icmp + kIcmpHeaderSize;
+    const size_t quotedLength = icmpLength - kIcmpHeaderSize;
+    if (quotedLength < kMinIpHeaderSize || quoted[0] >> 4 != 4)
+        return std::nullopt;
+    const size_t quotedHeader = size_t(quoted[0] & 0x0f) * 4;
+    if (quotedHeader < kMinIpHeaderSize || quotedLength < quotedHeader + kIcmpHeaderSize
+        || quoted[9] != IPPROTO_ICMP || numberFromBytes(quoted + 16) != key.destination
+        || !quotesRequest(quoted + quotedHeader, key))
+        return std::nullopt;
+    return EchoAnswer{source, *status};
+}
+
+// The data of an error-queue message is the echo header we sent; the ancillary
+// record holds the ICMP type and code, followed by the offender, the router that
+// answered. Records are walked by hand with every length checked, since a
+// record shorter than the error and its offender must not be read past its end.
+std::optional<EchoAnswer> errorQueueAnswer(const uint8_t *data, size_t length, uint32_t original,
+                                           const uint8_t *control, size_t controlLength,
+                                           const EchoRequestKey &key)
+{
+    if (length < kIcmpHeaderSize || !quotesRequest(data, key) || original != key.destination)
+        return std::nullopt;
+    constexpr size_t kNeeded = CMSG_LEN(sizeof(sock_extended_err) + sizeof(sockaddr_in));
+    size_t offset = 0;
+    while (controlLength - offset >= sizeof(cmsghdr)) {
+        cmsghdr header;
+        std::memcpy(&header, control + offset, sizeof header);
+        if (header.cmsg_len < sizeof(cmsghdr) || header.cmsg_len > controlLength - offset)
+            break;
+        if (header.cmsg_level == IPPROTO_IP && header.cmsg_type == IP_RECVERR
+            && header.cmsg_len >= kNeeded) {
+            const uint8_t *payload = control + offset + CMSG_LEN(0);
+            sock_extended_err err;
+            std::memcpy(&err, payload, sizeof err);
+            sockaddr_in offender;
+            std::memcpy(&offender, payload + sizeof err, sizeof offender);
+            if (err.ee_origin == SO_EE_ORIGIN_ICMP)
+                if (const auto status = statusForIcmpError(err.ee_type, err.ee_code))
+                    return EchoAnswer{numberFromInAddr(offender.sin_addr), *status};
+        }
+        const size_t step = CMSG_ALIGN(header.cmsg_len);
+        if (step > controlLength - offset)
+            break;
+        offset += step;
+    }
+    return std::nullopt;
+}
 
 /* Status (echo_status numbering) of an ICMP error that answers our echo; nullopt
  * for messages that are no answer, such as redirects, which are passed over.
@@ -363,24 +393,84 @@ std::optional<int> statusForIcmpError(int type, int code)
     }
 }
 
+// Open sockets whose handles were closed, shared with the handles so that a
+// handle closed after the service is gone still finds it.
+struct LinuxEchoService::Idle {
+    struct Entry {
+        std::unique_ptr<EchoHandle> handle;
+        SocketKind kind;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+};
+
+namespace {
+
+/* Hands its socket back to the idle list when closed, or closes it when the list is full. */
+class ReusedHandle : public EchoHandle {
+public:
+    ReusedHandle(std::unique_ptr<EchoHandle> inner, std::function<void(std::unique_ptr<EchoHandle>)> giveBack)
+        : inner_(std::move(inner)), giveBack_(std::move(giveBack))
+    {
+    }
+    ~ReusedHandle() override { giveBack_(std::move(inner_)); }
+    EchoReply send(uint32_t destination, int ttl, int timeoutMs) override
+    {
+        return inner_->send(destination, ttl, timeoutMs);
+    }
+
+private:
+    std::unique_ptr<EchoHandle> inner_;
+    std::function<void(std::unique_ptr<EchoHandle>)> giveBack_;
+};
+
+} // namespace
+
 LinuxEchoService::LinuxEchoService(int timeoutMs, SocketKind kind)
-    : timeoutMs_(timeoutMs), kind_(kind)
+    : timeoutMs_(timeoutMs), kind_(kind), idle_(std::make_shared<Idle>())
 {
 }
 
+LinuxEchoService::~LinuxEchoService() = default;
+
 std::unique_ptr<EchoHandle> LinuxEchoService::open()
 {
-    if (kind_ != SocketKind::Raw)
-        if (auto handle = openPingSocket()) {
-            lastKind_ = SocketKind::Ping;
-            return handle;
+    std::unique_ptr<EchoHandle> handle;
+    SocketKind got = SocketKind::Any;
+    {
+        std::lock_guard lock(idle_->mutex);
+        auto &entries = idle_->entries;
+        // Ping sockets first, as for new ones.
+        for (const SocketKind wanted : {SocketKind::Ping, SocketKind::Raw}) {
+            if (handle || (kind_ != SocketKind::Any && kind_ != wanted))
+                continue;
+            for (auto it = entries.begin(); it != entries.end(); ++it)
+                if (it->kind == wanted) {
+                    handle = std::move(it->handle);
+                    got = wanted;
+                    entries.erase(it);
+                    break;
+                }
         }
-    if (kind_ != SocketKind::Ping)
-        if (auto handle = openRawSocket()) {
-            lastKind_ = SocketKind::Raw;
-            return handle;
+    }
+    if (!handle && kind_ != SocketKind::Raw)
+        if ((handle = openPingSocket()))
+            got = SocketKind::Ping;
+    if (!handle && kind_ != SocketKind::Ping)
+        if ((handle = openRawSocket()))
+            got = SocketKind::Raw;
+    if (!handle)
+        return nullptr;
+    lastKind_ = got;
+    std::weak_ptr<Idle> idle = idle_;
+    return std::make_unique<ReusedHandle>(std::move(handle), [idle, got](std::unique_ptr<EchoHandle> h) {
+        if (const auto list = idle.lock()) {
+            std::lock_guard lock(list->mutex);
+            if (int(list->entries.size()) < kIdleSockets)
+                list->entries.push_back({std::move(h), got});
         }
-    return nullptr;
+        // Otherwise the socket closes here, with `h`.
+    });
 }
 
 } // namespace quovex::platform

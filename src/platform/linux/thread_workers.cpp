@@ -4,6 +4,9 @@
 
 #include <QMetaObject>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -23,12 +26,55 @@ std::mutex &uebergabe()
 
 struct ThreadWorkers::Shared {
     QObject *receiver = nullptr; ///< null once shut down; guarded by uebergabe()
-    std::atomic<int> running{0};
+    std::atomic<int> running{0}; ///< started and not yet finished
+
+    std::mutex poolMutex;
+    std::condition_variable wake;
+    std::deque<Work> queue;
+    int threads = 0;
+    int idle = 0;
+    int maxThreads = 1;
+    std::chrono::milliseconds idleTime{0};
+    bool stopping = false;
 };
 
-ThreadWorkers::ThreadWorkers() : shared_(std::make_shared<Shared>()), receiver_(std::make_unique<QObject>())
+namespace {
+
+using Work = Workers::Work;
+using HandBack = Workers::HandBack;
+
+void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work);
+
+/* One pool thread: takes work until it has waited `idleTime` for none. */
+void poolThread(std::shared_ptr<ThreadWorkers::Shared> shared)
+{
+    for (;;) {
+        Work work;
+        {
+            std::unique_lock lock(shared->poolMutex);
+            ++shared->idle;
+            shared->wake.wait_for(lock, shared->idleTime,
+                                  [&] { return !shared->queue.empty() || shared->stopping; });
+            --shared->idle;
+            if (shared->queue.empty()) {
+                --shared->threads;
+                return;
+            }
+            work = std::move(shared->queue.front());
+            shared->queue.pop_front();
+        }
+        runOne(shared, std::move(work));
+    }
+}
+
+} // namespace
+
+ThreadWorkers::ThreadWorkers(int maxThreads, int idleMs)
+    : shared_(std::make_shared<Shared>()), receiver_(std::make_unique<QObject>())
 {
     shared_->receiver = receiver_.get();
+    shared_->maxThreads = std::max(1, maxThreads);
+    shared_->idleTime = std::chrono::milliseconds(std::max(0, idleMs));
 }
 
 ThreadWorkers::~ThreadWorkers() { shutdown(); }
@@ -36,8 +82,23 @@ ThreadWorkers::~ThreadWorkers() { shutdown(); }
 void ThreadWorkers::start(Work work)
 {
     shared_->running.fetch_add(1);
-    std::shared_ptr<Shared> shared = shared_;
-    std::thread([shared, work = std::move(work)] {
+    std::lock_guard lock(shared_->poolMutex);
+    shared_->queue.push_back(std::move(work));
+    // Every waiting piece needs a thread of its own, so that none waits for
+    // another's (possibly long) work while the pool may still grow.
+    if (int(shared_->queue.size()) > shared_->idle && shared_->threads < shared_->maxThreads) {
+        ++shared_->threads;
+        std::thread(poolThread, shared_).detach();
+    } else {
+        shared_->wake.notify_one();
+    }
+}
+
+namespace {
+
+void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work)
+{
+    {
         HandBack back;
         try {
             back = work();
@@ -63,14 +124,22 @@ void ThreadWorkers::start(Work work)
                     Qt::QueuedConnection);
             }
         }
-        shared->running.fetch_sub(1);
-    }).detach();
+    }
+    shared->running.fetch_sub(1);
 }
+
+} // namespace
 
 void ThreadWorkers::shutdown()
 {
-    std::lock_guard lock(uebergabe());
-    shared_->receiver = nullptr;
+    {
+        std::lock_guard lock(uebergabe());
+        shared_->receiver = nullptr;
+    }
+    // Idle threads end now; busy ones after the work that is still queued.
+    std::lock_guard lock(shared_->poolMutex);
+    shared_->stopping = true;
+    shared_->wake.notify_all();
 }
 
 int ThreadWorkers::outstanding() const { return shared_->running.load(); }

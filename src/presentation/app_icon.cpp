@@ -1,0 +1,13 @@
+#include "presentation/app_icon.h"
+
+namespace quovex::presentation {
+
+QIcon programmSymbol()
+{
+    QIcon eingebaut;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        eingebaut.addFile(QStringLiteral(":/quovex/icons/%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QLatin1String(kDesktopId), eingebaut);
+}
+
+} // namespace quovex::presentation

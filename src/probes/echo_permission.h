@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/echo.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+
+namespace quovex::probes {
+
+/** What the user reads when no echo socket opens: pings cannot be sent, and
+ *  which sysctl or capability lets them. */
+QString echoRechteHinweis();
+
+/** An echo service that passes everything to `inner` and, the first time an
+ *  open() fails, calls `melden` with echoRechteHinweis() — once per object, so
+ *  once per run however often the monitor retries. `melden` is called on the
+ *  worker that opened; it must hand the text on to the interface thread. */
+class EchoRechteMelder : public platform::EchoService {
+public:
+    EchoRechteMelder(platform::EchoService &inner, std::function<void(const QString &)> melden);
+
+    std::unique_ptr<platform::EchoHandle> open() override;
+    int timeoutMs() const override { return inner_.timeoutMs(); }
+
+private:
+    platform::EchoService &inner_;
+    std::function<void(const QString &)> melden_;
+    std::atomic<bool> gemeldet_{false};
+};
+
+} // namespace quovex::probes

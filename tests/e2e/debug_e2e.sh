@@ -38,16 +38,58 @@ await_window() {
 # None found is a count of 0, not a failure (the program may have quit).
 windows() { { xdotool search --onlyvisible --pid "$quovex_pid" 2>/dev/null || true; } | wc -l; }
 
-# The main window at 100,120 (300 × 150); its context menu's first item is "Debug".
-# The keys go only once the menu is seen, which may take a while on a busy machine.
+# The main window at 100,120 (300 × 150). Its context menu starts with
+# "options" (disabled during the start phase) and ends with "Debug", which is
+# hidden until the hidden strip L_debug on the options window's first page has
+# been clicked. menu KEY: right click on the main window, KEY once the menu is
+# seen (which may take a while on a busy machine), then Return.
+menu() {
+    local before
+    before=$(windows)
+    xdotool mousemove 250 195 click 3
+    for _ in $(seq 100); do [ "$(windows)" -gt "$before" ] && break; sleep 0.1; done
+    xdotool key "$1" Return
+}
+
+# The options window at 500,420 (settings below): a light grey panel where the
+# black root window was.
+opts_x=500 opts_y=420
+options_shown() { [ "$(share 000000 $((opts_x + 20)) $((opts_y + 40)) 380 150)" -lt 20 ]; }
+
 open_diagnostics() {
     await_window "BFS Quovex" >/dev/null || fail "main window not shown: $(cat "$work/quovex.log")"
-    local id="" before
+    # Past the start phase, when the menu's "options" can be chosen (during it,
+    # Down would land on "exit").
+    sleep 5
+    local id=""
+    for _ in 1 2 3 4 5; do
+        menu Down
+        sleep 2
+        options_shown && break
+    done
+    cp "$work/shot.png" "$shots/options_$run_nr.png"
+    options_shown || fail "options window did not open from the menu (screenshot $shots/options_$run_nr.png)"
+    echo "ok: options window opened from the menu"
+    # The hidden strip L_debug on the first page (settings below): page widget at
+    # 5,8 under the tab row (about 24 px), its group at 8,8, the strip at
+    # 386,104 (11 × 41). A few points across its width, whatever the exact
+    # frame widths.
+    local sx=$((opts_x + 5 + 8 + 386)) sy=$((opts_y + 8 + 24 + 8 + 104 + 20)) dx
+    for dx in 3 5 7; do
+        xdotool mousemove $((sx + dx)) "$sy" click 1
+        sleep 0.3
+    done
+    timeout 10 import -window root "$shots/strip_clicked_$run_nr.png" || true
+    # "options" again hides the options window, out of the way of the checks.
     for _ in 1 2 3; do
-        before=$(windows)
-        xdotool mousemove 250 195 click 3
-        for _ in $(seq 100); do [ "$(windows)" -gt "$before" ] && break; sleep 0.1; done
-        xdotool key Down Return
+        menu Down
+        sleep 2
+        options_shown || break
+    done
+    options_shown && fail "options window did not close from the menu"
+    # "Debug" is now the menu's last item: Up from no item wraps to it.
+    for _ in 1 2 3; do
+        menu Up
         id=$(await_window Quovex_debug 2>/dev/null) && break
         xdotool key Escape
     done
@@ -58,6 +100,7 @@ open_diagnostics() {
 }
 
 run() { # run CLICK_REGISTRY(0/1)
+    run_nr=$1
     cat >"$conf" <<CONF
 [General]
 Expertenmodus=0
@@ -65,6 +108,9 @@ Window%20nor%20left=100
 Window%20nor%20top=120
 Window%20nor%20width=300
 Window%20nor%20height=150
+Window%20opt%20left=500
+Window%20opt%20top=420
+Register_nor=0
 CONF
     start_quovex
     open_diagnostics

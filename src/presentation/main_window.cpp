@@ -1,6 +1,7 @@
 #include "presentation/main_window.h"
 
 #include "diagnostics/trace.h"
+#include "presentation/app_icon.h"
 #include "presentation/colors.h"
 #include "presentation/options_rules.h"
 
@@ -428,7 +429,7 @@ void nichtModaleMeldung(const QString &text, QWidget *eltern, bool warnung)
 void TQuovex_main::TaskBarAddIcon()
 {
     if (!tray_) {
-        tray_ = new QSystemTrayIcon(QIcon(QPixmap::fromImage(logo_)), this);
+        tray_ = new QSystemTrayIcon(programmSymbol(), this);
         tray_->setToolTip(QStringLiteral("Quovex"));
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
             if (r == QSystemTrayIcon::Trigger)

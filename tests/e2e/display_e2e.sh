@@ -26,40 +26,6 @@ mkdir -p "$shots"
 
 e2e_xvfb
 
-responder_pid=""
-# The target answers echoes after $1 ms (the kernel's own answers, which the
-# responder switches off, take under a millisecond: too fast for the graph).
-answer() {
-    rm -f "$work/ready"
-    "$tests/icmp_responder" --host "$ziel=$1" --ready "$work/ready" >"$work/responder.log" 2>&1 &
-    responder_pid=$!
-    pids+=("$responder_pid")
-    for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
-    [ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
-}
-silence() {
-    kill "$responder_pid"
-    wait "$responder_pid" 2>/dev/null || true
-}
-
-# await WHAT SECONDS MIN COLOUR X Y W H: waits until at least MIN per cent match.
-await() {
-    local what=$1 secs=$2 min=$3 s=0
-    shift 3
-    for _ in $(seq "$secs"); do
-        s=$(share "$@")
-        if [ "$s" -ge "$min" ]; then
-            # Kept for a look at what the test saw.
-            cp "$work/shot.png" "$shots/${what// /_}.png"
-            echo "ok: $what ($s %)"
-            return 0
-        fi
-        sleep 1
-    done
-    cp "$work/shot.png" "$shots/failed.png"
-    fail "$what: only $s % after $secs s (screenshot $shots/failed.png; log: $(cat "$work/quovex.log"))"
-}
-
 # --- normal mode: online, offline, geometry kept at SIGTERM ------------------
 cat >"$conf" <<CONF
 [General]

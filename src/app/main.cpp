@@ -124,6 +124,12 @@ int main(int argc, char **argv)
         debug_ausgabe(text, diagnostics::Kanal::neustart);
     };
     m.hooks.neustartSchritt = [&neustart] { neustart.schritt(); };
+    fenster.diagnose.umgebung.form4Umschalten = [&neustart, &neustartFenster] {
+        if (neustartFenster.fenster() && neustartFenster.fenster()->isVisible())
+            neustart.fenster.verbergen();
+        else
+            neustart.fenster.zeigen();
+    };
     fenster.diagnoseZeile = [](const QString &text) { debug_ausgabe(text, diagnostics::Kanal::keiner); };
     store.startLaden(); // applies the loaded language
 

@@ -123,6 +123,10 @@ int main(int argc, char **argv)
     neustart.umfeld.diagnoseZeile = [](const QString &text) {
         debug_ausgabe(text, diagnostics::Kanal::neustart);
     };
+    neustart.umfeld.optionenHakenAus = [&fenster] {
+        if (fenster.optionen)
+            fenster.optionen->neustartAbgeschaltet();
+    };
     m.hooks.neustartSchritt = [&neustart] { neustart.schritt(); };
     fenster.diagnose.umgebung.form4Umschalten = [&neustart, &neustartFenster] {
         if (neustartFenster.fenster() && neustartFenster.fenster()->isVisible())

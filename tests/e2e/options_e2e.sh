@@ -58,6 +58,7 @@ echos_to() { grep -c "dst=$1 " "$work/echo.log" 2>/dev/null || true; }
 
 for _ in $(seq 40); do [ "$(share 404040 100 120 600 300)" -ge 50 ] && break; sleep 1; done
 [ "$(share 404040 100 120 600 300)" -ge 50 ] || fail "main window not shown: $(cat "$work/quovex.log")"
+for _ in $(seq 20); do [ "$(echos_to "$alt")" -ge 1 ] && break; sleep 1; done
 [ "$(echos_to "$alt")" -ge 1 ] || fail "the first target got no echo"
 # Past the start phase, when the menu's "options" can be chosen.
 sleep 3

@@ -15,13 +15,15 @@ set -euo pipefail
 quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
-source "$(dirname "$(readlink -f "$0")")/common.sh"
-e2e_enter "$0" "$quovex" "$tests" "${3-}" xdotool
+source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
+e2e_enter "$0" "Xvfb import unshare ip mount xdotool" "screen_probe icmp_responder" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 alt=10.77.0.2
 neu=10.77.0.3
-e2e_namespace "$alt" "$neu" -- "$alt oldhost" "$neu newhost"
+e2e_setup "$alt" quovex-e2e
+ip addr add "$neu/32" dev lo
+printf '%s oldhost\n%s newhost\n' "$alt" "$neu" >>"$work/hosts"
 shots="$tests/options_e2e_shots"
 rm -rf "$shots"
 mkdir -p "$shots"
@@ -49,9 +51,7 @@ Window%20exp%20height=300
 Window%20opt%20left=500
 Window%20opt%20top=420
 CONF
-"$quovex" >"$work/quovex.log" 2>&1 &
-quovex_pid=$!
-pids+=("$quovex_pid")
+start_quovex
 
 shot() { timeout 10 import -window root "$work/shot.png"; }
 echos_to() { grep -c "dst=$1 " "$work/echo.log" 2>/dev/null || true; }
@@ -105,5 +105,5 @@ for _ in $(seq 10); do grep -q '^ping%20adress%20akt=newhost$' "$conf" && break;
 grep -q '^ping%20adress%20akt=newhost$' "$conf" || fail "new target not saved: $(grep -i ping "$conf")"
 echo "ok: settings name the new target"
 
-stop_quovex "$quovex_pid"
+stop_quovex
 echo "ok: options e2e"

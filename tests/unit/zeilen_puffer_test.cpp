@@ -17,10 +17,13 @@ private slots:
         constexpr int kThreads = 4, kZeilen = 3000;
         QStringList empfangen;
         Qt::HANDLE empfaenger = nullptr;
+        // Room for every line even if none is delivered before the end: how
+        // often the interface thread gets to deliver depends on the scheduler,
+        // and this case is about order, not about the limit.
         ZeilenPuffer puffer([&](const QStringList &z) {
             empfaenger = QThread::currentThreadId();
             empfangen << z;
-        }, kThreads * kZeilen + 10);
+        }, kThreads * kZeilen + 50);
 
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)

@@ -103,9 +103,8 @@ int main(int argc, char **argv)
     store.effects.Logdatei_speichern = [&] { fenster.Logdatei_speichern(); };
 
     core::PingLog protokoll(m);
-    protokoll.fehlerMeldung = [&fenster](const QString &text) {
-        presentation::nichtModaleMeldung(text, &fenster, true);
-    };
+    presentation::WiederkehrendeMeldung logFehler(&fenster);
+    protokoll.fehlerMeldung = [&logFehler](const QString &text) { logFehler.zeigen(text); };
     m.hooks.logdateiSpeichern = [&protokoll] { protokoll.Logdatei_speichern(); };
 
     platform::LogindReboot logind;

@@ -37,14 +37,25 @@ bool PingLog::Logdatei_speichern()
     const QByteArray daten = text.toUtf8();
     QFile datei(m.cfg.logdir_s + m.cfg.logfile_s);
     QString fehler;
-    if (!datei.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: a buffered file would keep what the disk refused and write it
+    // at close(), after the torn batch has been cut back, leaving a fragment.
+    if (!datei.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
         fehler = datei.errorString();
     } else {
         const qint64 vorher = datei.size();
         debug_ausgabe(QStringLiteral("loggen FS.Size:%1").arg(vorher), kanal);
-        if (datei.write(daten) != daten.size() || !datei.flush()) {
+        // A short write is retried, so a full disk shows as a failed write with
+        // the system's reason instead of a silent short count.
+        qint64 geschrieben = 0;
+        while (geschrieben < daten.size()) {
+            const qint64 n = datei.write(daten.constData() + geschrieben, daten.size() - geschrieben);
+            if (n <= 0)
+                break;
+            geschrieben += n;
+        }
+        if (geschrieben != daten.size()) {
             fehler = datei.errorString();
-            // A torn batch would be written whole again next time; take it back.
+            // A torn batch is written whole again next time; take it back.
             datei.resize(vorher);
         }
         datei.close();

@@ -426,6 +426,19 @@ void nichtModaleMeldung(const QString &text, QWidget *eltern, bool warnung)
     box->show();
 }
 
+void WiederkehrendeMeldung::zeigen(const QString &text)
+{
+    // A box the user has just closed may not be deleted yet: that one is done.
+    if (box_ && box_->isVisible()) {
+        box_->setText(text);
+        box_->raise();
+        return;
+    }
+    box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok, eltern_);
+    box_->setAttribute(Qt::WA_DeleteOnClose);
+    box_->show();
+}
+
 void TQuovex_main::TaskBarAddIcon()
 {
     if (!tray_) {

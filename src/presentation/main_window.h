@@ -12,11 +12,14 @@
 #include <QImage>
 #include <QPoint>
 #include <QPointer>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSystemTrayIcon;
 
@@ -24,6 +27,19 @@ namespace quovex::presentation {
 
 /** Shows a message box that does not block the caller and frees itself when closed. */
 void nichtModaleMeldung(const QString &text, QWidget *eltern = nullptr, bool warnung = false);
+
+/** A non-modal warning that may come again and again (a log folder that keeps
+ *  filling up): while its box is open, a new one updates and raises that box
+ *  instead of adding another. */
+class WiederkehrendeMeldung {
+public:
+    explicit WiederkehrendeMeldung(QWidget *eltern = nullptr) : eltern_(eltern) {}
+    void zeigen(const QString &text);
+
+private:
+    QWidget *eltern_;
+    QPointer<QMessageBox> box_;
+};
 
 /** The main window: a captionless box with a thin resizable border that shows
  *  the normal or the expert display, is dragged by any point of its surface and

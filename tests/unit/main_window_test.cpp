@@ -3,6 +3,7 @@
 #include "presentation/main_window.h"
 
 #include <QMenu>
+#include <QMessageBox>
 #include <QtTest>
 
 using namespace quovex;
@@ -59,6 +60,7 @@ private slots:
     void sitzungsEndeSpeichert();
     void menueMerktOeffnungNachDemStart_data();
     void menueMerktOeffnungNachDemStart();
+    void wiederkehrendeMeldungBleibtEineBox();
 };
 
 void MainWindowTest::positionKorrektur_data()
@@ -312,6 +314,29 @@ void MainWindowTest::menueMerktOeffnungNachDemStart()
     QVERIFY(p.MExit->isEnabled());
     QCOMPARE(p.MExit->text(), QString("exit"));
     menu->close();
+}
+
+void MainWindowTest::wiederkehrendeMeldungBleibtEineBox()
+{
+    const auto boxen = [] {
+        QList<QMessageBox *> offen;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
+                offen << b;
+        return offen;
+    };
+    presentation::WiederkehrendeMeldung meldung;
+    meldung.zeigen(QStringLiteral("q.log: No space left on device"));
+    meldung.zeigen(QStringLiteral("q.log: File too large"));
+    QCOMPARE(boxen().size(), 1);
+    QCOMPARE(boxen()[0]->text(), QStringLiteral("q.log: File too large"));
+
+    // Once closed, the next failure opens a box again.
+    boxen()[0]->close();
+    QTRY_COMPARE(boxen().size(), 0);
+    meldung.zeigen(QStringLiteral("q.log: No space left on device"));
+    QCOMPARE(boxen().size(), 1);
+    boxen()[0]->close();
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -9,6 +9,8 @@
 #include "settings/settings_store.h"
 
 #include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
 #include <QtTest>
 
 using namespace quovex;
@@ -81,6 +83,7 @@ private slots:
     void zeilenformat();
     void stapelDurchDenZyklus();
     void fehlgeschlagenesSchreibenBehaeltDiePings();
+    void vollePlatteHinterlaesstKeineReste();
     void ausschaltenUndSpeichernSchreibenSofort();
     void vorhandeneDateiWirdFortgesetzt_data();
     void vorhandeneDateiWirdFortgesetzt();
@@ -166,6 +169,42 @@ void PingLogTest::fehlgeschlagenesSchreibenBehaeltDiePings()
     f.pings(79, 80);
     QVERIFY(!f.log.Logdatei_speichern());
     QCOMPARE(f.meldungen.size(), 2);
+}
+
+void PingLogTest::vollePlatteHinterlaesstKeineReste()
+{
+    // The file size limit stands in for a full disk: a batch that does not fit
+    // leaves the file as it was and is written whole once there is room.
+    LogFixture f;
+    f.pings(1, 10);
+    QVERIFY(f.log.Logdatei_speichern());
+    const qint64 groesse = QFileInfo(f.pfad()).size();
+
+    struct sigaction alt {};
+    struct sigaction ignorieren {};
+    ignorieren.sa_handler = SIG_IGN;
+    QCOMPARE(sigaction(SIGXFSZ, &ignorieren, &alt), 0);
+    rlimit vorher {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &vorher), 0);
+    rlimit eng = vorher;
+    eng.rlim_cur = rlim_t(groesse + 100); // room for part of the next batch only
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &eng), 0);
+
+    f.pings(11, 40);
+    const bool geschrieben = f.log.Logdatei_speichern();
+    const QByteArray nachFehler = lesen(f.pfad());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &vorher), 0);
+    sigaction(SIGXFSZ, &alt, nullptr);
+
+    QVERIFY(!geschrieben);
+    QCOMPARE(nachFehler, f.erwartet(1, 10));
+    QCOMPARE(f.m.letzte_geloggte_nr, 10);
+    QCOMPARE(f.meldungen.size(), 1);
+    QVERIFY2(f.meldungen[0].contains(QStringLiteral("too large")), qPrintable(f.meldungen[0]));
+
+    f.pings(41, 45);
+    QVERIFY(f.log.Logdatei_speichern());
+    QCOMPARE(lesen(f.pfad()), f.erwartet(1, 45));
 }
 
 void PingLogTest::ausschaltenUndSpeichernSchreibenSofort()

@@ -141,8 +141,8 @@ int main(int argc, char **argv)
     m.hooks.setTimerInterval = [&timer1](int ms) {
         if (ms <= 0)
             timer1.stop();
-        else
-            timer1.start(ms);
+        else if (!timer1.isActive() || timer1.interval() != ms)
+            timer1.start(ms); // the same interval again keeps the running timer's beat
     };
     m.hooks.anzeigeAktualisieren = [&fenster] { fenster.Anzeige_aktualisieren(); };
     m.hooks.inispeichern = [&store] { store.inispeichern(); };

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace quovex::presentation {
@@ -217,6 +218,65 @@ void expertAktualisieren(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte 
     if (g.ergebnis != GraphErgebnis::Flach || a.labels[Lanzmax].rect.isNull())
         AnzNeuExp(a, m, texte, client);
     labelsZeichnen(a, m.cfg);
+}
+
+namespace {
+
+/** FNV-1a, 64 bit. */
+class Fingerabdruck {
+public:
+    void bytes(const void *daten, size_t n)
+    {
+        const auto *b = static_cast<const unsigned char *>(daten);
+        for (size_t i = 0; i < n; ++i) {
+            h_ ^= b[i];
+            h_ *= 0x100000001b3ULL;
+        }
+    }
+    template <typename T> void wert(const T &v)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes(&v, sizeof v);
+    }
+    void text(const QString &t)
+    {
+        wert(t.size()); // keeps "ab"+"c" apart from "a"+"bc"
+        bytes(t.constData(), size_t(t.size()) * sizeof(QChar));
+    }
+    quint64 ergebnis() const { return h_; }
+
+private:
+    quint64 h_ = 0xcbf29ce484222325ULL;
+};
+
+} // namespace
+
+quint64 expertStand(core::Monitor &m, const AnzeigeTexte &texte, QSize client)
+{
+    Fingerabdruck f;
+    f.wert(client.width());
+    f.wert(client.height());
+    for (const core::TPingwa &p : m.pingwertea) {
+        f.wert(p.nr);
+        f.wert(p.rtt);
+    }
+    const settings::Settings &c = m.cfg;
+    f.wert(c.farbe_hintergrund);
+    f.wert(c.farbe_stift);
+    f.wert(c.farbe_label);
+    f.wert(c.anzeige_b);
+    f.wert(c.expert_font_size);
+    f.text(m.ipadressev4);
+    f.text(m.routeriplanv4);
+    f.text(m.routerwanip);
+    const core::PingZielAnzeige ziel = m.pingZielAnzeige();
+    f.wert(ziel.vorgabe);
+    f.text(ziel.ip);
+    f.text(ziel.ws);
+    f.text(ziel.ipws);
+    for (const QString &h : texte.hints)
+        f.text(h);
+    return f.ergebnis();
 }
 
 void expertBeginnen(ExpertAnsicht &a, const core::Monitor &m, const AnzeigeTexte &texte)

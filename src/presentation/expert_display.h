@@ -70,6 +70,12 @@ void AnzNeuExp(ExpertAnsicht &ansicht, core::Monitor &m, const AnzeigeTexte &tex
 void expertAktualisieren(ExpertAnsicht &ansicht, core::Monitor &m, const AnzeigeTexte &texte,
                          QSize client);
 
+/** A fingerprint of everything an expert refresh draws from: client size, the
+ *  history's numbers and times, colours, label font and choices, the address
+ *  labels' texts and the hints. Equal fingerprints give the same picture, so a
+ *  refresh may be skipped. Notes `pingip_anzeige` as `AnzNeuExp` does. */
+quint64 expertStand(core::Monitor &m, const AnzeigeTexte &texte, QSize client);
+
 /** Texts and visibility of the labels when expert mode is entered. */
 void expertBeginnen(ExpertAnsicht &ansicht, const core::Monitor &m, const AnzeigeTexte &texte);
 

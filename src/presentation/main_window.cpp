@@ -74,14 +74,21 @@ void TQuovex_main::Anzeige_aktualisieren()
         Normalmodus_Anzeige();
         return;
     }
-    expertAktualisieren(expert_, m_, texte, size());
+    // The graph changes with a new ping, not with every cycle: draw only when
+    // something it is drawn from has changed.
+    const quint64 stand = expertStand(m_, texte, size());
+    if (stand != expertGezeichnet_ || expert_.bild.isNull()) {
+        expertAktualisieren(expert_, m_, texte, size());
+        expertGezeichnet_ = stand;
+        update();
+    }
     if (optionen)
         optionen->adressenSchreiben();
-    update();
 }
 
 void TQuovex_main::expertNeuZeichnen()
 {
+    expertGezeichnet_.reset();
     if (m_.cfg.expertenmodus_b)
         presentation::AnzNeuExp(expert_, m_, texte, size());
     Anzeige_aktualisieren();
@@ -114,16 +121,21 @@ void TQuovex_main::Normalmodus_Anzeige()
     if (m_.cfg.expertenmodus_b)
         return;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
+    const NormalAnsicht vorher = normal_;
     const bool beep = normalmodusBerechnen(normal_, m_, m_.svc.clock.now(), texte, size(),
                                            logo_.size(), buttonFace);
     if (beep && m_.hooks.beep)
         m_.hooks.beep();
-    update();
+    // Most cycles show what is already on the screen.
+    if (!(normal_ == vorher))
+        update();
 }
 
 void TQuovex_main::AnzNeuNor()
 {
     normal_.label = anzNeuNor(size(), normal_.text, anzeigeFont(m_.cfg.font_size));
+    normal_.labelClient = size();
+    normal_.labelPunkte = m_.cfg.font_size;
     if (!m_.startphase_b)
         normal_.labelSichtbar = true;
     update();
@@ -132,6 +144,7 @@ void TQuovex_main::AnzNeuNor()
 void TQuovex_main::AnzNeuExp()
 {
     presentation::AnzNeuExp(expert_, m_, texte, size());
+    expertGezeichnet_.reset();
     update();
 }
 
@@ -152,6 +165,7 @@ void TQuovex_main::Expertmodus()
     top = lage.y();
     if (expert)
         expertBeginnen(expert_, m_, texte);
+    expertGezeichnet_.reset();
     fensterSetzen(QRect(lage, groesse));
     groesseBegrenzen();
     if (expert)
@@ -495,7 +509,9 @@ void TQuovex_main::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     if (m_.cfg.expertenmodus_b && !expert_.bild.isNull()) {
-        p.fillRect(rect(), farbe(m_.cfg.farbe_hintergrund));
+        // The graph covers the window once it has the window's size.
+        if (expert_.bild.size() != size())
+            p.fillRect(rect(), farbe(m_.cfg.farbe_hintergrund));
         p.drawImage(0, 0, expert_.bild);
         return;
     }

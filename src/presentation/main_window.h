@@ -183,6 +183,8 @@ private:
     QSize screen_;
     NormalAnsicht normal_;
     ExpertAnsicht expert_;
+    /** Fingerprint of what `expert_.bild` was last drawn from; none forces a redraw. */
+    std::optional<quint64> expertGezeichnet_;
     QImage logo_;
     QPointer<TQuovex_debug> debug_;
     PopupMenu1 *menu_ = nullptr;

@@ -144,9 +144,15 @@ bool normalmodusBerechnen(NormalAnsicht &a, const core::Monitor &m, const QDateT
     a.hintergrund = farbe(a.online ? c.farbe_online_hintergrund : c.farbe_offline_hintergrund);
     a.stift = farbe(a.online ? c.farbe_online_stift : c.farbe_offline_stift);
     bool beep = false;
+    const QString vorher = a.text;
     if (auto text = statusText(m, a.online, now, texte, &beep))
         a.text = *text;
-    a.label = anzNeuNor(client, a.text, anzeigeFont(c.font_size));
+    if (a.text != vorher || client != a.labelClient || c.font_size != a.labelPunkte
+        || a.label.isNull()) {
+        a.label = anzNeuNor(client, a.text, anzeigeFont(c.font_size));
+        a.labelClient = client;
+        a.labelPunkte = c.font_size;
+    }
     a.labelSichtbar = true;
     return beep;
 }

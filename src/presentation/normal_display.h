@@ -26,6 +26,20 @@ struct NormalAnsicht {
     bool labelSichtbar = false;
     QRect logoRahmen;           ///< the logo panel `ip_logo`
     bool logoSichtbar = false;
+
+    /** What `label` was measured for; a refresh with the same text, client size
+     *  and font size keeps it instead of measuring again. */
+    QSize labelClient;
+    int labelPunkte = -1;
+
+    /** Whether both show the same picture. */
+    bool operator==(const NormalAnsicht &o) const
+    {
+        return logo == o.logo && online == o.online && hintergrund == o.hintergrund
+               && stift == o.stift && text == o.text && label == o.label
+               && labelSichtbar == o.labelSichtbar && logoRahmen == o.logoRahmen
+               && logoSichtbar == o.logoSichtbar;
+    }
 };
 
 /** Minutes for which the online appearance outlasts a fresh offline state. */

@@ -7,7 +7,9 @@
 #include "fakes.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QImage>
+#include <QWidget>
 
 namespace quovex::testing {
 
@@ -32,6 +34,21 @@ struct MonitorFixture {
     {
         m.pc_ist_online_b = false;
         m.pc_ist_offline_b = true;
+    }
+};
+
+/** Counts the paint events a widget receives. */
+class MalZaehler : public QObject {
+public:
+    explicit MalZaehler(QWidget *w) { w->installEventFilter(this); }
+    int anzahl = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++anzahl;
+        return false;
     }
 };
 

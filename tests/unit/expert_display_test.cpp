@@ -72,6 +72,8 @@ private slots:
     void layoutVerbirgtWasNichtPasst();
     void pingZielLabel();
     void gleicheZeitenLassenLabelsStehen();
+    void zeichnetNurBeiAenderung_data();
+    void zeichnetNurBeiAenderung();
 };
 
 void ExpertDisplayTest::graph_data()
@@ -313,6 +315,50 @@ void ExpertDisplayTest::gleicheZeitenLassenLabelsStehen()
     QCOMPARE(danach[Lanzmax].text, QString("40"));
     QCOMPARE(danach[Lanzwip].text, QString("198.51.100.9"));
     QCOMPARE(danach[Lanzmin].rect.bottom() + 1, 200 - 200 / 100);
+}
+
+void ExpertDisplayTest::zeichnetNurBeiAenderung_data()
+{
+    QTest::addColumn<int>("aenderung");
+    QTest::addColumn<bool>("gemalt");
+    QTest::newRow("nothing changed") << 0 << false;
+    QTest::newRow("a new ping") << 1 << true;
+    QTest::newRow("an older time rewritten") << 2 << true;
+    QTest::newRow("a new public address") << 3 << true;
+    QTest::newRow("background colour") << 4 << true;
+    QTest::newRow("a label colour") << 5 << true;
+}
+
+void ExpertDisplayTest::zeichnetNurBeiAenderung()
+{
+    QFETCH(int, aenderung);
+    QFETCH(bool, gemalt);
+    MonitorFixture f;
+    expertMit(f, QSize(600, 300), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
+    TQuovex_main w(f.m, QSize(1920, 1080));
+    w.Expertmodus();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Anzeige_aktualisieren();
+    QTest::qWait(50);
+    const QImage vorher = w.expertAnsicht().bild;
+    testing::MalZaehler maler(&w);
+    switch (aenderung) {
+    case 1:
+        std::rotate(f.m.pingwertea.begin(), f.m.pingwertea.begin() + 1, f.m.pingwertea.end());
+        f.m.pingwertea[2000].nr = 4;
+        f.m.pingwertea[2000].rtt = 15;
+        break;
+    case 2: f.m.pingwertea[1998].rtt = 50; break;
+    case 3: f.m.routerwanip = "198.51.100.9"; break;
+    case 4: f.m.cfg.farbe_hintergrund = 0x202020; break;
+    case 5: f.m.cfg.farbe_label[Lanzmax] ^= 0xFFFFFF; break;
+    default: break;
+    }
+    w.Anzeige_aktualisieren();
+    QTest::qWait(50);
+    QCOMPARE(maler.anzahl > 0, gemalt);
+    QCOMPARE(w.expertAnsicht().bild != vorher, gemalt);
 }
 
 QTEST_MAIN(ExpertDisplayTest)

@@ -26,6 +26,8 @@ private slots:
     void labelGeometrie_data();
     void labelGeometrie();
     void beepNurOfflineMitSignal();
+    void zeichnetNurBeiAenderung_data();
+    void zeichnetNurBeiAenderung();
 };
 
 // The fixture's clock stands at Monday 2026-01-05 12:00:00.
@@ -265,6 +267,47 @@ void NormalDisplayTest::beepNurOfflineMitSignal()
     f.online();
     w.Anzeige_aktualisieren();
     QCOMPARE(beeps, 2);
+}
+
+void NormalDisplayTest::zeichnetNurBeiAenderung_data()
+{
+    QTest::addColumn<int>("aenderung");
+    QTest::addColumn<bool>("gemalt");
+    QTest::newRow("nothing changed") << 0 << false;
+    QTest::newRow("goes offline") << 1 << true;
+    QTest::newRow("own text changed") << 2 << true;
+    QTest::newRow("font size") << 3 << true;
+    QTest::newRow("online background colour") << 4 << true;
+}
+
+void NormalDisplayTest::zeichnetNurBeiAenderung()
+{
+    QFETCH(int, aenderung);
+    QFETCH(bool, gemalt);
+    MonitorFixture f;
+    f.online();
+    f.m.cfg.onlinetext_liste_i = 1;
+    f.m.cfg.onlinetext_s = "on";
+    TQuovex_main w(f.m, QSize(1920, 1080));
+    w.resize(200, 100);
+    w.Anzeige_aktualisieren();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTest::qWait(50);
+    testing::MalZaehler maler(&w);
+    switch (aenderung) {
+    case 1: f.offline(); break;
+    case 2: f.m.cfg.onlinetext_s = "online again"; break;
+    case 3: f.m.cfg.font_size += 4; break;
+    case 4: f.m.cfg.farbe_online_hintergrund ^= 0xFFFFFF; break;
+    default: break;
+    }
+    const QRect labelVorher = w.normalAnsicht().label;
+    w.Anzeige_aktualisieren();
+    QTest::qWait(50);
+    QCOMPARE(maler.anzahl > 0, gemalt);
+    if (aenderung == 3) // a new font size is measured again
+        QVERIFY(w.normalAnsicht().label.height() > labelVorher.height());
 }
 
 QTEST_MAIN(NormalDisplayTest)

@@ -33,6 +33,9 @@ lab_setup() {
   fi
   {
     echo "127.0.0.1 localhost"
+    # The machine's own name, as an installed system's hosts file has it; the
+    # program looks it up for its diagnostics.
+    echo "127.0.1.1 $(hostname)"
     grep -o '"https\?://[^/"]*' src/probes/public_address.cpp | sed 's|.*://||' | sort -u \
       | sed 's/^/127.0.0.1 /'
   } >"$work/hosts"

@@ -11,7 +11,6 @@
 
 #include <QImage>
 #include <QPoint>
-#include <QPointer>
 #include <QMessageBox>
 #include <QPointer>
 #include <QRect>

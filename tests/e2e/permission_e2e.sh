@@ -44,7 +44,8 @@ await "offline colour although the target answers" 40 90 FF0000 104 124 292 20
 
 boxes() { xdotool search --onlyvisible --name '^BFS Quovex$' 2>/dev/null | wc -l; }
 # The main window and one message box.
-until_true "message box shown" 20 test "$(boxes)" -ge 2
+box_shown() { [ "$(boxes)" -ge 2 ]; }
+until_true "message box shown" 20 box_shown
 # Several more echoes fail; neither the box nor the text comes again.
 sleep 6
 [ "$(boxes)" = 2 ] || fail "expected the main window and one box, found $(boxes) windows"
@@ -55,8 +56,5 @@ grep -q 'net.ipv4.ping_group_range' "$work/stderr.log" || fail "the sysctl is no
 grep -q 'setcap cap_net_raw+ep' "$work/stderr.log" || fail "the capability is not named"
 echo "ok: reason printed once and shown in one box"
 
-kill -TERM "$quovex_pid"
-for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$quovex_pid" 2>/dev/null && fail "quovex did not end within 10 s of SIGTERM"
-wait "$quovex_pid" || fail "quovex ended with status $? after SIGTERM: $(tail -n 40 "$work/quovex.log")"
+stop_quovex
 echo "PASS"

@@ -169,6 +169,8 @@ void Monitor::Timer1Timer()
 {
     if (stopped_b)
         return;
+    // Results that waited for this cycle (echo without beep, other queries).
+    svc.workers.abholen();
     aktuelle_zeit = svc.clock.zeitMs();
     const bool zeitTrace = diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::Zeit_im_Timer);
     if (zeitTrace)
@@ -297,7 +299,9 @@ void Monitor::Ping_Thread()
     // The worker sees only its own copy of the target and the services, never the monitor.
     platform::Clock *clock = &svc.clock;
     probes::Icmp icmp = makeIcmp();
-    svc.workers.start([this, job, clock, icmp]() -> platform::Workers::HandBack {
+    // The result goes into the inbox that the next cycle reads, so it need not
+    // wake the interface thread by itself, unless it is to beep at once.
+    platform::Workers::Work work = [this, job, clock, icmp]() -> platform::Workers::HandBack {
         try {
             job->zeit = zeitText(clock->now());
             job->Execute(icmp);
@@ -310,7 +314,11 @@ void Monitor::Ping_Thread()
             BinFertigPing(job->rtt, job->nr, job->bemerkung, job->zeit, job->ws, job->ip,
                           job->ping_status_i, zielAktuell);
         };
-    });
+    };
+    if (cfg.ping_beep_b)
+        svc.workers.start(std::move(work));
+    else
+        svc.workers.startZumTakt(std::move(work));
 }
 
 void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const QString &zeit,

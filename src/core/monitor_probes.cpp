@@ -279,7 +279,8 @@ void Monitor::sonstige_Abfragen()
     const QString gatewayVorgabe = routeriplanv4_vorgabe;
     const QString lokalVorgabe = ipadressev4_vorgabe;
 
-    svc.workers.start([=, this, icmp = makeIcmp()]() -> platform::Workers::HandBack {
+    // Only the next cycle reads the results, so they wait for it.
+    svc.workers.startZumTakt([=, this, icmp = makeIcmp()]() -> platform::Workers::HandBack {
         try {
             QString benutzer;
             if (namenLesen && fakten)

@@ -14,6 +14,13 @@ public:
      *  then runs on the interface thread, unless shutdown() has come first, in
      *  which case it is dropped. */
     virtual void start(Work work) = 0;
+    /** Like start(), but the hand-back waits for the next abholen() instead of
+     *  waking the interface thread on its own: for results that only the next
+     *  cycle reads anyway. */
+    virtual void startZumTakt(Work work) { start(std::move(work)); }
+    /** Runs, on the interface thread, the hand-backs that startZumTakt() work
+     *  has left since the last call. */
+    virtual void abholen() {}
     /** From now on hand-backs are dropped; work still running finishes unseen. */
     virtual void shutdown() = 0;
     /** Work started and not yet finished. */

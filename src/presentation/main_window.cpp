@@ -296,14 +296,19 @@ void TQuovex_main::FormClose()
     TaskBarRemoveIcon();
     if (m_.hooks.inispeichern)
         m_.hooks.inispeichern();
-    // Workers still running may hand their results back meanwhile.
+    // Workers still running may hand their results back meanwhile; those kept
+    // for the cycle are fetched here, as the cycle no longer runs.
     QElapsedTimer uhr;
     uhr.start();
-    while (uhr.elapsed() <= zeiten.abschlussWarteMs)
+    while (uhr.elapsed() <= zeiten.abschlussWarteMs) {
+        m_.svc.workers.abholen();
         warten(5);
+    }
     uhr.restart();
-    while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
+    while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs) {
+        m_.svc.workers.abholen();
         warten(5);
+    }
     diagnoseSchliessen();
     delete optionen.data();
     m_.stop();

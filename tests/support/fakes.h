@@ -110,7 +110,15 @@ public:
     std::deque<Work> queue;
     bool isShutDown = false;
 
+    int zumTakt = 0; ///< pieces whose hand-back may wait for the next cycle
+
     void start(Work work) override { queue.push_back(std::move(work)); }
+    /** Queued like start(); runNext() hands back at once, as a cycle would fetch it. */
+    void startZumTakt(Work work) override
+    {
+        ++zumTakt;
+        start(std::move(work));
+    }
     void shutdown() override { isShutDown = true; }
     int outstanding() const override { return int(queue.size()); }
 

@@ -545,6 +545,12 @@ void MonitorTest::pingBeepOncePerResult()
         rig.cycle();
     QVERIFY(rig.m.ping_nr >= 5);
     QCOMPARE(beeps, beep ? rig.m.ping_nr : 0);
+
+    // Without the beep the result may wait for the next cycle, which reads it
+    // anyway; with it, it comes back at once so that the beep is not late.
+    const int vorher = rig.workers.zumTakt;
+    rig.m.Ping_Thread();
+    QCOMPARE(rig.workers.zumTakt - vorher, beep ? 0 : 1);
 }
 
 void MonitorTest::reverseLookupEveryFifthPingWhileNameless_data()

@@ -131,6 +131,32 @@ private slots:
         QVERIFY(!ran);
     }
 
+    // A hand-back kept for the cycle waits for abholen(), however many events
+    // run meanwhile; after shutdown() it is dropped like a posted one.
+    void handBackForTheCycleWaitsForAbholen_data()
+    {
+        QTest::addColumn<bool>("shutDownFirst");
+        QTest::newRow("fetched by the cycle") << false;
+        QTest::newRow("shut down before the cycle") << true;
+    }
+    void handBackForTheCycleWaitsForAbholen()
+    {
+        QFETCH(bool, shutDownFirst);
+        ThreadWorkers workers;
+        int ran = 0;
+        for (int i = 0; i < 3; ++i)
+            workers.startZumTakt([&ran]() -> Workers::HandBack { return [&ran] { ++ran; }; });
+        QTRY_COMPARE(workers.outstanding(), 0);
+        QTest::qWait(50);
+        QCOMPARE(ran, 0);
+        if (shutDownFirst)
+            workers.shutdown();
+        workers.abholen();
+        QCOMPARE(ran, shutDownFirst ? 0 : 3);
+        workers.abholen();
+        QCOMPARE(ran, shutDownFirst ? 0 : 3);
+    }
+
     void clockFromMeasuredTime_data()
     {
         QTest::addColumn<qulonglong>("ticks");

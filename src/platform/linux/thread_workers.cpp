@@ -25,12 +25,17 @@ std::mutex &uebergabe()
 } // namespace
 
 struct ThreadWorkers::Shared {
+    struct Auftrag {
+        Workers::Work work;
+        bool zumTakt = false; ///< hand-back kept for abholen() instead of posted
+    };
     QObject *receiver = nullptr; ///< null once shut down; guarded by uebergabe()
+    std::deque<Workers::HandBack> zumTakt; ///< kept hand-backs; guarded by uebergabe()
     std::atomic<int> running{0}; ///< started and not yet finished
 
     std::mutex poolMutex;
     std::condition_variable wake;
-    std::deque<Work> queue;
+    std::deque<Auftrag> queue;
     int threads = 0;
     int idle = 0;
     int maxThreads = 1;
@@ -43,13 +48,13 @@ namespace {
 using Work = Workers::Work;
 using HandBack = Workers::HandBack;
 
-void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work);
+void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers::Shared::Auftrag auftrag);
 
 /* One pool thread: takes work until it has waited `idleTime` for none. */
 void poolThread(std::shared_ptr<ThreadWorkers::Shared> shared)
 {
     for (;;) {
-        Work work;
+        ThreadWorkers::Shared::Auftrag work;
         {
             std::unique_lock lock(shared->poolMutex);
             ++shared->idle;
@@ -79,11 +84,15 @@ ThreadWorkers::ThreadWorkers(int maxThreads, int idleMs)
 
 ThreadWorkers::~ThreadWorkers() { shutdown(); }
 
-void ThreadWorkers::start(Work work)
+void ThreadWorkers::start(Work work) { einreihen(std::move(work), false); }
+
+void ThreadWorkers::startZumTakt(Work work) { einreihen(std::move(work), true); }
+
+void ThreadWorkers::einreihen(Work work, bool zumTakt)
 {
     shared_->running.fetch_add(1);
     std::lock_guard lock(shared_->poolMutex);
-    shared_->queue.push_back(std::move(work));
+    shared_->queue.push_back({std::move(work), zumTakt});
     // Every waiting piece needs a thread of its own, so that none waits for
     // another's (possibly long) work while the pool may still grow.
     if (int(shared_->queue.size()) > shared_->idle && shared_->threads < shared_->maxThreads) {
@@ -96,18 +105,20 @@ void ThreadWorkers::start(Work work)
 
 namespace {
 
-void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work)
+void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers::Shared::Auftrag auftrag)
 {
     {
         HandBack back;
         try {
-            back = work();
+            back = auftrag.work();
         } catch (...) {
             debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), diagnostics::Kanal::keiner);
         }
         {
             std::lock_guard lock(uebergabe());
-            if (back && shared->receiver) {
+            if (back && shared->receiver && auftrag.zumTakt) {
+                shared->zumTakt.push_back(std::move(back));
+            } else if (back && shared->receiver) {
                 // Queued to the interface thread; checked again there, because
                 // shutdown() may come between posting and running.
                 QMetaObject::invokeMethod(
@@ -130,11 +141,27 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, Work work)
 
 } // namespace
 
+void ThreadWorkers::abholen()
+{
+    std::deque<HandBack> faellig;
+    {
+        std::lock_guard lock(uebergabe());
+        if (!shared_->receiver)
+            return;
+        faellig.swap(shared_->zumTakt);
+    }
+    // Outside the lock: a hand-back may start new work.
+    for (HandBack &back : faellig)
+        back();
+}
+
 void ThreadWorkers::shutdown()
 {
+    std::deque<HandBack> verworfen;
     {
         std::lock_guard lock(uebergabe());
         shared_->receiver = nullptr;
+        verworfen.swap(shared_->zumTakt);
     }
     // Idle threads end now; busy ones after the work that is still queued.
     std::lock_guard lock(shared_->poolMutex);

@@ -176,6 +176,40 @@ private slots:
         QCOMPARE(taktAusMessung(ticks, mikrosekunden), mhz);
     }
 
+    // The zone's offset is asked once per minute of UTC time; a new offset
+    // (summer time, another zone) shows from the first reading of its minute.
+    void localTimeAsksTheZoneOncePerMinute()
+    {
+        int gefragt = 0;
+        int versatz = 3600;
+        Ortszeit ort([&](const QDateTime &) {
+            ++gefragt;
+            return versatz;
+        });
+        const QDateTime t0(QDate(2026, 3, 29), QTime(0, 59, 58), Qt::UTC);
+        QCOMPARE(ort.aus(t0).time(), QTime(1, 59, 58));
+        QCOMPARE(ort.aus(t0.addSecs(1)).time(), QTime(1, 59, 59));
+        QCOMPARE(gefragt, 1);
+        versatz = 7200; // summer time from 01:00 UTC
+        const QDateTime t1 = t0.addSecs(2);
+        QCOMPARE(ort.aus(t1).time(), QTime(3, 0, 0));
+        QCOMPARE(ort.aus(t1), t1); // the same instant
+        QCOMPARE(gefragt, 2);
+
+        // The real clock follows the system's zone, here one without a file.
+        const QByteArray alt = qgetenv("TZ");
+        qputenv("TZ", "QVX-5:30");
+        LinuxClock uhr;
+        const QDateTime jetzt = uhr.now();
+        const qint64 abstand = jetzt.msecsTo(QDateTime::currentDateTimeUtc());
+        if (alt.isNull())
+            qunsetenv("TZ");
+        else
+            qputenv("TZ", alt);
+        QCOMPARE(jetzt.offsetFromUtc(), 5 * 3600 + 1800);
+        QVERIFY(abstand >= 0 && abstand < 2000);
+    }
+
     void secondInstanceRaisesTheFirst()
     {
         QTemporaryDir dir;

@@ -53,7 +53,30 @@ uint32_t LinuxClock::zeitMs()
     return uint32_t(ms);
 }
 
-QDateTime LinuxClock::now() { return QDateTime::currentDateTime(); }
+Ortszeit::Ortszeit(Versatz versatz) : versatz_(std::move(versatz)) {}
+
+QDateTime Ortszeit::aus(const QDateTime &utc)
+{
+    const qint64 ms = utc.toMSecsSinceEpoch();
+    const qint64 minute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
+    int sekunden;
+    {
+        std::lock_guard lock(mutex_);
+        if (minute != minute_) {
+            sekunden_ = versatz_(utc);
+            minute_ = minute;
+        }
+        sekunden = sekunden_;
+    }
+    return utc.toOffsetFromUtc(sekunden);
+}
+
+LinuxClock::LinuxClock()
+    : ortszeit_([](const QDateTime &utc) { return utc.toLocalTime().offsetFromUtc(); })
+{
+}
+
+QDateTime LinuxClock::now() { return ortszeit_.aus(QDateTime::currentDateTimeUtc()); }
 
 double LinuxClock::cpuTaktMessen()
 {

@@ -1,4 +1,4 @@
-// Expert refresh with a full history at the largest window (2000 × 500) against
+// Expert refresh and paint with a full history at the largest window (2000 × 500) against
 // clearing an image of the same size, both measured in this run. Prints the ratio;
 // the goal is below 5.
 
@@ -10,6 +10,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QPainter>
 #include <QRandomGenerator>
 #include <cstdio>
 
@@ -57,7 +58,15 @@ int main(int argc, char **argv)
     const QSize groesse(2000, 500);
     presentation::ExpertAnsicht ansicht;
     const presentation::AnzeigeTexte texte = presentation::englischeTexte();
-    presentation::expertAktualisieren(ansicht, m, texte, groesse); // warm-up: image, fonts
+    // A refresh works out bars and labels; the window then paints them into
+    // its own picture, here one of the same size.
+    QImage fenster(groesse, QImage::Format_RGB32);
+    auto refreshUndMalen = [&] {
+        presentation::expertAktualisieren(ansicht, m, texte, groesse);
+        QPainter p(&fenster);
+        presentation::expertMalen(p, groesse, ansicht, m.cfg);
+    };
+    refreshUndMalen(); // warm-up: fonts
     QImage referenz(groesse, QImage::Format_RGB32);
 
     const int laeufe = 300;
@@ -66,10 +75,10 @@ int main(int argc, char **argv)
         fuellen += nsProLauf(laeufe, [&](int i) { referenz.fill(QColor(i & 0xFF, 0, 0)); });
         refresh += nsProLauf(laeufe, [&](int i) {
             m.pingwertea[2000].rtt = 5 + (i % 200);
-            presentation::expertAktualisieren(ansicht, m, texte, groesse);
+            refreshUndMalen();
         });
     }
-    std::printf("expert refresh 2000x500: %.1f us per refresh, plain fill %.1f us, ratio %.2f (goal < 5)\n",
+    std::printf("expert refresh and paint 2000x500: %.1f us per refresh, plain fill %.1f us, ratio %.2f (goal < 5)\n",
                 refresh / 3 / 1000.0, fuellen / 3 / 1000.0, refresh / fuellen);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPaintEngine>
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -21,9 +22,8 @@ constexpr int kNeueste = core::kHistorySize - 1;
  *  floating-point rounding mode). */
 int runden(double v) { return int(core::roundHalfEven(v)); }
 
-void labelsZeichnen(ExpertAnsicht &a, const settings::Settings &cfg)
+void labelsZeichnen(QPainter &p, const ExpertAnsicht &a, const settings::Settings &cfg)
 {
-    QPainter p(&a.bild);
     p.setFont(anzeigeFont(cfg.expert_font_size));
     for (int i = 0; i < kLanzAnzahl; ++i) {
         const ExpertLabel &l = a.labels[size_t(i)];
@@ -37,13 +37,12 @@ void labelsZeichnen(ExpertAnsicht &a, const settings::Settings &cfg)
 
 } // namespace
 
-GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor &hintergrund,
-                          const QColor &stift)
+GraphWerte graphRechnen(const core::PingHistory &h, QSize groesse, std::vector<int> *balken)
 {
-    if (bild.format() != QImage::Format_RGB32)
-        bild = bild.convertToFormat(QImage::Format_RGB32);
-    const int w0 = bild.width();
-    const int h0 = bild.height();
+    const int w0 = std::max(groesse.width(), 0);
+    const int h0 = std::max(groesse.height(), 0);
+    if (balken)
+        balken->assign(size_t(w0), h0);
     GraphWerte g;
     g.cur = h[kNeueste].rtt;
     qint64 sum = 0;
@@ -58,21 +57,18 @@ GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor
         }
     }
     if (sum == 0 || g.max - g.min < 1) {
-        bild.fill(hintergrund);
         g.ergebnis = sum == 0 ? GraphErgebnis::Leer : GraphErgebnis::Flach;
         return g;
     }
     g.avg = int(sum / anzahl);
     g.ergebnis = GraphErgebnis::Gezeichnet;
+    if (!balken)
+        return g;
 
     const double abzo = h0 / 20.0;
     const double abzu = 0;
     const double mast = (h0 - abzo - abzu) / (g.max - g.min);
     const int abzuw = runden(g.min * mast - abzu);
-
-    // Columns by the row their bar starts in (h0: no bar). Each row is the row
-    // above plus the bars that start in it, so the image is written as one copy.
-    std::vector<int> anfang(size_t(std::max(w0, 0)), h0);
     int c = 0;
     int i = kNeueste;
     do {
@@ -82,15 +78,50 @@ GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor
             const int x = w0 - 2 - c;
             const int top = runden(h0 + abzuw - v * mast);
             if (x >= 0 && top < h0)
-                anfang[size_t(x)] = std::max(top, 0);
+                (*balken)[size_t(x)] = std::max(top, 0);
             ++c;
         }
         --i;
     } while (i >= 2003 - w0 && i != 0);
+    return g;
+}
 
+namespace {
+
+/** The picture the painter draws into, when its pixels can be written directly
+ *  for `flaeche` from the origin: a raster picture in a 32-bit format that
+ *  holds the area, no transformation, not shared with another picture. */
+QImage *direktesBild(QPainter &p, QSize flaeche)
+{
+    QPaintEngine *engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster)
+        return nullptr;
+    auto *bild = dynamic_cast<QImage *>(engine->paintDevice());
+    if (!bild || !bild->isDetached() || bild->width() < flaeche.width() || bild->height() < flaeche.height()
+        || bild->devicePixelRatio() != 1.0 || p.deviceTransform().type() != QTransform::TxNone)
+        return nullptr;
+    switch (bild->format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied: return bild;
+    default: return nullptr;
+    }
+}
+
+/** Each row is the row above plus the bars that start in it, so the area is
+ *  written one row copy at a time. */
+void balkenSchreiben(QImage &bild, QSize flaeche, const std::vector<int> &balken, QRgb hintergrund, QRgb stift)
+{
+    const int w0 = flaeche.width();
+    const int h0 = flaeche.height();
+    std::vector<int> anfang(size_t(std::max(w0, 0)), h0);
+    std::copy_n(balken.begin(), std::min(balken.size(), anfang.size()), anfang.begin());
+    // Columns by the row their bar starts in (h0: no bar).
     std::vector<int> zahl(size_t(h0) + 1, 0);
-    for (int a : anfang)
+    for (int &a : anfang) {
+        a = std::clamp(a, 0, h0);
         ++zahl[size_t(a)];
+    }
     std::vector<int> erste(size_t(h0) + 2, 0);
     for (int y = 0; y <= h0; ++y)
         erste[size_t(y) + 1] = erste[size_t(y)] + zahl[size_t(y)];
@@ -99,17 +130,49 @@ GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor
     for (int x = 0; x < w0; ++x)
         spalten[size_t(frei[size_t(anfang[size_t(x)])]++)] = x;
 
-    const QRgb st = stift.rgb();
     const size_t zeilenBytes = size_t(w0) * sizeof(QRgb);
     for (int y = 0; y < h0; ++y) {
         auto *zeile = reinterpret_cast<QRgb *>(bild.scanLine(y));
         if (y == 0)
-            std::fill(zeile, zeile + w0, hintergrund.rgb());
+            std::fill(zeile, zeile + w0, hintergrund);
         else
             std::memcpy(zeile, bild.constScanLine(y - 1), zeilenBytes);
         for (int k = erste[size_t(y)]; k < erste[size_t(y) + 1]; ++k)
-            zeile[spalten[size_t(k)]] = st;
+            zeile[spalten[size_t(k)]] = stift;
     }
+}
+
+} // namespace
+
+void balkenMalen(QPainter &p, QSize flaeche, const std::vector<int> &balken, const QColor &hintergrund,
+                 const QColor &stift)
+{
+    if (QImage *bild = direktesBild(p, flaeche)) {
+        balkenSchreiben(*bild, flaeche, balken, hintergrund.rgb(), stift.rgb());
+        return;
+    }
+    const int h0 = flaeche.height();
+    p.fillRect(QRect(QPoint(0, 0), flaeche), hintergrund);
+    // Neighbouring columns that start in the same row are one rectangle.
+    const int breite = std::min(int(balken.size()), flaeche.width());
+    for (int x = 0; x < breite;) {
+        const int oben = balken[size_t(x)];
+        int bis = x + 1;
+        while (bis < breite && balken[size_t(bis)] == oben)
+            ++bis;
+        if (oben < h0)
+            p.fillRect(QRect(x, oben, bis - x, h0 - oben), stift);
+        x = bis;
+    }
+}
+
+GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor &hintergrund,
+                          const QColor &stift)
+{
+    std::vector<int> balken;
+    const GraphWerte g = graphRechnen(h, bild.size(), &balken);
+    QPainter p(&bild);
+    balkenMalen(p, bild.size(), balken, hintergrund, stift);
     return g;
 }
 
@@ -203,10 +266,8 @@ void AnzNeuExp(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte &texte, QS
 void expertAktualisieren(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte &texte,
                          QSize client)
 {
-    if (a.bild.size() != client || a.bild.format() != QImage::Format_RGB32)
-        a.bild = QImage(client, QImage::Format_RGB32);
-    const GraphWerte g = grafikZeichnen(a.bild, m.pingwertea, farbe(m.cfg.farbe_hintergrund),
-                                        farbe(m.cfg.farbe_stift));
+    a.groesse = client;
+    const GraphWerte g = graphRechnen(m.pingwertea, client, &a.balken);
     if (g.ergebnis == GraphErgebnis::Gezeichnet) {
         a.labels[Lanzmax].text = QString::number(g.max);
         a.labels[Lanzmin].text = QString::number(g.min);
@@ -217,7 +278,12 @@ void expertAktualisieren(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte 
     // placed all the same, or they would have nowhere to stand.
     if (g.ergebnis != GraphErgebnis::Flach || a.labels[Lanzmax].rect.isNull())
         AnzNeuExp(a, m, texte, client);
-    labelsZeichnen(a, m.cfg);
+}
+
+void expertMalen(QPainter &p, QSize client, const ExpertAnsicht &a, const settings::Settings &cfg)
+{
+    balkenMalen(p, client, a.balken, farbe(cfg.farbe_hintergrund), farbe(cfg.farbe_stift));
+    labelsZeichnen(p, a, cfg);
 }
 
 namespace {

@@ -5,10 +5,12 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <array>
+#include <vector>
 
 namespace quovex::presentation {
 
@@ -23,15 +25,18 @@ struct ExpertLabel {
     bool sichtbar = false;
 };
 
-/** What the expert-mode window shows: the graph and the labels drawn over it.
- *  Labels keep text, place and visibility across refreshes that leave them alone. */
-struct ExpertAnsicht {
-    QImage bild;
-    std::array<ExpertLabel, kLanzAnzahl> labels;
-};
-
 /** How a refresh ended: no positive time in the window, all times equal, or bars drawn. */
 enum class GraphErgebnis { Leer, Flach, Gezeichnet };
+
+/** What the expert-mode window shows: the graph's bars and the labels drawn
+ *  over them. It is painted from this straight into the window, so no picture
+ *  of the window's size is kept besides the window's own.
+ *  Labels keep text, place and visibility across refreshes that leave them alone. */
+struct ExpertAnsicht {
+    QSize groesse;           ///< the client size the bars were worked out for; empty before the first refresh
+    std::vector<int> balken; ///< per column the row its bar starts in; the height for no bar
+    std::array<ExpertLabel, kLanzAnzahl> labels;
+};
 
 struct GraphWerte {
     GraphErgebnis ergebnis = GraphErgebnis::Leer;
@@ -41,9 +46,19 @@ struct GraphWerte {
     int cur = 0;
 };
 
+/** The figures of the newest history entries that fit into `groesse`, and in
+ *  `balken` (when given) per column the row its bar starts in, the newest in the
+ *  second column from the right; the height for a column without a bar. */
+GraphWerte graphRechnen(const core::PingHistory &pingwertea, QSize groesse,
+                        std::vector<int> *balken = nullptr);
+
+/** Fills `flaeche` (from the painter's origin) with `hintergrund` and draws the
+ *  bars over it in `stift`. */
+void balkenMalen(QPainter &p, QSize flaeche, const std::vector<int> &balken,
+                 const QColor &hintergrund, const QColor &stift);
+
 /** Clears `bild` to `hintergrund` and draws the bars of the newest history entries
- *  into it, newest in the second column from the right. `bild` ends in
- *  Format_RGB32 (and is cheapest when it already is). */
+ *  into it, as the window shows them. */
 GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &pingwertea,
                           const QColor &hintergrund, const QColor &stift);
 
@@ -65,10 +80,14 @@ std::array<LabelPlatz, kLanzAnzahl> expertLayout(QSize client,
  *  `pingip_anzeige`. */
 void AnzNeuExp(ExpertAnsicht &ansicht, core::Monitor &m, const AnzeigeTexte &texte, QSize client);
 
-/** The expert share of the display refresh: graph, value labels, layout, and the
- *  labels drawn over the graph into `ansicht.bild` of the client size. */
+/** The expert share of the display refresh: bars, value labels and layout for
+ *  the client size. */
 void expertAktualisieren(ExpertAnsicht &ansicht, core::Monitor &m, const AnzeigeTexte &texte,
                          QSize client);
+
+/** Paints `ansicht` (bars, then the visible labels) into `client` from the
+ *  painter's origin; the background covers what the bars leave. */
+void expertMalen(QPainter &p, QSize client, const ExpertAnsicht &ansicht, const settings::Settings &cfg);
 
 /** A fingerprint of everything an expert refresh draws from: client size, the
  *  history's numbers and times, colours, label font and choices, the address

@@ -77,7 +77,7 @@ void TQuovex_main::Anzeige_aktualisieren()
     // The graph changes with a new ping, not with every cycle: draw only when
     // something it is drawn from has changed.
     const quint64 stand = expertStand(m_, texte, size());
-    if (stand != expertGezeichnet_ || expert_.bild.isNull()) {
+    if (stand != expertGezeichnet_ || expert_.groesse != size()) {
         expertAktualisieren(expert_, m_, texte, size());
         expertGezeichnet_ = stand;
         update();
@@ -513,11 +513,8 @@ void TQuovex_main::lonoffTextLeeren() { normal_.text.clear(); }
 void TQuovex_main::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (m_.cfg.expertenmodus_b && !expert_.bild.isNull()) {
-        // The graph covers the window once it has the window's size.
-        if (expert_.bild.size() != size())
-            p.fillRect(rect(), farbe(m_.cfg.farbe_hintergrund));
-        p.drawImage(0, 0, expert_.bild);
+    if (m_.cfg.expertenmodus_b && expert_.groesse.isValid()) {
+        expertMalen(p, size(), expert_, m_.cfg);
         return;
     }
     QImage bild(size(), QImage::Format_RGB32);

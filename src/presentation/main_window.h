@@ -182,7 +182,7 @@ private:
     QSize screen_;
     NormalAnsicht normal_;
     ExpertAnsicht expert_;
-    /** Fingerprint of what `expert_.bild` was last drawn from; none forces a redraw. */
+    /** Fingerprint of what `expert_` was last worked out from; none forces a refresh. */
     std::optional<quint64> expertGezeichnet_;
     QImage logo_;
     QPointer<TQuovex_debug> debug_;

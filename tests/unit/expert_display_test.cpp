@@ -2,6 +2,7 @@
 #include "presentation/expert_display.h"
 #include "presentation/main_window.h"
 
+#include <QPicture>
 #include <QToolTip>
 #include <QtTest>
 
@@ -138,6 +139,23 @@ void ExpertDisplayTest::graph()
                 soll = b.second;
         QCOMPARE(balkenOben(bild, x), soll);
     }
+
+    // A painter whose pixels cannot be written directly (a recording, here)
+    // gets the same picture from rectangles.
+    QPicture aufnahme;
+    {
+        std::vector<int> spalten;
+        graphRechnen(h, groesse, &spalten);
+        QPainter p(&aufnahme);
+        balkenMalen(p, groesse, spalten, kHg, kStift);
+    }
+    QImage abgespielt(groesse, QImage::Format_RGB32);
+    abgespielt.fill(Qt::white);
+    {
+        QPainter p(&abgespielt);
+        aufnahme.play(&p);
+    }
+    QCOMPARE(abgespielt, bild);
 }
 
 void ExpertDisplayTest::labelsImFenster()
@@ -341,7 +359,7 @@ void ExpertDisplayTest::zeichnetNurBeiAenderung()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Anzeige_aktualisieren();
     QTest::qWait(50);
-    const QImage vorher = w.expertAnsicht().bild;
+    const QImage vorher = w.grab().toImage();
     testing::MalZaehler maler(&w);
     switch (aenderung) {
     case 1:
@@ -358,7 +376,7 @@ void ExpertDisplayTest::zeichnetNurBeiAenderung()
     w.Anzeige_aktualisieren();
     QTest::qWait(50);
     QCOMPARE(maler.anzahl > 0, gemalt);
-    QCOMPARE(w.expertAnsicht().bild != vorher, gemalt);
+    QCOMPARE(w.grab().toImage() != vorher, gemalt);
 }
 
 QTEST_MAIN(ExpertDisplayTest)

@@ -33,7 +33,7 @@ enum class GraphErgebnis { Leer, Flach, Gezeichnet };
  *  of the window's size is kept besides the window's own.
  *  Labels keep text, place and visibility across refreshes that leave them alone. */
 struct ExpertAnsicht {
-    QSize groesse;           ///< the client size the bars were worked out for; empty before the first refresh
+    QSize groesse;           ///< the client size the bars were worked out for; invalid before the first refresh
     std::vector<int> balken; ///< per column the row its bar starts in; the height for no bar
     std::array<ExpertLabel, kLanzAnzahl> labels;
 };

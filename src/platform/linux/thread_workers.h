@@ -11,9 +11,9 @@ namespace quovex::platform {
  *  piece starts at once on an idle thread or on a new one, up to `maxThreads`
  *  at a time (beyond that it waits for the first to come free); a thread idle
  *  for `idleMs` ends. The hand-back is queued to the thread that created this
- *  object, or kept for abholen() (startZumTakt). Threads never touch this object: they share a small state block
- *  with it, so destroying it while work is still out is safe, and late
- *  hand-backs are dropped. */
+ *  object, or kept there for abholen() (startZumTakt). Threads never touch
+ *  this object: they share a small state block with it, so destroying it
+ *  while work is still out is safe, and late hand-backs are dropped. */
 class ThreadWorkers : public Workers {
 public:
     explicit ThreadWorkers(int maxThreads = 12, int idleMs = 60000);

@@ -5,12 +5,13 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <array>
 #include <vector>
+
+class QPainter;
 
 namespace quovex::presentation {
 

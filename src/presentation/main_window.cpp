@@ -298,17 +298,17 @@ void TQuovex_main::FormClose()
         m_.hooks.inispeichern();
     // Workers still running may hand their results back meanwhile; those kept
     // for the cycle are fetched here, as the cycle no longer runs.
+    const auto abwarten = [this] {
+        m_.svc.workers.abholen();
+        warten(5);
+    };
     QElapsedTimer uhr;
     uhr.start();
-    while (uhr.elapsed() <= zeiten.abschlussWarteMs) {
-        m_.svc.workers.abholen();
-        warten(5);
-    }
+    while (uhr.elapsed() <= zeiten.abschlussWarteMs)
+        abwarten();
     uhr.restart();
-    while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs) {
-        m_.svc.workers.abholen();
-        warten(5);
-    }
+    while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
+        abwarten();
     diagnoseSchliessen();
     delete optionen.data();
     m_.stop();

@@ -2,6 +2,7 @@
 #include "presentation/expert_display.h"
 #include "presentation/main_window.h"
 
+#include <QPainter>
 #include <QPicture>
 #include <QToolTip>
 #include <QtTest>

@@ -2,6 +2,17 @@
 
 namespace quovex::diagnostics {
 
+namespace {
+/** Held while a delivery is posted and taken first thing when it runs, so that
+ *  a thread checker sees the hand-over: the event queue's own locking lies
+ *  inside Qt, where it is not seen. */
+std::mutex &uebergabe()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
 ZeilenPuffer::ZeilenPuffer(Ausgabe ausgabe, int hoechstzahl, QObject *parent)
     : QObject(parent), ausgabe_(std::move(ausgabe)), hoechstzahl_(size_t(std::max(1, hoechstzahl)))
 {
@@ -21,8 +32,16 @@ void ZeilenPuffer::anhaengen(const QString &zeile)
         geplant_ = true;
     }
     // One pending delivery at a time; it takes everything that waits by then.
-    if (planen)
-        QMetaObject::invokeMethod(this, &ZeilenPuffer::abholen, Qt::QueuedConnection);
+    if (planen) {
+        std::lock_guard lock(uebergabe());
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                { std::lock_guard gesehen(uebergabe()); }
+                abholen();
+            },
+            Qt::QueuedConnection);
+    }
 }
 
 void ZeilenPuffer::abholen()

@@ -32,6 +32,15 @@ struct TPingThread {
     bool tracert_b = false;
     uint32_t zielstand = 0; ///< ping_ziel_stand at launch
 
+    /** True when Execute() would only ping `ip`: no lookup of a name before
+     *  or after. */
+    bool nurEcho() const
+    {
+        if (vorgabe_b || tracert_b || ipws.isEmpty())
+            return true;
+        return probes::isipok(ip) && !((ip == ws || ip.isEmpty() || ws.isEmpty()) && nr % 5 == 0);
+    }
+
     void Execute(const probes::Icmp &icmp)
     {
         rtt = 0;
@@ -64,6 +73,7 @@ Monitor::~Monitor() { stop(); }
 void Monitor::stop()
 {
     stopped_b = true;
+    offene_echos_.clear(); // their answers are no longer taken in
     svc.workers.shutdown();
     tracertAbkoppeln(); // a trace still out must not write into a monitor that is going
 }
@@ -169,8 +179,7 @@ void Monitor::Timer1Timer()
 {
     if (stopped_b)
         return;
-    // Results that waited for this cycle (echo without beep, other queries).
-    svc.workers.abholen();
+    ergebnisseAbholen();
     aktuelle_zeit = svc.clock.zeitMs();
     const bool zeitTrace = diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::Zeit_im_Timer);
     if (zeitTrace)
@@ -262,6 +271,12 @@ void Monitor::Timer1Timer()
         debug_ausgabe(QStringLiteral("Timer1Timer End: %1").arg(aktuelle_zeit), diagnostics::Kanal::Zeit_im_Timer);
 }
 
+void Monitor::ergebnisseAbholen()
+{
+    svc.workers.abholen();
+    std::erase_if(offene_echos_, [](const std::function<bool()> &fertig) { return fertig(); });
+}
+
 void Monitor::Ping_Thread()
 {
     debug_prozedur("Ping_Thread");
@@ -296,12 +311,36 @@ void Monitor::Ping_Thread()
                       diagnostics::Kanal::timer_pingwechsel);
     debug_ausgabe(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->nr).arg(job->ip), diagnostics::Kanal::ping);
 
-    // The worker sees only its own copy of the target and the services, never the monitor.
     platform::Clock *clock = &svc.clock;
     probes::Icmp icmp = makeIcmp();
+    const auto abliefern = [this](const TPingThread &fertig) {
+        const bool zielAktuell = fertig.zielstand == cs_tracert.lock()->ping_ziel_stand;
+        BinFertigPing(fertig.rtt, fertig.nr, fertig.bemerkung, fertig.zeit, fertig.ws, fertig.ip,
+                      fertig.ping_status_i, zielAktuell);
+    };
+
+    // An echo to an address that needs no lookup is sent from here; the next
+    // cycles look for its answer. No thread waits for it, and without the beep
+    // nothing would read its result earlier anyway.
+    if (!cfg.ping_beep_b && job->nurEcho())
+        if (auto offen = icmp.PingAbschicken(job->ip)) {
+            job->zeit = zeitText(clock->now());
+            offene_echos_.push_back([job, abliefern, ping = std::make_shared<probes::OffenerPing>(
+                                                          std::move(*offen))] {
+                const auto rtt = ping->nachsehen(job->ping_status_i);
+                if (!rtt)
+                    return false;
+                job->rtt = *rtt;
+                abliefern(*job);
+                return true;
+            });
+            return;
+        }
+
+    // The worker sees only its own copy of the target and the services, never the monitor.
     // The result goes into the inbox that the next cycle reads, so it need not
     // wake the interface thread by itself, unless it is to beep at once.
-    platform::Workers::Work work = [this, job, clock, icmp]() -> platform::Workers::HandBack {
+    platform::Workers::Work work = [job, clock, icmp, abliefern]() -> platform::Workers::HandBack {
         try {
             job->zeit = zeitText(clock->now());
             job->Execute(icmp);
@@ -309,11 +348,7 @@ void Monitor::Ping_Thread()
             debug_ausgabe(QStringLiteral("+++++TPingThread.Execute exception"), diagnostics::Kanal::keiner);
             return {};
         }
-        return [this, job] {
-            const bool zielAktuell = job->zielstand == cs_tracert.lock()->ping_ziel_stand;
-            BinFertigPing(job->rtt, job->nr, job->bemerkung, job->zeit, job->ws, job->ip,
-                          job->ping_status_i, zielAktuell);
-        };
+        return [job, abliefern] { abliefern(*job); };
     };
     if (cfg.ping_beep_b)
         svc.workers.start(std::move(work));

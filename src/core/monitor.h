@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <vector>
 
 namespace quovex::core {
 
@@ -128,6 +129,11 @@ public:
     void Timer1Timer();
     /** The stop path's monitor share: no more cycles; hand-backs from now on are dropped. */
     void stop();
+    /** Takes in what waits for the cycle: the workers' kept hand-backs and the
+     *  answers to echoes sent without a worker. Runs first in every cycle. */
+    void ergebnisseAbholen();
+    /** Echoes sent without a worker whose answer is not yet taken in. */
+    int offeneEchos() const { return int(offene_echos_.size()); }
     bool stopped() const { return stopped_b; }
 
     // Ping measurement.
@@ -313,6 +319,9 @@ private:
     /** Advances the ping target test (cycle step 6). */
     void pingtestSchritt();
     bool stopped_b = false;
+    /** Echoes on their way: each looks for its answer, hands it back and says
+     *  true once it is done. */
+    std::vector<std::function<bool()>> offene_echos_;
     /** A draw from `zufall`, else from zufall_standard_ seeded from the clock. */
     int zufallsZahl(int bound, bool neuSaeen);
     std::mt19937 zufall_standard_{0};

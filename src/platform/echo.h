@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace quovex::platform {
 
@@ -44,6 +45,26 @@ public:
      *  lowest byte) and waits at most `timeoutMs` for its answer. `ttl` < 0 keeps
      *  the system's default time-to-live; ttl 0 sends nothing and gets no reply. */
     virtual EchoReply send(uint32_t destination, int ttl, int timeoutMs) = 0;
+
+    /** Sends like send() without waiting for the answer; nachsehen() then tells
+     *  whether it is in. This default runs send() here, for handles that can
+     *  only wait. */
+    virtual void abschicken(uint32_t destination, int ttl, int timeoutMs)
+    {
+        abgeschickt_ = send(destination, ttl, timeoutMs);
+    }
+    /** The reply to the last abschicken(), once it has arrived or its time-out
+     *  has passed (then with ReqTimedOut); nullopt while it may still come, and
+     *  after the reply has been taken. Never blocks. */
+    virtual std::optional<EchoReply> nachsehen()
+    {
+        std::optional<EchoReply> reply;
+        reply.swap(abgeschickt_);
+        return reply;
+    }
+
+private:
+    std::optional<EchoReply> abgeschickt_;
 };
 
 /** Opens echo handles. */
@@ -54,6 +75,9 @@ public:
     virtual std::unique_ptr<EchoHandle> open() = 0;
     /** Time-out of every echo in milliseconds (5000 unless a test shortens it). */
     virtual int timeoutMs() const { return 5000; }
+    /** True when its handles' abschicken() returns at once, so that the
+     *  interface thread may send and look for answers itself. */
+    virtual bool wartetNicht() const { return false; }
 };
 
 } // namespace quovex::platform

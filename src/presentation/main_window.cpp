@@ -296,10 +296,10 @@ void TQuovex_main::FormClose()
     TaskBarRemoveIcon();
     if (m_.hooks.inispeichern)
         m_.hooks.inispeichern();
-    // Workers still running may hand their results back meanwhile; those kept
-    // for the cycle are fetched here, as the cycle no longer runs.
+    // Workers and echoes still out may hand their results back meanwhile; those
+    // kept for the cycle are fetched here, as the cycle no longer runs.
     const auto abwarten = [this] {
-        m_.svc.workers.abholen();
+        m_.ergebnisseAbholen();
         warten(5);
     };
     QElapsedTimer uhr;

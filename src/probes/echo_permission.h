@@ -15,13 +15,15 @@ QString echoRechteHinweis();
 /** An echo service that passes everything to `inner` and, the first time an
  *  open() fails, calls `melden` with echoRechteHinweis() — once per object, so
  *  once per run however often the monitor retries. `melden` is called on the
- *  worker that opened; it must hand the text on to the interface thread. */
+ *  thread that opened, often a worker; it must hand the text on to the
+ *  interface thread. */
 class EchoRechteMelder : public platform::EchoService {
 public:
     EchoRechteMelder(platform::EchoService &inner, std::function<void(const QString &)> melden);
 
     std::unique_ptr<platform::EchoHandle> open() override;
     int timeoutMs() const override { return inner_.timeoutMs(); }
+    bool wartetNicht() const override { return inner_.wartetNicht(); }
 
 private:
     platform::EchoService &inner_;

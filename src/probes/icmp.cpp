@@ -119,26 +119,61 @@ platform::EchoReply echoTo(platform::EchoHandle &handle, uint32_t address, int t
     return address == 0 ? noAddress() : handle.send(address, ttl, timeoutMs);
 }
 
-} // namespace
-
-int Icmp::Ping(const QString &host, int &status) const
+std::unique_ptr<platform::EchoHandle> openForPing(platform::EchoService &echo)
 {
-    auto handle = echo_.open();
-    if (!handle) {
+    auto handle = echo.open();
+    if (!handle)
         debug_ausgabe(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Kanal::keiner);
-        return -1;
-    }
-    const platform::EchoReply reply =
-        echoTo(*handle, TranslateStringToTInAddr(host), -1, echo_.timeoutMs());
-    handle.reset();
+    return handle;
+}
+
+/* Ping()'s result of a reply. */
+int pingResult(const platform::EchoReply &reply, int &status)
+{
     status = reply.status;
-    const int result = reply.replied && reply.status == platform::echo_status::Success ? reply.rtt : -1;
     debug_ausgabe(QStringLiteral("Status:%1 Antwortadresse:%2 RTT:%3")
                       .arg(reply.status)
                       .arg(reply.address)
                       .arg(reply.rtt),
                   diagnostics::Kanal::timer_pingaktualisieren);
-    return result;
+    return reply.replied && reply.status == platform::echo_status::Success ? reply.rtt : -1;
+}
+
+} // namespace
+
+int Icmp::Ping(const QString &host, int &status) const
+{
+    auto handle = openForPing(echo_);
+    if (!handle)
+        return -1;
+    const platform::EchoReply reply =
+        echoTo(*handle, TranslateStringToTInAddr(host), -1, echo_.timeoutMs());
+    handle.reset();
+    return pingResult(reply, status);
+}
+
+std::optional<OffenerPing> Icmp::PingAbschicken(const QString &host) const
+{
+    // Dotted numbers are read by the resolver itself, the way inetAddr reads
+    // them; anything else may need a name server.
+    const auto address = isipok(host) ? inetAddr(host) : std::nullopt;
+    if (!address || *address == 0 || !echo_.wartetNicht())
+        return std::nullopt;
+    auto handle = openForPing(echo_);
+    if (handle)
+        handle->abschicken(*address, -1, echo_.timeoutMs());
+    return OffenerPing(std::move(handle));
+}
+
+std::optional<int> OffenerPing::nachsehen(int &status)
+{
+    if (!handle_)
+        return -1;
+    const auto reply = handle_->nachsehen();
+    if (!reply)
+        return std::nullopt;
+    handle_.reset(); // its socket serves the next echo
+    return pingResult(*reply, status);
 }
 
 bool Icmp::PingStatusRtt(const QString &host, int &status, int &rtt) const

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace quovex::probes {
 
@@ -16,8 +18,21 @@ bool isipok(const QString &text);
 /** Dotted text of an address number whose lowest byte is the first octet. */
 QString FormatIp4(uint32_t address);
 
+/** An echo that Icmp::PingAbschicken sent without waiting for its answer. */
+class OffenerPing {
+public:
+    explicit OffenerPing(std::unique_ptr<platform::EchoHandle> handle) : handle_(std::move(handle)) {}
+    /** What Ping() would have returned, once the answer is in or its time is
+     *  up, with `status` set as Ping() sets it; nullopt before. Never blocks. */
+    std::optional<int> nachsehen(int &status);
+
+private:
+    std::unique_ptr<platform::EchoHandle> handle_; // none: no echo socket opened
+};
+
 /** The echo and name primitives. Stateless apart from the services; safe to use
- *  from several workers at once. Every call blocks: call from workers. */
+ *  from several workers at once. Every call but PingAbschicken() blocks: call
+ *  them from workers. */
 class Icmp {
 public:
     Icmp(platform::EchoService &echo, platform::Resolver &resolver);
@@ -31,6 +46,11 @@ public:
     /** Round-trip ms of one echo, or -1. `status` gets the reply's status, and is
      *  left as the caller preset it when no echo socket could be opened. */
     int Ping(const QString &host, int &status) const;
+    /** Sends Ping(host)'s echo and returns at once, when that needs no
+     *  blocking: `host` is dotted numbers that the resolver reads without a
+     *  lookup, and the echo service sends without waiting. nullopt otherwise;
+     *  then Ping() on a worker does it. */
+    std::optional<OffenerPing> PingAbschicken(const QString &host) const;
     /** True when a reply (answer or ICMP error) arrived; status and rtt from it.
      *  False with both untouched when no echo socket could be opened. */
     bool PingStatusRtt(const QString &host, int &status, int &rtt) const;

@@ -151,16 +151,59 @@ private slots:
         QVERIFY(handle);
         QElapsedTimer clock;
         clock.start();
-        // Two in a row on one handle: the second must not take the first's answer.
-        for (int round = 0; round < 2; ++round) {
-            const auto reply = handle->send(address(destination.toLatin1()), ttl, kShortTimeoutMs);
-            QCOMPARE(reply.replied, replied);
-            QCOMPARE(reply.status, status);
-            QCOMPARE(probes::FormatIp4(reply.address), from);
-            QVERIFY2(reply.rtt >= minRtt && reply.rtt < kShortTimeoutMs, qPrintable(QString::number(reply.rtt)));
-        }
+        // Two in a row on one handle, the second must not take the first's
+        // answer: one waited for, then one sent without waiting and looked for
+        // later, whose round trip is the answer's own time, not the time until
+        // it was read. (Only two: the router's unreachable route answers five
+        // in a burst, both socket kinds together.)
+        const auto reply = handle->send(address(destination.toLatin1()), ttl, kShortTimeoutMs);
         if (status == status::ReqTimedOut)
-            QVERIFY(clock.elapsed() >= 2 * kShortTimeoutMs);
+            QVERIFY(clock.elapsed() >= kShortTimeoutMs);
+        handle->abschicken(address(destination.toLatin1()), ttl, kShortTimeoutMs);
+        clock.restart();
+        std::optional<platform::EchoReply> later;
+        while (!later && clock.elapsed() < 3 * kShortTimeoutMs) {
+            QTest::qSleep(250);
+            later = handle->nachsehen();
+        }
+        QVERIFY(later);
+        if (status == status::ReqTimedOut)
+            QVERIFY(clock.elapsed() >= kShortTimeoutMs);
+        for (const auto &r : {reply, *later}) {
+            QCOMPARE(r.replied, replied);
+            QCOMPARE(r.status, status);
+            QCOMPARE(probes::FormatIp4(r.address), from);
+            QVERIFY2(r.rtt >= minRtt && r.rtt < 200, qPrintable(QString::number(r.rtt)));
+        }
+        QVERIFY(!handle->nachsehen());
+    }
+
+    // An answer read long after it came: in time it counts with its own round
+    // trip, after the time-out it is a time-out, as if waited for.
+    void answerReadLate_data()
+    {
+        addKindColumn();
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<bool>("replied");
+        rowBoth("answer after 600 ms within 3000", 3000, true);
+        rowBoth("answer after 600 ms, time-out 400", 400, false);
+    }
+    void answerReadLate()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(int, timeoutMs);
+        QFETCH(bool, replied);
+        LinuxEchoService service(timeoutMs);
+        auto handle = openKind(service, kind);
+        QVERIFY(handle);
+        handle->abschicken(address("10.10.0.6"), -1, timeoutMs);
+        QTest::qSleep(1000);
+        const auto reply = handle->nachsehen();
+        QVERIFY(reply);
+        QCOMPARE(reply->replied, replied);
+        QCOMPARE(reply->status, replied ? 0 : int(status::ReqTimedOut));
+        if (replied)
+            QVERIFY2(reply->rtt >= 550 && reply->rtt < 900, qPrintable(QString::number(reply->rtt)));
     }
 
     // A closed handle's socket serves the next open(); the answer to the request

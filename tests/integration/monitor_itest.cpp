@@ -64,9 +64,13 @@ private slots:
         QCOMPARE(m->pingwertea[2000].rtt, -1);
         QCOMPARE(m->pingwertea[2000].status, QString::number(platform::echo_status::ReqTimedOut));
 
-        // Close with pings still out: their hand-backs must be dropped, not run
+        // Close with pings still out, one sent from the cycle and one on a
+        // worker (the beep wants its answer at once): nothing of them may run
         // against a monitor that is gone.
         m->Timer1Timer();
+        m->Ping_Thread();
+        QVERIFY(m->offeneEchos() > 0);
+        m->cfg.ping_beep_b = true;
         m->Ping_Thread();
         QVERIFY(workers->outstanding() > 0);
         m.reset();

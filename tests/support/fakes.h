@@ -47,6 +47,10 @@ public:
     std::map<std::pair<uint32_t, int>, platform::EchoReply> byTtl;
     platform::EchoReply fallback{};
     std::vector<Request> requests;
+    /** Lets the caller send without a worker, as the real sockets do. */
+    bool ohneWarten = false;
+    /** Answers to abschicken() stay out while this is set. */
+    bool zurueckhalten = false;
 
     std::unique_ptr<platform::EchoHandle> open() override
     {
@@ -54,6 +58,7 @@ public:
             return nullptr;
         return std::make_unique<Handle>(*this);
     }
+    bool wartetNicht() const override { return ohneWarten; }
 
 private:
     class Handle : public platform::EchoHandle {
@@ -67,6 +72,12 @@ private:
             if (auto it = owner_.replies.find(destination); it != owner_.replies.end())
                 return it->second;
             return owner_.fallback;
+        }
+        std::optional<platform::EchoReply> nachsehen() override
+        {
+            if (owner_.zurueckhalten)
+                return std::nullopt;
+            return EchoHandle::nachsehen();
         }
 
     private:

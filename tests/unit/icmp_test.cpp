@@ -242,6 +242,58 @@ private slots:
             QCOMPARE(rttOut, reply.rtt);
         QCOMPARE(lines, openFails ? QStringList{line} : QStringList{});
         QVERIFY(messages.isEmpty());
+
+        // Sent without waiting, the same echo gives the same result, once its
+        // answer is in; a name is left to Ping() on a worker.
+        lines.clear();
+        echo.requests.clear();
+        echo.ohneWarten = true;
+        echo.zurueckhalten = true;
+        auto offen = icmp.PingAbschicken(host);
+        QCOMPARE(offen.has_value(), host.front().isDigit());
+        if (!offen)
+            return;
+        QCOMPARE(int(echo.requests.size()), sends);
+        int offenStatus = -500;
+        if (!openFails)
+            QVERIFY(!offen->nachsehen(offenStatus));
+        echo.zurueckhalten = false;
+        const std::optional<int> result = offen->nachsehen(offenStatus);
+        QVERIFY(result);
+        QCOMPARE(*result, pingResult);
+        QCOMPARE(offenStatus, status);
+        QCOMPARE(lines, QStringList{line});
+    }
+
+    // Dotted numbers go out as the resolver reads them, a leading zero octal;
+    // whatever it might look up is left to a worker, and so is an echo
+    // service that can only wait.
+    void pingAbschickenOnlyWithoutLookup_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("ohneWarten");
+        QTest::addColumn<uint32_t>("sentTo"); // 0: not sent without a worker
+        QTest::newRow("plain address") << "10.1.2.3" << true << ip4(10, 1, 2, 3);
+        QTest::newRow("leading zero is octal") << "010.1.2.030" << true << ip4(8, 1, 2, 24);
+        QTest::newRow("8 after a leading zero is a name") << "08.1.2.3" << true << 0u;
+        QTest::newRow("three groups is a name") << "10.1.2" << true << 0u;
+        QTest::newRow("host name") << "target.example" << true << 0u;
+        QTest::newRow("broadcast") << "255.255.255.255" << true << 0u;
+        QTest::newRow("0.0.0.0 is no address") << "0.0.0.0" << true << 0u;
+        QTest::newRow("service that only waits") << "10.1.2.3" << false << 0u;
+    }
+    void pingAbschickenOnlyWithoutLookup()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, ohneWarten);
+        QFETCH(uint32_t, sentTo);
+        echo.ohneWarten = ohneWarten;
+        const auto offen = makeIcmp().PingAbschicken(host);
+        QCOMPARE(offen.has_value(), sentTo != 0);
+        QCOMPARE(int(echo.requests.size()), sentTo != 0 ? 1 : 0);
+        if (sentTo)
+            QCOMPARE(echo.requests.front().destination, sentTo);
+        QCOMPARE(resolver.forwardCalls, 0);
     }
 
     void traceEcho_data()

@@ -101,6 +101,8 @@ private slots:
     void forcedResults();
     void pingBeepOncePerResult_data();
     void pingBeepOncePerResult();
+    void echoWithoutWorker_data();
+    void echoWithoutWorker();
     void reverseLookupEveryFifthPingWhileNameless_data();
     void reverseLookupEveryFifthPingWhileNameless();
     void routeTraceStartsForTheDefaultTargetOnceOnline_data();
@@ -553,19 +555,97 @@ void MonitorTest::pingBeepOncePerResult()
     QCOMPARE(rig.workers.zumTakt - vorher, beep ? 0 : 1);
 }
 
+void MonitorTest::echoWithoutWorker_data()
+{
+    QTest::addColumn<QString>("ziel"); // empty: the default target
+    QTest::addColumn<bool>("beep");
+    QTest::addColumn<bool>("ohneWorker");
+    QTest::newRow("default target: sent from the cycle") << "" << false << true;
+    QTest::newRow("beep on: a worker, so that the beep is not late") << "" << true << false;
+    QTest::newRow("host name: a worker looks it up") << "box.test" << false << false;
+}
+
+// An echo that needs no lookup is sent without a worker; its answer is taken
+// in by the first cycle after it has arrived, exactly once, and not after stop.
+void MonitorTest::echoWithoutWorker()
+{
+    QFETCH(QString, ziel);
+    QFETCH(bool, beep);
+    QFETCH(bool, ohneWorker);
+    Rig rig;
+    rig.echo.ohneWarten = true;
+    rig.echo.zurueckhalten = true;
+    rig.m.cfg.ping_beep_b = beep;
+    if (!ziel.isEmpty()) {
+        const uint32_t box = ip4(10, 0, 0, 5);
+        rig.resolver.forward.insert(ziel, {box});
+        rig.echo.replies[box] = answer(box, 7);
+        rig.m.ping_adresse_akt = ziel;
+        rig.m.pingZielNachLaden();
+        rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: its address is not known yet
+    }
+    const auto neuestes = [&rig] { return rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 1]; };
+
+    rig.m.Ping_Thread();
+    const int nr = rig.m.ping_nr;
+    QCOMPARE(int(rig.workers.queue.size()), ohneWorker ? 0 : 1);
+    QCOMPARE(rig.m.offeneEchos(), ohneWorker ? 1 : 0);
+    if (!ohneWorker)
+        return;
+    QCOMPARE(int(rig.echo.requests.size()), 1);
+    QCOMPARE(rig.echo.requests.front().destination, ip4(8, 8, 8, 8));
+
+    rig.m.ergebnisseAbholen();
+    QVERIFY(neuestes().nr != nr);
+    QCOMPARE(rig.m.offene_threads_i, 1);
+
+    rig.echo.zurueckhalten = false;
+    rig.m.ergebnisseAbholen();
+    QCOMPARE(neuestes().nr, nr);
+    QCOMPARE(neuestes().rtt, 20);
+    QCOMPARE(neuestes().ip, QStringLiteral("default"));
+    QCOMPARE(rig.m.offeneEchos(), 0);
+    QCOMPARE(rig.m.offene_threads_i, 0);
+    rig.m.ergebnisseAbholen();
+    QVERIFY(rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 2].nr != nr);
+
+    // Without an echo socket the next cycle takes in a loss, as from a worker.
+    rig.echo.openFails = true;
+    rig.m.Ping_Thread();
+    rig.m.ergebnisseAbholen();
+    QCOMPARE(neuestes().nr, nr + 1);
+    QCOMPARE(neuestes().rtt, -1);
+    QCOMPARE(neuestes().status, QStringLiteral("-500"));
+
+    rig.echo.openFails = false;
+    rig.echo.zurueckhalten = true;
+    rig.m.Ping_Thread();
+    rig.m.stop();
+    QCOMPARE(rig.m.offeneEchos(), 0);
+    rig.echo.zurueckhalten = false;
+    rig.m.ergebnisseAbholen();
+    QCOMPARE(neuestes().nr, nr + 1);
+}
+
 void MonitorTest::reverseLookupEveryFifthPingWhileNameless_data()
 {
     QTest::addColumn<QString>("name"); // what the reverse lookup finds
     QTest::addColumn<int>("lookups");  // after ten pings
-    QTest::newRow("nameless address: pings 5 and 10") << "" << 2;
-    QTest::newRow("name found at ping 5: no more lookups") << "box.test" << 1;
+    QTest::addColumn<bool>("ohneWarten"); // echoes may be sent without a worker
+    for (const bool ohneWarten : {false, true}) {
+        const char *art = ohneWarten ? ", echoes without worker" : "";
+        QTest::addRow("nameless address: pings 5 and 10%s", art) << "" << 2 << ohneWarten;
+        QTest::addRow("name found at ping 5: no more lookups%s", art) << "box.test" << 1 << ohneWarten;
+    }
 }
 
 void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
 {
     QFETCH(QString, name);
     QFETCH(int, lookups);
+    QFETCH(bool, ohneWarten);
     Rig rig;
+    rig.echo.ohneWarten = ohneWarten;
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     if (!name.isEmpty())

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ constexpr uint8_t kTimeExceeded = 11;
 constexpr uint8_t kParameterProblem = 12;
 constexpr size_t kIcmpHeaderSize = 8;
 constexpr size_t kMinIpHeaderSize = 20;
+constexpr size_t kControlSize = 512; // a receive time stamp and an error record
 
 uint32_t numberFromBytes(const uint8_t *bytes)
 {
@@ -83,6 +85,26 @@ bool quotesRequest(const uint8_t *echoHeader, const EchoRequestKey &key)
         && readU16(echoHeader + 6) == key.seq;
 }
 
+/* When the kernel took a message in (SO_TIMESTAMPNS), from its ancillary data. */
+std::optional<timespec> receivedAt(msghdr &msg)
+{
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+        if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS
+            && c->cmsg_len >= CMSG_LEN(sizeof(timespec))) {
+            timespec at;
+            std::memcpy(&at, CMSG_DATA(c), sizeof at);
+            return at;
+        }
+    return std::nullopt;
+}
+
+timespec realNow()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return now;
+}
+
 class LinuxEchoHandle : public EchoHandle {
 public:
     LinuxEchoHandle(int fd, bool raw, uint16_t id) : fd_(fd), raw_(raw), id_(id) {}
@@ -91,15 +113,28 @@ public:
     LinuxEchoHandle &operator=(const LinuxEchoHandle &) = delete;
 
     EchoReply send(uint32_t destination, int ttl, int timeoutMs) override;
+    void abschicken(uint32_t destination, int ttl, int timeoutMs) override;
+    std::optional<EchoReply> nachsehen() override;
 
 private:
     struct Request {
         uint32_t destination;
         uint16_t seq; // network order, like id_
         SteadyClock::time_point sentAt;
+        timespec sentAtReal; // the clock the kernel stamps arriving messages with
+        std::chrono::milliseconds timeout;
+    };
+    /** A request on its way, or why none went out. */
+    struct Sent {
+        std::optional<Request> request;
+        EchoReply failure;
     };
 
-    EchoReply replyFrom(const Request &request, uint32_t address, int status) const;
+    Sent sendRequest(uint32_t destination, int ttl, int timeoutMs);
+    /** Reads what has arrived, without waiting, until the answer to `request` is found. */
+    std::optional<EchoReply> readAnswer(const Request &request);
+    EchoReply replyFrom(const Request &request, uint32_t address, int status,
+                        std::optional<timespec> arrived) const;
     std::optional<EchoReply> readRaw(const Request &request);
     std::optional<EchoReply> readPing(const Request &request);
     std::optional<EchoReply> readPingError(const Request &request);
@@ -109,6 +144,7 @@ private:
     bool raw_;
     uint16_t id_; // network order; on a ping socket the kernel's, i.e. the local port
     uint16_t nextSeq_ = 1;
+    std::optional<Sent> pending_; // of abschicken(), until nachsehen() has given its reply
 };
 
 EchoReply failed(int status)
@@ -118,17 +154,17 @@ EchoReply failed(int status)
     return reply;
 }
 
-EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
+LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl, int timeoutMs)
 {
     // 0.0.0.0 would reach this host itself on Linux; it stands for "no address".
     if (destination == 0)
-        return failed(echo_status::BadDestination);
+        return {std::nullopt, failed(echo_status::BadDestination)};
     // Time-to-live 0 cannot be sent; nothing would answer it anyway.
     if (ttl == 0 || ttl > 255)
-        return failed(echo_status::BadOption);
+        return {std::nullopt, failed(echo_status::BadOption)};
     const int ttlOption = ttl < 0 ? -1 : ttl; // -1 restores the route's default
     if (::setsockopt(fd_, IPPROTO_IP, IP_TTL, &ttlOption, sizeof ttlOption) != 0)
-        return failed(echo_status::BadOption);
+        return {std::nullopt, failed(echo_status::BadOption)};
 
     const uint16_t seq = htons(nextSeq_++);
     uint8_t packet[kIcmpHeaderSize] = {kEchoRequest, 0, 0, 0};
@@ -141,11 +177,20 @@ EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
     to.sin_family = AF_INET;
     to.sin_addr = inAddrFromNumber(destination);
 
-    const Request request{destination, seq, SteadyClock::now()};
+    const Request request{destination, seq, SteadyClock::now(), realNow(),
+                          std::chrono::milliseconds(std::max(timeoutMs, 0))};
     if (::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) < 0)
-        return failed(statusForSendErrno(errno));
+        return {std::nullopt, failed(statusForSendErrno(errno))};
+    return {request, {}};
+}
 
-    const auto deadline = request.sentAt + std::chrono::milliseconds(std::max(timeoutMs, 0));
+EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
+{
+    const Sent sent = sendRequest(destination, ttl, timeoutMs);
+    if (!sent.request)
+        return sent.failure;
+    const Request &request = *sent.request;
+    const auto deadline = request.sentAt + request.timeout;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0)
@@ -154,69 +199,120 @@ EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
         const int ready = ::poll(&pfd, 1, int(left.count()));
         if (ready < 0 && errno != EINTR)
             return failed(echo_status::GeneralFailure);
-        if (ready <= 0)
-            continue;
-        if (!raw_ && (pfd.revents & POLLERR))
-            if (auto reply = readPingError(request))
-                return *reply;
-        if (pfd.revents & POLLIN)
-            if (auto reply = raw_ ? readRaw(request) : readPing(request))
+        if (ready > 0)
+            if (auto reply = readAnswer(request))
                 return *reply;
     }
 }
 
-EchoReply LinuxEchoHandle::replyFrom(const Request &request, uint32_t address, int status) const
+void LinuxEchoHandle::abschicken(uint32_t destination, int ttl, int timeoutMs)
+{
+    pending_ = sendRequest(destination, ttl, timeoutMs);
+}
+
+std::optional<EchoReply> LinuxEchoHandle::nachsehen()
+{
+    if (!pending_)
+        return std::nullopt;
+    std::optional<EchoReply> reply;
+    if (!pending_->request)
+        reply = pending_->failure;
+    else if (!(reply = readAnswer(*pending_->request))
+             && SteadyClock::now() - pending_->request->sentAt >= pending_->request->timeout)
+        reply = failed(echo_status::ReqTimedOut);
+    if (reply)
+        pending_.reset();
+    return reply;
+}
+
+std::optional<EchoReply> LinuxEchoHandle::readAnswer(const Request &request)
+{
+    std::optional<EchoReply> reply;
+    if (!raw_)
+        reply = readPingError(request);
+    if (!reply)
+        reply = raw_ ? readRaw(request) : readPing(request);
+    // An answer read after its time was up (nachsehen() reads late) came too late.
+    if (reply && std::chrono::milliseconds(reply->rtt) >= request.timeout)
+        return failed(echo_status::ReqTimedOut);
+    return reply;
+}
+
+// The round trip runs from sending to the kernel's stamp on the answer, so an
+// answer read later still has its own time. Without a stamp, or when the
+// system clock was set in between, the time until now bounds it.
+EchoReply LinuxEchoHandle::replyFrom(const Request &request, uint32_t address, int status,
+                                     std::optional<timespec> arrived) const
 {
     EchoReply reply;
     reply.replied = true;
     reply.address = address;
     reply.status = status;
-    reply.rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(SteadyClock::now()
-                                                                          - request.sentAt)
-                        .count());
+    const auto upToNow =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - request.sentAt);
+    auto rtt = upToNow;
+    if (arrived) {
+        const auto stamped = std::chrono::seconds(arrived->tv_sec - request.sentAtReal.tv_sec)
+            + std::chrono::nanoseconds(arrived->tv_nsec - request.sentAtReal.tv_nsec);
+        rtt = std::clamp(std::chrono::nanoseconds(stamped), std::chrono::nanoseconds(0), upToNow);
+    }
+    reply.rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(rtt).count());
     return reply;
 }
+
+/* One message's worth of room: its data, its sender and its ancillary data. */
+struct Incoming {
+    uint8_t data[1500];
+    alignas(cmsghdr) uint8_t control[kControlSize];
+    sockaddr_in from{};
+    iovec iov{};
+    msghdr msg{};
+
+    /** Reads the next message without waiting; its length, or < 0 when none is left. */
+    ssize_t receive(int fd, int flags)
+    {
+        from = {};
+        iov = {data, sizeof data};
+        msg = {};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        return ::recvmsg(fd, &msg, flags | MSG_DONTWAIT);
+    }
+};
 
 // A ping socket gets only echo replies whose identifier is its port, already
 // checksummed by the kernel; the sequence tells this request from earlier ones.
 std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request)
 {
-    uint8_t buffer[1500];
+    Incoming in;
     for (;;) {
-        sockaddr_in from{};
-        socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, MSG_DONTWAIT,
-                                     reinterpret_cast<sockaddr *>(&from), &fromLength);
+        const ssize_t n = in.receive(fd_, 0);
         if (n < 0)
             return std::nullopt; // drained, or a pending error that the error queue reports
-        if (size_t(n) < kIcmpHeaderSize || buffer[0] != kEchoReply
-            || readU16(buffer + 6) != request.seq)
+        if (size_t(n) < kIcmpHeaderSize || in.data[0] != kEchoReply
+            || readU16(in.data + 6) != request.seq)
             continue;
-        return replyFrom(request, numberFromInAddr(from.sin_addr), echo_status::Success);
+        return replyFrom(request, numberFromInAddr(in.from.sin_addr), echo_status::Success,
+                         receivedAt(in.msg));
     }
 }
 
-// ICMP errors reach a ping socket only through its error queue (IP_RECVERR).
+// ICMP errors reach a ping socket only through its error queue (IP_RECVERR);
+// the sender of such a message is the address the request went to.
 std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
 {
+    Incoming in;
     for (;;) {
-        uint8_t data[576];
-        alignas(cmsghdr) uint8_t control[512];
-        sockaddr_in original{};
-        iovec iov{data, sizeof data};
-        msghdr msg{};
-        msg.msg_name = &original;
-        msg.msg_namelen = sizeof original;
-        msg.msg_iov = &iov;
-        msg.msg_iovlen = 1;
-        msg.msg_control = control;
-        msg.msg_controllen = sizeof control;
-        const ssize_t n = ::recvmsg(fd_, &msg, MSG_ERRQUEUE | MSG_DONTWAIT);
+        const ssize_t n = in.receive(fd_, MSG_ERRQUEUE);
         if (n < 0)
             return std::nullopt;
-        if (const auto answer = errorQueueAnswer(data, size_t(n), numberFromInAddr(original.sin_addr),
-                                                 control, msg.msg_controllen, key(request)))
-            return replyFrom(request, answer->address, answer->status);
+        if (const auto answer = errorQueueAnswer(in.data, size_t(n), numberFromInAddr(in.from.sin_addr),
+                                                 in.control, in.msg.msg_controllen, key(request)))
+            return replyFrom(request, answer->address, answer->status, receivedAt(in.msg));
     }
 }
 
@@ -224,14 +320,21 @@ std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
 // own requests on loopback, and whatever junk arrives.
 std::optional<EchoReply> LinuxEchoHandle::readRaw(const Request &request)
 {
-    uint8_t buffer[1500];
+    Incoming in;
     for (;;) {
-        const ssize_t n = ::recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        const ssize_t n = in.receive(fd_, 0);
         if (n < 0)
             return std::nullopt;
-        if (const auto answer = rawAnswer(buffer, size_t(n), key(request)))
-            return replyFrom(request, answer->address, answer->status);
+        if (const auto answer = rawAnswer(in.data, size_t(n), key(request)))
+            return replyFrom(request, answer->address, answer->status, receivedAt(in.msg));
     }
+}
+
+/* Every socket stamps what it takes in, for the round trip of answers read late. */
+void stampArrivals(int fd)
+{
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
 }
 
 uint16_t nextRawIdentifier()
@@ -256,6 +359,7 @@ std::unique_ptr<EchoHandle> openPingSocket()
         ::close(fd);
         return nullptr;
     }
+    stampArrivals(fd);
     return std::make_unique<LinuxEchoHandle>(fd, false, local.sin_port);
 }
 
@@ -269,6 +373,7 @@ std::unique_ptr<EchoHandle> openRawSocket()
     filter.data = ~uint32_t((1u << kEchoReply) | (1u << kDestUnreachable) | (1u << kSourceQuench)
                             | (1u << kTimeExceeded) | (1u << kParameterProblem));
     ::setsockopt(fd, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    stampArrivals(fd);
     return std::make_unique<LinuxEchoHandle>(fd, true, nextRawIdentifier());
 }
 
@@ -418,6 +523,11 @@ public:
     {
         return inner_->send(destination, ttl, timeoutMs);
     }
+    void abschicken(uint32_t destination, int ttl, int timeoutMs) override
+    {
+        inner_->abschicken(destination, ttl, timeoutMs);
+    }
+    std::optional<EchoReply> nachsehen() override { return inner_->nachsehen(); }
 
 private:
     std::unique_ptr<EchoHandle> inner_;

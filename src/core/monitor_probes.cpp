@@ -147,12 +147,16 @@ void Monitor::routerip_aus_cs_holen()
 {
     const QString alt = routerwanip;
     const QString kopie = cs_wanip.lock()->wanip_ergebnis;
-    const QString anfang = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:") + alt;
     constexpr auto kanal = diagnostics::Kanal::timer_ipaktualisieren;
-    if (kopie.isEmpty())
-        debug_ausgabe(anfang + QStringLiteral(") = _ - Exception"), kanal);
-    if (kopie == QLatin1String("00"))
-        debug_ausgabe(anfang + QStringLiteral(") = 00 - Fehler in der Routine selbst"), kanal);
+    // Runs every cycle: the trace texts are only put together when traced.
+    const auto &trace = diagnostics::TraceRouter::instance();
+    if (trace.wants(kanal)) {
+        const QString anfang = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:") + alt;
+        if (kopie.isEmpty())
+            debug_ausgabe(anfang + QStringLiteral(") = _ - Exception"), kanal);
+        if (kopie == QLatin1String("00"))
+            debug_ausgabe(anfang + QStringLiteral(") = 00 - Fehler in der Routine selbst"), kanal);
+    }
     if (!kopie.isEmpty() && kopie != QLatin1String("00")) {
         g_wanip_ok = true;
         routerwanip = kopie;
@@ -160,9 +164,10 @@ void Monitor::routerip_aus_cs_holen()
         g_wanip_ok = false;
         routerwanip = routerwanip_vorgabe;
     }
-    debug_ausgabe(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)") + alt
-                      + u',' + routerwanip,
-                  kAllePr);
+    if (trace.wants(kAllePr))
+        debug_ausgabe(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)") + alt
+                          + u',' + routerwanip,
+                      kAllePr);
 }
 
 // --- Route trace ---

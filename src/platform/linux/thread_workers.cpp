@@ -9,6 +9,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace quovex::platform {
 
@@ -30,7 +31,9 @@ struct ThreadWorkers::Shared {
         bool zumTakt = false; ///< hand-back kept for abholen() instead of posted
     };
     QObject *receiver = nullptr; ///< null once shut down; guarded by uebergabe()
-    std::deque<Workers::HandBack> zumTakt; ///< kept hand-backs; guarded by uebergabe()
+    /// Kept hand-backs; guarded by uebergabe(). A vector: an empty one holds no
+    /// memory, and abholen() swaps it out every cycle.
+    std::vector<Workers::HandBack> zumTakt;
     std::atomic<int> running{0}; ///< started and not yet finished
 
     std::mutex poolMutex;
@@ -143,7 +146,7 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers:
 
 void ThreadWorkers::abholen()
 {
-    std::deque<HandBack> faellig;
+    std::vector<HandBack> faellig;
     {
         std::lock_guard lock(uebergabe());
         if (!shared_->receiver)
@@ -157,7 +160,7 @@ void ThreadWorkers::abholen()
 
 void ThreadWorkers::shutdown()
 {
-    std::deque<HandBack> verworfen;
+    std::vector<HandBack> verworfen;
     {
         std::lock_guard lock(uebergabe());
         shared_->receiver = nullptr;

@@ -103,6 +103,35 @@ private slots:
         QCOMPARE(network.gateways().filter(QStringLiteral("10.")), (QStringList{"10.5.0.1", "10.6.0.1"}));
     }
 
+    // Readings are kept between changes; the next call after any change of
+    // links, addresses or routes reads again.
+    void readingsFollowChanges()
+    {
+        platform::LinuxNetworkInfo network;
+        const auto hat4 = [&network](const char *adresse) {
+            const auto liste = network.ipv4Addresses();
+            return std::any_of(liste.begin(), liste.end(),
+                               [&](const auto &a) { return a.first == QHostAddress(QString::fromLatin1(adresse)); });
+        };
+        const auto hat6 = [&network](const char *adresse) {
+            const auto liste = network.ipv6Addresses();
+            return std::find(liste.begin(), liste.end(), QHostAddress(QString::fromLatin1(adresse))) != liste.end();
+        };
+        QVERIFY(!hat4("10.9.0.2"));
+        QVERIFY(!network.gateways().contains(QStringLiteral("10.9.0.1")));
+
+        linked(QStringLiteral("follow"), QStringLiteral("10.9.0.2/24"), QStringLiteral("10.9.0.1/24"));
+        QVERIFY(hat4("10.9.0.2"));
+        QVERIFY(ip(QStringLiteral("route add default via 10.9.0.1 metric 7")));
+        QVERIFY(network.gateways().contains(QStringLiteral("10.9.0.1")));
+        QVERIFY(ip(QStringLiteral("-6 addr add fd00:9::2/64 dev follow nodad")));
+        QVERIFY(hat6("fd00:9::2"));
+        QVERIFY(ip(QStringLiteral("route del default via 10.9.0.1 metric 7")));
+        QVERIFY(!network.gateways().contains(QStringLiteral("10.9.0.1")));
+        QVERIFY(ip(QStringLiteral("addr del 10.9.0.2/24 dev follow")));
+        QVERIFY(!hat4("10.9.0.2"));
+    }
+
     void ownIpv6Address()
     {
         linked(QStringLiteral("v6a"), QStringLiteral("10.7.0.2/24"), QStringLiteral("10.7.0.1/24"));

@@ -3,7 +3,15 @@
 #include <QFile>
 #include <QNetworkInterface>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <optional>
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace quovex::platform {
 
@@ -79,11 +87,14 @@ QStringList gatewaysAusRoutentabelle(const QByteArray &procNetRoute, std::vector
     return liste;
 }
 
-QStringList LinuxNetworkInfo::gateways()
+namespace {
+
+/* nullopt when the table cannot be read. */
+std::optional<QStringList> gatewaysLesen()
 {
     QFile datei(QStringLiteral("/proc/net/route"));
     if (!datei.open(QIODevice::ReadOnly))
-        return {};
+        return std::nullopt;
     const QByteArray tabelle = datei.readAll();
     std::vector<Schnittstelle> schnittstellen;
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
@@ -92,7 +103,7 @@ QStringList LinuxNetworkInfo::gateways()
     return gatewaysAusRoutentabelle(tabelle, std::move(schnittstellen));
 }
 
-std::vector<QHostAddress> LinuxNetworkInfo::ipv6Addresses()
+std::vector<QHostAddress> ipv6Lesen()
 {
     std::vector<QHostAddress> adressen;
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
@@ -102,7 +113,7 @@ std::vector<QHostAddress> LinuxNetworkInfo::ipv6Addresses()
     return adressen;
 }
 
-std::vector<std::pair<QHostAddress, int>> LinuxNetworkInfo::ipv4Addresses()
+std::vector<std::pair<QHostAddress, int>> ipv4Lesen()
 {
     std::vector<std::pair<QHostAddress, int>> adressen;
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
@@ -113,6 +124,88 @@ std::vector<std::pair<QHostAddress, int>> LinuxNetworkInfo::ipv4Addresses()
                 adressen.emplace_back(e.ip(), e.prefixLength());
     }
     return adressen;
+}
+
+} // namespace
+
+struct LinuxNetworkInfo::Stand {
+    std::mutex mutex;
+    int fd = -1; ///< subscribed to changes; -1: nothing is kept
+    std::optional<QStringList> gateways;
+    std::optional<std::vector<QHostAddress>> ipv6;
+    std::optional<std::vector<std::pair<QHostAddress, int>>> ipv4;
+
+    /** Forgets the readings when the kernel has reported a change since the
+     *  last call (or lost reports because too many came). Call locked. */
+    void aenderungenPruefen()
+    {
+        bool geaendert = fd < 0;
+        char block[8192];
+        while (fd >= 0) {
+            // Only whether something came matters; a longer report is cut off.
+            const ssize_t n = ::recv(fd, block, sizeof block, MSG_DONTWAIT);
+            if (n >= 0 || errno == ENOBUFS) {
+                geaendert = true;
+            } else if (errno != EINTR) {
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    geaendert = true;
+                break;
+            }
+        }
+        if (geaendert) {
+            gateways.reset();
+            ipv6.reset();
+            ipv4.reset();
+        }
+    }
+
+    /** The kept reading of `wert`, read by `lesen` when there is none. A
+     *  reading that failed (nullopt) is not kept, and gives an empty result. */
+    template<typename T, typename Lesen>
+    T holen(std::optional<T> &wert, Lesen lesen)
+    {
+        std::lock_guard lock(mutex);
+        aenderungenPruefen();
+        if (!wert)
+            wert = lesen();
+        return wert ? *wert : T{};
+    }
+};
+
+LinuxNetworkInfo::LinuxNetworkInfo() : stand_(std::make_unique<Stand>())
+{
+    const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+    if (fd < 0)
+        return;
+    sockaddr_nl gruppen{};
+    gruppen.nl_family = AF_NETLINK;
+    gruppen.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&gruppen), sizeof gruppen) != 0) {
+        ::close(fd);
+        return;
+    }
+    stand_->fd = fd;
+}
+
+LinuxNetworkInfo::~LinuxNetworkInfo()
+{
+    if (stand_->fd >= 0)
+        ::close(stand_->fd);
+}
+
+QStringList LinuxNetworkInfo::gateways()
+{
+    return stand_->holen(stand_->gateways, [] { return gatewaysLesen(); });
+}
+
+std::vector<QHostAddress> LinuxNetworkInfo::ipv6Addresses()
+{
+    return stand_->holen(stand_->ipv6, [] { return ipv6Lesen(); });
+}
+
+std::vector<std::pair<QHostAddress, int>> LinuxNetworkInfo::ipv4Addresses()
+{
+    return stand_->holen(stand_->ipv4, [] { return ipv4Lesen(); });
 }
 
 } // namespace quovex::platform

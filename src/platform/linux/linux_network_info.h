@@ -4,17 +4,30 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 #include <vector>
 
 namespace quovex::platform {
 
 /** NetworkInfo from the kernel's IPv4 routing table (/proc/net/route) and the
- *  interface list. */
+ *  interface list. Each reading is kept until the kernel reports a change of
+ *  links, addresses or IPv4 routes (a netlink socket listening for them), so
+ *  that asking every few seconds costs little while nothing changes. Without
+ *  that socket every call reads afresh. Any thread. */
 class LinuxNetworkInfo : public NetworkInfo {
 public:
+    LinuxNetworkInfo();
+    ~LinuxNetworkInfo() override;
+    LinuxNetworkInfo(const LinuxNetworkInfo &) = delete;
+    LinuxNetworkInfo &operator=(const LinuxNetworkInfo &) = delete;
+
     QStringList gateways() override;
     std::vector<QHostAddress> ipv6Addresses() override;
     std::vector<std::pair<QHostAddress, int>> ipv4Addresses() override;
+
+private:
+    struct Stand;
+    std::unique_ptr<Stand> stand_;
 };
 
 struct Schnittstelle {

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -64,21 +65,40 @@ int main(int argc, char **argv)
     auto refreshUndMalen = [&] {
         presentation::expertAktualisieren(ansicht, m, texte, groesse);
         QPainter p(&fenster);
-        presentation::expertMalen(p, groesse, ansicht, m.cfg);
+        presentation::expertMalen(p, QRegion(fenster.rect()), ansicht);
     };
     refreshUndMalen(); // warm-up: fonts
     QImage referenz(groesse, QImage::Format_RGB32);
 
+    // What the window does for a new ping: the refresh, the comparison with
+    // the picture it holds, and painting what differs after the shift (the
+    // shift itself is the window system's copy).
+    auto neuerPing = [&](int i) {
+        auto &v = m.pingwertea;
+        const int nr = v.back().nr + 1;
+        std::rotate(v.begin(), v.begin() + 1, v.end());
+        v.back().nr = nr;
+        v.back().rtt = 5 + (i % 200);
+        const presentation::ExpertAnsicht vorher = ansicht;
+        presentation::expertAktualisieren(ansicht, m, texte, groesse);
+        const auto u = presentation::expertUebergang(vorher, ansicht);
+        QPainter p(&fenster);
+        presentation::expertMalen(p, u.neu, ansicht);
+    };
+
     const int laeufe = 300;
-    double fuellen = 0, refresh = 0;
+    double fuellen = 0, refresh = 0, ping = 0;
     for (int runde = 0; runde < 3; ++runde) {
         fuellen += nsProLauf(laeufe, [&](int i) { referenz.fill(QColor(i & 0xFF, 0, 0)); });
         refresh += nsProLauf(laeufe, [&](int i) {
             m.pingwertea[2000].rtt = 5 + (i % 200);
             refreshUndMalen();
         });
+        ping += nsProLauf(laeufe, neuerPing);
     }
     std::printf("expert refresh and paint 2000x500: %.1f us per refresh, plain fill %.1f us, ratio %.2f (goal < 5)\n",
                 refresh / 3 / 1000.0, fuellen / 3 / 1000.0, refresh / fuellen);
+    std::printf("a new ping, only what differs painted: %.1f us, ratio to the plain fill %.2f\n",
+                ping / 3 / 1000.0, ping / fuellen);
     return 0;
 }

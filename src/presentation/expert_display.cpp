@@ -10,6 +10,7 @@
 #include <QPaintEngine>
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -22,16 +23,28 @@ constexpr int kNeueste = core::kHistorySize - 1;
  *  floating-point rounding mode). */
 int runden(double v) { return int(core::roundHalfEven(v)); }
 
-void labelsZeichnen(QPainter &p, const ExpertAnsicht &a, const settings::Settings &cfg)
+bool gezeigt(const ExpertLabel &l) { return l.sichtbar && !l.text.isEmpty(); }
+
+/** Draws the visible labels, the current value aligned right in its place,
+ *  the others left, each centred in the height of its place. */
+void labelsZeichnen(QPainter &p, const ExpertAnsicht &a)
 {
-    p.setFont(anzeigeFont(cfg.expert_font_size));
+    const QFont font = anzeigeFont(a.schriftPunkte);
+    p.setFont(font);
+    const int zeile = QFontMetrics(font).height();
     for (int i = 0; i < kLanzAnzahl; ++i) {
         const ExpertLabel &l = a.labels[size_t(i)];
-        if (!l.sichtbar || l.text.isEmpty())
+        if (!gezeigt(l))
             continue;
-        p.setPen(farbe(cfg.farbe_label[size_t(i)]));
-        p.drawText(l.rect, (i == Lanzcur ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter,
-                   l.text);
+        if (l.gesetzt.text() != l.text || l.gesetztPunkte != a.schriftPunkte) {
+            l.gesetzt.setText(l.text);
+            l.gesetzt.setTextFormat(Qt::PlainText);
+            l.gesetzt.prepare(QTransform(), font);
+            l.gesetztPunkte = a.schriftPunkte;
+        }
+        const qreal x = i == Lanzcur ? l.rect.left() + l.rect.width() - l.gesetzt.size().width() : l.rect.left();
+        p.setPen(a.labelFarben[size_t(i)]);
+        p.drawStaticText(QPointF(x, l.rect.top() + (l.rect.height() - zeile) / 2), l.gesetzt);
     }
 }
 
@@ -108,35 +121,42 @@ QImage *direktesBild(QPainter &p, QSize flaeche)
     }
 }
 
-/** Each row is the row above plus the bars that start in it, so the area is
- *  written one row copy at a time. */
-void balkenSchreiben(QImage &bild, QSize flaeche, const std::vector<int> &balken, QRgb hintergrund, QRgb stift)
+/** Each row of `bereich` is the row above plus the bars that start in it, so
+ *  the area is written one row copy at a time. */
+void balkenSchreiben(QImage &bild, QSize flaeche, const QRect &bereich, const std::vector<int> &balken,
+                     QRgb hintergrund, QRgb stift)
 {
-    const int w0 = flaeche.width();
-    const int h0 = flaeche.height();
-    std::vector<int> anfang(size_t(std::max(w0, 0)), h0);
-    std::copy_n(balken.begin(), std::min(balken.size(), anfang.size()), anfang.begin());
-    // Columns by the row their bar starts in (h0: no bar).
-    std::vector<int> zahl(size_t(h0) + 1, 0);
-    for (int &a : anfang) {
-        a = std::clamp(a, 0, h0);
-        ++zahl[size_t(a)];
+    const QRect r = bereich & QRect(QPoint(0, 0), flaeche);
+    if (r.isEmpty())
+        return;
+    const int x0 = r.left();
+    const int breite = r.width();
+    const int y0 = r.top();
+    const int hoehe = r.height();
+    // Columns by the row of the area their bar starts in (hoehe: none in it).
+    std::vector<int> anfang(static_cast<size_t>(breite));
+    std::vector<int> zahl(size_t(hoehe) + 1, 0);
+    for (int k = 0; k < breite; ++k) {
+        const size_t x = size_t(x0 + k);
+        const int oben = x < balken.size() ? balken[x] : flaeche.height();
+        anfang[size_t(k)] = std::clamp(oben - y0, 0, hoehe);
+        ++zahl[size_t(anfang[size_t(k)])];
     }
-    std::vector<int> erste(size_t(h0) + 2, 0);
-    for (int y = 0; y <= h0; ++y)
+    std::vector<int> erste(size_t(hoehe) + 2, 0);
+    for (int y = 0; y <= hoehe; ++y)
         erste[size_t(y) + 1] = erste[size_t(y)] + zahl[size_t(y)];
-    std::vector<int> spalten(anfang.size());
+    std::vector<int> spalten(static_cast<size_t>(breite));
     std::vector<int> frei(erste.begin(), erste.end() - 1);
-    for (int x = 0; x < w0; ++x)
-        spalten[size_t(frei[size_t(anfang[size_t(x)])]++)] = x;
+    for (int k = 0; k < breite; ++k)
+        spalten[size_t(frei[size_t(anfang[size_t(k)])]++)] = k;
 
-    const size_t zeilenBytes = size_t(w0) * sizeof(QRgb);
-    for (int y = 0; y < h0; ++y) {
-        auto *zeile = reinterpret_cast<QRgb *>(bild.scanLine(y));
+    const size_t zeilenBytes = size_t(breite) * sizeof(QRgb);
+    for (int y = 0; y < hoehe; ++y) {
+        auto *zeile = reinterpret_cast<QRgb *>(bild.scanLine(y0 + y)) + x0;
         if (y == 0)
-            std::fill(zeile, zeile + w0, hintergrund);
+            std::fill(zeile, zeile + breite, hintergrund);
         else
-            std::memcpy(zeile, bild.constScanLine(y - 1), zeilenBytes);
+            std::memcpy(zeile, reinterpret_cast<const QRgb *>(bild.constScanLine(y0 + y - 1)) + x0, zeilenBytes);
         for (int k = erste[size_t(y)]; k < erste[size_t(y) + 1]; ++k)
             zeile[spalten[size_t(k)]] = stift;
     }
@@ -144,25 +164,27 @@ void balkenSchreiben(QImage &bild, QSize flaeche, const std::vector<int> &balken
 
 } // namespace
 
-void balkenMalen(QPainter &p, QSize flaeche, const std::vector<int> &balken, const QColor &hintergrund,
-                 const QColor &stift)
+void balkenMalen(QPainter &p, QSize flaeche, const QRect &bereich, const std::vector<int> &balken,
+                 const QColor &hintergrund, const QColor &stift)
 {
     if (QImage *bild = direktesBild(p, flaeche)) {
-        balkenSchreiben(*bild, flaeche, balken, hintergrund.rgb(), stift.rgb());
+        balkenSchreiben(*bild, flaeche, bereich, balken, hintergrund.rgb(), stift.rgb());
         return;
     }
-    const int h0 = flaeche.height();
-    p.fillRect(QRect(QPoint(0, 0), flaeche), hintergrund);
+    const QRect r = bereich & QRect(QPoint(0, 0), flaeche);
+    if (r.isEmpty())
+        return;
+    p.fillRect(r, hintergrund);
     // Neighbouring columns that start in the same row are one rectangle.
-    const int breite = std::min(int(balken.size()), flaeche.width());
-    for (int x = 0; x < breite;) {
-        const int oben = balken[size_t(x)];
-        int bis = x + 1;
-        while (bis < breite && balken[size_t(bis)] == oben)
-            ++bis;
-        if (oben < h0)
-            p.fillRect(QRect(x, oben, bis - x, h0 - oben), stift);
-        x = bis;
+    const int bis = std::min(int(balken.size()), r.right() + 1);
+    for (int x = r.left(); x < bis;) {
+        const int oben = std::max(balken[size_t(x)], r.top());
+        int ende = x + 1;
+        while (ende < bis && std::max(balken[size_t(ende)], r.top()) == oben)
+            ++ende;
+        if (oben <= r.bottom())
+            p.fillRect(QRect(x, oben, ende - x, r.bottom() + 1 - oben), stift);
+        x = ende;
     }
 }
 
@@ -172,7 +194,7 @@ GraphWerte grafikZeichnen(QImage &bild, const core::PingHistory &h, const QColor
     std::vector<int> balken;
     const GraphWerte g = graphRechnen(h, bild.size(), &balken);
     QPainter p(&bild);
-    balkenMalen(p, bild.size(), balken, hintergrund, stift);
+    balkenMalen(p, bild.size(), bild.rect(), balken, hintergrund, stift);
     return g;
 }
 
@@ -252,10 +274,20 @@ void AnzNeuExp(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte &texte, QS
                                                : QStringLiteral(" %1 (%2)").arg(ziel.ws, ziel.ip);
     }
 
-    const QFontMetrics fm(anzeigeFont(m.cfg.expert_font_size));
+    const int punkte = m.cfg.expert_font_size;
+    std::optional<QFontMetrics> fm;
     std::array<QSize, kLanzAnzahl> groessen;
-    for (int i = 0; i < kLanzAnzahl; ++i)
-        groessen[size_t(i)] = QSize(fm.horizontalAdvance(l[size_t(i)].text), fm.height());
+    for (int i = 0; i < kLanzAnzahl; ++i) {
+        ExpertLabel &e = l[size_t(i)];
+        if (e.gemessen != e.text || e.gemessenPunkte != punkte || e.textGroesse.isEmpty()) {
+            if (!fm)
+                fm.emplace(anzeigeFont(punkte));
+            e.gemessen = e.text;
+            e.gemessenPunkte = punkte;
+            e.textGroesse = QSize(fm->horizontalAdvance(e.text), fm->height());
+        }
+        groessen[size_t(i)] = e.textGroesse;
+    }
     const auto plaetze = expertLayout(client, groessen, m.cfg.anzeige_b, m.cfg.expert_font_size);
     for (int i = 0; i < kLanzAnzahl; ++i) {
         l[size_t(i)].rect = plaetze[size_t(i)].rect;
@@ -267,6 +299,12 @@ void expertAktualisieren(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte 
                          QSize client)
 {
     a.groesse = client;
+    const settings::Settings &c = m.cfg;
+    a.hintergrund = farbe(c.farbe_hintergrund);
+    a.stift = farbe(c.farbe_stift);
+    for (int i = 0; i < kLanzAnzahl; ++i)
+        a.labelFarben[size_t(i)] = farbe(c.farbe_label[size_t(i)]);
+    a.schriftPunkte = c.expert_font_size;
     const GraphWerte g = graphRechnen(m.pingwertea, client, &a.balken);
     if (g.ergebnis == GraphErgebnis::Gezeichnet) {
         a.labels[Lanzmax].text = QString::number(g.max);
@@ -280,10 +318,87 @@ void expertAktualisieren(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte 
         AnzNeuExp(a, m, texte, client);
 }
 
-void expertMalen(QPainter &p, QSize client, const ExpertAnsicht &a, const settings::Settings &cfg)
+void expertMalen(QPainter &p, const QRegion &bereich, const ExpertAnsicht &a)
 {
-    balkenMalen(p, client, a.balken, farbe(cfg.farbe_hintergrund), farbe(cfg.farbe_stift));
-    labelsZeichnen(p, a, cfg);
+    for (const QRect &r : bereich)
+        balkenMalen(p, a.groesse, r, a.balken, a.hintergrund, a.stift);
+    p.save();
+    p.setClipRegion(bereich);
+    labelsZeichnen(p, a);
+    p.restore();
+}
+
+namespace {
+
+/** Where a label's pixels may lie: its place with room for glyphs that reach
+ *  beyond their advance and for the edge smoothing. */
+QRect labelFlaeche(const ExpertLabel &l)
+{
+    const int rand = l.rect.height() / 2 + 1;
+    return l.rect.adjusted(-rand, -rand, rand, rand);
+}
+
+} // namespace
+
+ExpertUebergang expertUebergang(const ExpertAnsicht &vorher, const ExpertAnsicht &nachher)
+{
+    const QRect client(QPoint(0, 0), nachher.groesse);
+    const ExpertUebergang alles{0, QRegion(client)};
+    if (!vorher.groesse.isValid() || vorher.groesse != nachher.groesse || vorher.hintergrund != nachher.hintergrund
+        || vorher.stift != nachher.stift || vorher.labelFarben != nachher.labelFarben
+        || vorher.schriftPunkte != nachher.schriftPunkte)
+        return alles;
+
+    // Columns whose bar differs from the one the picture holds there after a
+    // shift by s; past the old picture's right edge nothing is known.
+    const int w = client.width();
+    const auto &alt = vorher.balken;
+    const auto &neu = nachher.balken;
+    auto anders = [&](int x, int s) {
+        const size_t quelle = size_t(x + s);
+        return size_t(x) >= neu.size() || quelle >= alt.size() || neu[size_t(x)] != alt[quelle];
+    };
+    auto zaehlen = [&](int s) {
+        int n = 0;
+        for (int x = 0; x < w; ++x)
+            n += anders(x, s) ? 1 : 0;
+        return n;
+    };
+    const int ohne = zaehlen(0);
+    const int s = ohne > 0 && zaehlen(1) < ohne ? 1 : 0;
+
+    // Changed columns in full height, a run of neighbours as one rectangle.
+    constexpr int kMeisteStreifen = 32;
+    ExpertUebergang u{s, QRegion()};
+    int streifen = 0;
+    for (int x = 0; x < w;) {
+        if (!anders(x, s)) {
+            ++x;
+            continue;
+        }
+        int ende = x + 1;
+        while (ende < w && anders(ende, s))
+            ++ende;
+        if (++streifen > kMeisteStreifen)
+            return alles;
+        u.neu += QRect(x, 0, ende - x, client.height());
+        x = ende;
+    }
+    // Labels: where one stood (moved with the picture) and where it stands now,
+    // unless nothing about it changed and the picture stays in place.
+    for (int i = 0; i < kLanzAnzahl; ++i) {
+        const ExpertLabel &a = vorher.labels[size_t(i)];
+        const ExpertLabel &b = nachher.labels[size_t(i)];
+        const bool gleich = gezeigt(a) == gezeigt(b) && (!gezeigt(a) || (a.text == b.text && a.rect == b.rect));
+        if (s == 0 && gleich)
+            continue;
+        if (gezeigt(a))
+            u.neu += labelFlaeche(a).translated(-s, 0);
+        if (gezeigt(b))
+            u.neu += labelFlaeche(b);
+    }
+    u.neu &= client;
+    return u;
 }
 
 namespace {
@@ -304,6 +419,13 @@ public:
         static_assert(std::is_trivially_copyable_v<T>);
         bytes(&v, sizeof v);
     }
+    /** A whole 64-bit word in one step. Every step is invertible, so a change
+     *  of a single word always changes the result. */
+    void wort(quint64 w)
+    {
+        h_ = (h_ ^ w) * 0x100000001b3ULL;
+        h_ ^= h_ >> 32;
+    }
     void text(const QString &t)
     {
         wert(t.size()); // keeps "ab"+"c" apart from "a"+"bc"
@@ -322,10 +444,9 @@ quint64 expertStand(core::Monitor &m, const AnzeigeTexte &texte, QSize client)
     Fingerabdruck f;
     f.wert(client.width());
     f.wert(client.height());
-    for (const core::TPingwa &p : m.pingwertea) {
-        f.wert(p.nr);
-        f.wert(p.rtt);
-    }
+    // Read every second: one step per history entry.
+    for (const core::TPingwa &p : m.pingwertea)
+        f.wort(quint64(quint32(p.nr)) << 32 | quint32(p.rtt));
     const settings::Settings &c = m.cfg;
     f.wert(c.farbe_hintergrund);
     f.wert(c.farbe_stift);

@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 #include <array>
 #include <vector>
@@ -24,19 +26,31 @@ struct ExpertLabel {
     QString hint;
     QRect rect;          ///< the label's place; its size is its text's size in the label font
     bool sichtbar = false;
+    // Most refreshes and paints show the texts of the last one: their size is
+    // measured and their glyphs are laid out once per text and font.
+    QString gemessen;        ///< the text `textGroesse` belongs to
+    int gemessenPunkte = 0;  ///< and its point size
+    QSize textGroesse;
+    mutable QStaticText gesetzt; ///< the text as last drawn
+    mutable int gesetztPunkte = 0; ///< and its point size
 };
 
 /** How a refresh ended: no positive time in the window, all times equal, or bars drawn. */
 enum class GraphErgebnis { Leer, Flach, Gezeichnet };
 
 /** What the expert-mode window shows: the graph's bars and the labels drawn
- *  over them. It is painted from this straight into the window, so no picture
- *  of the window's size is kept besides the window's own.
- *  Labels keep text, place and visibility across refreshes that leave them alone. */
+ *  over them, in their colours and font. It is painted from this straight into
+ *  the window, so no picture of the window's size is kept besides the window's
+ *  own. Labels keep text, place and visibility across refreshes that leave them
+ *  alone. */
 struct ExpertAnsicht {
     QSize groesse;           ///< the client size the bars were worked out for; invalid before the first refresh
     std::vector<int> balken; ///< per column the row its bar starts in; the height for no bar
     std::array<ExpertLabel, kLanzAnzahl> labels;
+    QColor hintergrund;
+    QColor stift;
+    std::array<QColor, kLanzAnzahl> labelFarben;
+    int schriftPunkte = 0;
 };
 
 struct GraphWerte {
@@ -53,9 +67,10 @@ struct GraphWerte {
 GraphWerte graphRechnen(const core::PingHistory &pingwertea, QSize groesse,
                         std::vector<int> *balken = nullptr);
 
-/** Fills `flaeche` (from the painter's origin) with `hintergrund` and draws the
- *  bars over it in `stift`. */
-void balkenMalen(QPainter &p, QSize flaeche, const std::vector<int> &balken,
+/** Paints the part `bereich` of a graph of size `flaeche` (from the painter's
+ *  origin): `hintergrund` with the bars over it in `stift`. Nothing outside
+ *  `bereich` is touched. */
+void balkenMalen(QPainter &p, QSize flaeche, const QRect &bereich, const std::vector<int> &balken,
                  const QColor &hintergrund, const QColor &stift);
 
 /** Clears `bild` to `hintergrund` and draws the bars of the newest history entries
@@ -81,14 +96,25 @@ std::array<LabelPlatz, kLanzAnzahl> expertLayout(QSize client,
  *  `pingip_anzeige`. */
 void AnzNeuExp(ExpertAnsicht &ansicht, core::Monitor &m, const AnzeigeTexte &texte, QSize client);
 
-/** The expert share of the display refresh: bars, value labels and layout for
- *  the client size. */
+/** The expert share of the display refresh: bars, value labels, layout for the
+ *  client size, colours and font. */
 void expertAktualisieren(ExpertAnsicht &ansicht, core::Monitor &m, const AnzeigeTexte &texte,
                          QSize client);
 
-/** Paints `ansicht` (bars, then the visible labels) into `client` from the
- *  painter's origin; the background covers what the bars leave. */
-void expertMalen(QPainter &p, QSize client, const ExpertAnsicht &ansicht, const settings::Settings &cfg);
+/** Paints the part `bereich` of `ansicht` (bars, then the visible labels) from
+ *  the painter's origin; the background covers what the bars leave. Nothing
+ *  outside `bereich` is touched. */
+void expertMalen(QPainter &p, const QRegion &bereich, const ExpertAnsicht &ansicht);
+
+/** How the window's picture of `vorher` becomes that of `nachher`: moved left
+ *  by `schieben` columns, then `neu` painted again. After a new ping whose
+ *  scale leaves the older bars alone, that is one column of shift and the
+ *  newest bar and the labels painted; anything else repaints what differs. */
+struct ExpertUebergang {
+    int schieben = 0;
+    QRegion neu;
+};
+ExpertUebergang expertUebergang(const ExpertAnsicht &vorher, const ExpertAnsicht &nachher);
 
 /** A fingerprint of everything an expert refresh draws from: client size, the
  *  history's numbers and times, colours, label font and choices, the address

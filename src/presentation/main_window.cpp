@@ -75,12 +75,18 @@ void TQuovex_main::Anzeige_aktualisieren()
         return;
     }
     // The graph changes with a new ping, not with every cycle: draw only when
-    // something it is drawn from has changed.
+    // something it is drawn from has changed, and then only what differs. A new
+    // ping moves the picture one column to the left; the window system copies
+    // that, and only the newest bar and the labels are painted.
     const quint64 stand = expertStand(m_, texte, size());
     if (stand != expertGezeichnet_ || expert_.groesse != size()) {
+        const ExpertAnsicht vorher = expert_;
         expertAktualisieren(expert_, m_, texte, size());
         expertGezeichnet_ = stand;
-        update();
+        const ExpertUebergang u = expertUebergang(vorher, expert_);
+        if (u.schieben != 0)
+            scroll(-u.schieben, 0);
+        update(u.neu);
     }
     if (optionen)
         optionen->adressenSchreiben();
@@ -89,9 +95,15 @@ void TQuovex_main::Anzeige_aktualisieren()
 void TQuovex_main::expertNeuZeichnen()
 {
     expertGezeichnet_.reset();
-    if (m_.cfg.expertenmodus_b)
-        presentation::AnzNeuExp(expert_, m_, texte, size());
+    if (!m_.cfg.expertenmodus_b) {
+        Anzeige_aktualisieren();
+        return;
+    }
+    // The labels move before the refresh compares old and new, so the window
+    // is painted whole.
+    presentation::AnzNeuExp(expert_, m_, texte, size());
     Anzeige_aktualisieren();
+    update();
 }
 
 void TQuovex_main::MOptionenClick()
@@ -510,11 +522,11 @@ void TQuovex_main::lonoffVerbergen()
 
 void TQuovex_main::lonoffTextLeeren() { normal_.text.clear(); }
 
-void TQuovex_main::paintEvent(QPaintEvent *)
+void TQuovex_main::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
     if (m_.cfg.expertenmodus_b && expert_.groesse.isValid()) {
-        expertMalen(p, size(), expert_, m_.cfg);
+        expertMalen(p, e->region(), expert_);
         return;
     }
     QImage bild(size(), QImage::Format_RGB32);

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QEvent>
 #include <QImage>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QWidget>
 
 namespace quovex::testing {
@@ -42,12 +44,15 @@ class MalZaehler : public QObject {
 public:
     explicit MalZaehler(QWidget *w) { w->installEventFilter(this); }
     int anzahl = 0;
+    QRegion gemalt; ///< everything the paint events asked for
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint) {
             ++anzahl;
+            gemalt += static_cast<QPaintEvent *>(e)->region();
+        }
         return false;
     }
 };

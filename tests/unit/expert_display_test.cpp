@@ -74,8 +74,8 @@ private slots:
     void layoutVerbirgtWasNichtPasst();
     void pingZielLabel();
     void gleicheZeitenLassenLabelsStehen();
-    void zeichnetNurBeiAenderung_data();
-    void zeichnetNurBeiAenderung();
+    void maltNurWasSichAendert_data();
+    void maltNurWasSichAendert();
 };
 
 void ExpertDisplayTest::graph_data()
@@ -142,21 +142,34 @@ void ExpertDisplayTest::graph()
     }
 
     // A painter whose pixels cannot be written directly (a recording, here)
-    // gets the same picture from rectangles.
-    QPicture aufnahme;
-    {
-        std::vector<int> spalten;
-        graphRechnen(h, groesse, &spalten);
-        QPainter p(&aufnahme);
-        balkenMalen(p, groesse, spalten, kHg, kStift);
+    // gets the same picture from rectangles; a part painted either way matches
+    // the whole inside and leaves everything outside alone.
+    std::vector<int> spalten;
+    graphRechnen(h, groesse, &spalten);
+    const QRect teil(groesse.width() / 3, groesse.height() / 4, groesse.width() / 2, groesse.height() / 2);
+    for (const QRect &bereich : {QRect(QPoint(), groesse), teil}) {
+        QImage direkt(groesse, QImage::Format_RGB32);
+        direkt.fill(Qt::white);
+        {
+            QPainter p(&direkt);
+            balkenMalen(p, groesse, bereich, spalten, kHg, kStift);
+        }
+        QPicture aufnahme;
+        {
+            QPainter p(&aufnahme);
+            balkenMalen(p, groesse, bereich, spalten, kHg, kStift);
+        }
+        QImage abgespielt(groesse, QImage::Format_RGB32);
+        abgespielt.fill(Qt::white);
+        {
+            QPainter p(&abgespielt);
+            aufnahme.play(&p);
+        }
+        QCOMPARE(abgespielt, direkt);
+        for (int y = 0; y < groesse.height(); ++y)
+            for (int x = 0; x < groesse.width(); ++x)
+                QCOMPARE(direkt.pixel(x, y), bereich.contains(x, y) ? bild.pixel(x, y) : QColor(Qt::white).rgb());
     }
-    QImage abgespielt(groesse, QImage::Format_RGB32);
-    abgespielt.fill(Qt::white);
-    {
-        QPainter p(&abgespielt);
-        aufnahme.play(&p);
-    }
-    QCOMPARE(abgespielt, bild);
 }
 
 void ExpertDisplayTest::labelsImFenster()
@@ -336,48 +349,99 @@ void ExpertDisplayTest::gleicheZeitenLassenLabelsStehen()
     QCOMPARE(danach[Lanzmin].rect.bottom() + 1, 200 - 200 / 100);
 }
 
-void ExpertDisplayTest::zeichnetNurBeiAenderung_data()
+void ExpertDisplayTest::maltNurWasSichAendert_data()
 {
     QTest::addColumn<int>("aenderung");
     QTest::addColumn<bool>("gemalt");
-    QTest::newRow("nothing changed") << 0 << false;
-    QTest::newRow("a new ping") << 1 << true;
-    QTest::newRow("an older time rewritten") << 2 << true;
-    QTest::newRow("a new public address") << 3 << true;
-    QTest::newRow("background colour") << 4 << true;
-    QTest::newRow("a label colour") << 5 << true;
+    QTest::addColumn<bool>("wenig"); // less than a quarter of the window painted
+    QTest::newRow("nothing changed") << 0 << false << true;
+    QTest::newRow("a new ping within the scale") << 1 << true << true;
+    QTest::newRow("a failed ping") << 2 << true << true;
+    QTest::newRow("a new ping above the maximum") << 3 << true << false;
+    QTest::newRow("a new public address") << 4 << true << true;
+    QTest::newRow("a shorter public address") << 9 << true << true;
+    QTest::newRow("older times rewritten, a new average") << 5 << true << true;
+    QTest::newRow("pen colour") << 6 << true << false;
+    QTest::newRow("background colour") << 11 << true << false;
+    QTest::newRow("a label colour") << 12 << true << false;
+    QTest::newRow("label font") << 7 << true << false;
+    QTest::newRow("ten new pings") << 8 << true << true;
+    QTest::newRow("a label switched off in the options") << 10 << true << false;
 }
 
-void ExpertDisplayTest::zeichnetNurBeiAenderung()
+void ExpertDisplayTest::maltNurWasSichAendert()
 {
     QFETCH(int, aenderung);
     QFETCH(bool, gemalt);
+    QFETCH(bool, wenig);
+    // A full history whose every stretch of 40 holds the extremes 10 and 49, so
+    // that the scale stays when the oldest shown ping leaves the window.
+    core::PingHistory h{};
+    for (int i = 0; i < core::kHistorySize; ++i) {
+        h[size_t(i)].nr = i + 1;
+        h[size_t(i)].rtt = 10 + (i * 7) % 40;
+    }
     MonitorFixture f;
-    expertMit(f, QSize(600, 300), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
+    expertMit(f, QSize(600, 300), h);
+    f.m.routerwanip = "203.0.113.5";
     TQuovex_main w(f.m, QSize(1920, 1080));
     w.Expertmodus();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Anzeige_aktualisieren();
     QTest::qWait(50);
-    const QImage vorher = w.grab().toImage();
+    // What the window holds, not a fresh painting of it.
+    auto aufDemSchirm = [&w] {
+        return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    auto ganzGemalt = [&w] { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage vorher = aufDemSchirm();
+    QCOMPARE(vorher, ganzGemalt());
+
+    auto neuerPing = [&f](int rtt) {
+        auto &v = f.m.pingwertea;
+        const int nr = v.back().nr + 1;
+        std::rotate(v.begin(), v.begin() + 1, v.end());
+        v.back().nr = nr;
+        v.back().rtt = rtt;
+    };
     testing::MalZaehler maler(&w);
-    switch (aenderung) {
-    case 1:
-        std::rotate(f.m.pingwertea.begin(), f.m.pingwertea.begin() + 1, f.m.pingwertea.end());
-        f.m.pingwertea[2000].nr = 4;
-        f.m.pingwertea[2000].rtt = 15;
-        break;
-    case 2: f.m.pingwertea[1998].rtt = 50; break;
-    case 3: f.m.routerwanip = "198.51.100.9"; break;
-    case 4: f.m.cfg.farbe_hintergrund = 0x202020; break;
-    case 5: f.m.cfg.farbe_label[Lanzmax] ^= 0xFFFFFF; break;
-    default: break;
+    QRegion bereich; // painted by the window's own refreshes; grab() paints as well
+    const int schritte = aenderung == 8 ? 10 : 1;
+    for (int schritt = 0; schritt < schritte; ++schritt) {
+        switch (aenderung) {
+        case 1: neuerPing(30); break;
+        case 2: neuerPing(-1); break;
+        case 3: neuerPing(80); break;
+        case 4: f.m.routerwanip = "198.51.100.99"; break;
+        case 5:
+            for (int i = 1900; i < 1950; ++i)
+                f.m.pingwertea[size_t(i)].rtt = 49;
+            break;
+        case 6: f.m.cfg.farbe_stift = 0x00FF00; break;
+        case 7: f.m.cfg.expert_font_size += 4; break;
+        case 8: neuerPing(11 + 3 * schritt); break;
+        case 9: f.m.routerwanip = "192.0.2.1"; break;
+        case 10: f.m.cfg.anzeige_b[Lanzwip] = false; break;
+        case 11: f.m.cfg.farbe_hintergrund = 0x202020; break;
+        case 12: f.m.cfg.farbe_label[Lanzmax] ^= 0xFFFFFF; break;
+        default: break;
+        }
+        if (aenderung == 10)
+            w.expertNeuZeichnen();
+        else
+            w.Anzeige_aktualisieren();
+        QTest::qWait(20);
+        bereich += maler.gemalt;
+        QCOMPARE(aufDemSchirm(), ganzGemalt());
+        maler.gemalt = QRegion();
     }
-    w.Anzeige_aktualisieren();
-    QTest::qWait(50);
-    QCOMPARE(maler.anzahl > 0, gemalt);
-    QCOMPARE(w.grab().toImage() != vorher, gemalt);
+    QCOMPARE(!bereich.isEmpty(), gemalt);
+    QCOMPARE(aufDemSchirm() != vorher, gemalt);
+    qint64 flaeche = 0;
+    for (const QRect &r : bereich)
+        flaeche += qint64(r.width()) * r.height();
+    QCOMPARE(flaeche < 600 * 300 / 4, wenig);
 }
 
 QTEST_MAIN(ExpertDisplayTest)

@@ -10,7 +10,6 @@
 #include <QPaintEngine>
 #include <algorithm>
 #include <cstring>
-#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -25,6 +24,21 @@ int runden(double v) { return int(core::roundHalfEven(v)); }
 
 bool gezeigt(const ExpertLabel &l) { return l.sichtbar && !l.text.isEmpty(); }
 
+/** Lays out and measures the label's text again when it or the point size
+ *  changed since the last time. */
+void setzen(const ExpertLabel &l, int punkte)
+{
+    if (l.gesetzt.text() == l.text && l.gesetztPunkte == punkte)
+        return;
+    const QFont font = anzeigeFont(punkte);
+    const QFontMetrics fm(font);
+    l.gesetzt.setText(l.text);
+    l.gesetzt.setTextFormat(Qt::PlainText);
+    l.gesetzt.prepare(QTransform(), font);
+    l.gesetztPunkte = punkte;
+    l.textGroesse = QSize(fm.horizontalAdvance(l.text), fm.height());
+}
+
 /** Draws the visible labels, the current value aligned right in its place,
  *  the others left, each centred in the height of its place. */
 void labelsZeichnen(QPainter &p, const ExpertAnsicht &a)
@@ -36,12 +50,7 @@ void labelsZeichnen(QPainter &p, const ExpertAnsicht &a)
         const ExpertLabel &l = a.labels[size_t(i)];
         if (!gezeigt(l))
             continue;
-        if (l.gesetzt.text() != l.text || l.gesetztPunkte != a.schriftPunkte) {
-            l.gesetzt.setText(l.text);
-            l.gesetzt.setTextFormat(Qt::PlainText);
-            l.gesetzt.prepare(QTransform(), font);
-            l.gesetztPunkte = a.schriftPunkte;
-        }
+        setzen(l, a.schriftPunkte);
         const qreal x = i == Lanzcur ? l.rect.left() + l.rect.width() - l.gesetzt.size().width() : l.rect.left();
         p.setPen(a.labelFarben[size_t(i)]);
         p.drawStaticText(QPointF(x, l.rect.top() + (l.rect.height() - zeile) / 2), l.gesetzt);
@@ -274,19 +283,10 @@ void AnzNeuExp(ExpertAnsicht &a, core::Monitor &m, const AnzeigeTexte &texte, QS
                                                : QStringLiteral(" %1 (%2)").arg(ziel.ws, ziel.ip);
     }
 
-    const int punkte = m.cfg.expert_font_size;
-    std::optional<QFontMetrics> fm;
     std::array<QSize, kLanzAnzahl> groessen;
     for (int i = 0; i < kLanzAnzahl; ++i) {
-        ExpertLabel &e = l[size_t(i)];
-        if (e.gemessen != e.text || e.gemessenPunkte != punkte || e.textGroesse.isEmpty()) {
-            if (!fm)
-                fm.emplace(anzeigeFont(punkte));
-            e.gemessen = e.text;
-            e.gemessenPunkte = punkte;
-            e.textGroesse = QSize(fm->horizontalAdvance(e.text), fm->height());
-        }
-        groessen[size_t(i)] = e.textGroesse;
+        setzen(l[size_t(i)], m.cfg.expert_font_size);
+        groessen[size_t(i)] = l[size_t(i)].textGroesse;
     }
     const auto plaetze = expertLayout(client, groessen, m.cfg.anzeige_b, m.cfg.expert_font_size);
     for (int i = 0; i < kLanzAnzahl; ++i) {

@@ -26,13 +26,11 @@ struct ExpertLabel {
     QString hint;
     QRect rect;          ///< the label's place; its size is its text's size in the label font
     bool sichtbar = false;
-    // Most refreshes and paints show the texts of the last one: their size is
-    // measured and their glyphs are laid out once per text and font.
-    QString gemessen;        ///< the text `textGroesse` belongs to
-    int gemessenPunkte = 0;  ///< and its point size
-    QSize textGroesse;
-    mutable QStaticText gesetzt; ///< the text as last drawn
-    mutable int gesetztPunkte = 0; ///< and its point size
+    // Most refreshes and paints show the texts of the last one: a text's size
+    // and glyphs are worked out once per text and point size.
+    mutable QStaticText gesetzt;   ///< the text laid out for drawing
+    mutable int gesetztPunkte = 0; ///< the point size it was laid out and measured in
+    mutable QSize textGroesse;     ///< its advance and the font's height
 };
 
 /** How a refresh ended: no positive time in the window, all times equal, or bars drawn. */

@@ -79,7 +79,7 @@ private slots:
 
         for (const char *local : {"10.10.0.1", "10.10.0.2", "10.10.0.3", "10.10.0.4", "10.10.0.5", "10.10.0.6",
                                   "10.10.0.253", "10.10.0.254", "10.10.1.1", "10.10.1.2",
-                                  "10.30.0.9", "10.20.0.1/16", "10.21.0.1/16"})
+                                  "10.30.0.9", "10.31.0.9", "10.20.0.1/16", "10.21.0.1/16"})
             lab.addAddress(local);
         lab.addHost("10.10.0.1", "target.test target");
         lab.addHost("10.10.1.1", "hop1.test");
@@ -90,7 +90,7 @@ private slots:
                    "--host", "10.10.0.5", "--host", "10.10.0.6=600", "--host", "10.30.0.9=5", "--junk", "10.10.0.3",
                    "--unreachable", "10.20.0.0/16=10.10.0.254:1",
                    "--unreachable", "10.21.0.0/16=10.10.0.253:0",
-                   "--route", "10.30.0.9=10.10.1.1,10.10.1.2"},
+                   "--route", "10.30.0.9=10.10.1.1,10.10.1.2", "--route", "10.31.0.9=10.10.0.6"},
                   dir.filePath("responder.out"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
 
@@ -228,6 +228,78 @@ private slots:
         const auto reply = second->send(slow, -1, 3000);
         QVERIFY(reply.replied);
         QVERIFY2(reply.rtt >= 550, qPrintable(QString::number(reply.rtt)));
+    }
+
+    // One handle, two echoes: the second goes out with its own time-to-live and
+    // finds its answer at the first look, whatever the first left behind (an
+    // error nobody read stays queued on the socket).
+    void secondEchoOnOneHandle_data()
+    {
+        addKindColumn();
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<int>("firstTtl");
+        QTest::addColumn<bool>("firstRead");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<int>("secondTtl");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("from");
+        rowBoth("ttl 1, then the default", QString("10.30.0.9"), 1, true, QString("10.30.0.9"), -1, 0, QString("10.30.0.9"));
+        rowBoth("the default, then ttl 1", QString("10.30.0.9"), -1, true, QString("10.30.0.9"), 1, int(status::TtlExpiredTransit), QString("10.10.1.1"));
+        rowBoth("an unread error, then an answer", QString("10.20.7.7"), -1, false, QString("10.10.0.4"), -1, 0, QString("10.10.0.4"));
+        rowBoth("an unread error, then an error", QString("10.20.7.7"), -1, false, QString("10.21.7.7"), -1, int(status::DestNetUnreachable), QString("10.10.0.253"));
+    }
+    void secondEchoOnOneHandle()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QString, first);
+        QFETCH(int, firstTtl);
+        QFETCH(bool, firstRead);
+        QFETCH(QString, second);
+        QFETCH(int, secondTtl);
+        QFETCH(int, status);
+        QFETCH(QString, from);
+        LinuxEchoService service(kShortTimeoutMs);
+        auto handle = openKind(service, kind);
+        QVERIFY(handle);
+        if (firstRead) {
+            QVERIFY(handle->send(address(first.toLatin1()), firstTtl, kShortTimeoutMs).replied);
+        } else {
+            handle->abschicken(address(first.toLatin1()), firstTtl, kShortTimeoutMs);
+            QTest::qSleep(250);
+        }
+        handle->abschicken(address(second.toLatin1()), secondTtl, kShortTimeoutMs);
+        QTest::qSleep(250);
+        const auto reply = handle->nachsehen();
+        QVERIFY(reply);
+        QCOMPARE(reply->status, status);
+        QVERIFY(reply->replied);
+        QCOMPARE(probes::FormatIp4(reply->address), from);
+    }
+
+    // An error for a request given up on arrives while the next one waits for
+    // its answer; the answer is still found at the first look.
+    void lateErrorDuringTheNextEcho_data()
+    {
+        addKindColumn();
+        rowBoth("time exceeded after 600 ms, answer after 600 ms");
+    }
+    void lateErrorDuringTheNextEcho()
+    {
+        QFETCH(Kind, kind);
+        LinuxEchoService service(kShortTimeoutMs);
+        auto handle = openKind(service, kind);
+        QVERIFY(handle);
+        handle->abschicken(address("10.31.0.9"), 1, 200);
+        QTest::qSleep(250);
+        const auto givenUp = handle->nachsehen();
+        QVERIFY(givenUp);
+        QCOMPARE(givenUp->status, int(status::ReqTimedOut));
+        handle->abschicken(address("10.10.0.6"), -1, 3000);
+        QTest::qSleep(850);
+        const auto reply = handle->nachsehen();
+        QVERIFY(reply);
+        QCOMPARE(reply->status, 0);
+        QCOMPARE(probes::FormatIp4(reply->address), QString("10.10.0.6"));
     }
 
     void ttlZeroSendsNothing_data()

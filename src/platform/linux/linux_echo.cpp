@@ -136,14 +136,16 @@ private:
     EchoReply replyFrom(const Request &request, uint32_t address, int status,
                         std::optional<timespec> arrived) const;
     std::optional<EchoReply> readRaw(const Request &request);
-    std::optional<EchoReply> readPing(const Request &request);
+    std::optional<EchoReply> readPing(const Request &request, bool &fehlerGemeldet);
     std::optional<EchoReply> readPingError(const Request &request);
+    void alteFehlerVerwerfen();
     EchoRequestKey key(const Request &request) const { return {id_, request.seq, request.destination}; }
 
     int fd_;
     bool raw_;
     uint16_t id_; // network order; on a ping socket the kernel's, i.e. the local port
     uint16_t nextSeq_ = 1;
+    int ttl_ = -1; // as set on the socket; a new socket has the route's default
     std::optional<Sent> pending_; // of abschicken(), until nachsehen() has given its reply
 };
 
@@ -163,8 +165,11 @@ LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl
     if (ttl == 0 || ttl > 255)
         return {std::nullopt, failed(echo_status::BadOption)};
     const int ttlOption = ttl < 0 ? -1 : ttl; // -1 restores the route's default
-    if (::setsockopt(fd_, IPPROTO_IP, IP_TTL, &ttlOption, sizeof ttlOption) != 0)
-        return {std::nullopt, failed(echo_status::BadOption)};
+    if (ttlOption != ttl_) {
+        if (::setsockopt(fd_, IPPROTO_IP, IP_TTL, &ttlOption, sizeof ttlOption) != 0)
+            return {std::nullopt, failed(echo_status::BadOption)};
+        ttl_ = ttlOption;
+    }
 
     const uint16_t seq = htons(nextSeq_++);
     uint8_t packet[kIcmpHeaderSize] = {kEchoRequest, 0, 0, 0};
@@ -179,7 +184,18 @@ LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl
 
     const Request request{destination, seq, SteadyClock::now(), realNow(),
                           std::chrono::milliseconds(std::max(timeoutMs, 0))};
-    if (::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to) < 0)
+    auto senden = [&] {
+        return ::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+    };
+    ssize_t gesendet = senden();
+    if (gesendet < 0 && !raw_) {
+        // An ICMP error that came after its request was given up fails the next
+        // send on a ping socket, which then sends nothing. Such errors are old
+        // news: drop them and send again.
+        alteFehlerVerwerfen();
+        gesendet = senden();
+    }
+    if (gesendet < 0)
         return {std::nullopt, failed(statusForSendErrno(errno))};
     return {request, {}};
 }
@@ -228,10 +244,19 @@ std::optional<EchoReply> LinuxEchoHandle::nachsehen()
 std::optional<EchoReply> LinuxEchoHandle::readAnswer(const Request &request)
 {
     std::optional<EchoReply> reply;
-    if (!raw_)
-        reply = readPingError(request);
-    if (!reply)
-        reply = raw_ ? readRaw(request) : readPing(request);
+    if (raw_) {
+        reply = readRaw(request);
+    } else {
+        // Answers first: most reads find one, and then the error queue is not asked.
+        // A pending ICMP error fails the read of answers until the error queue
+        // has been read, so the answers are read again after it.
+        bool fehlerGemeldet = false;
+        reply = readPing(request, fehlerGemeldet);
+        if (!reply)
+            reply = readPingError(request);
+        if (!reply && fehlerGemeldet)
+            reply = readPing(request, fehlerGemeldet);
+    }
     // An answer read after its time was up (nachsehen() reads late) came too late.
     if (reply && std::chrono::milliseconds(reply->rtt) >= request.timeout)
         return failed(echo_status::ReqTimedOut);
@@ -286,13 +311,16 @@ struct Incoming {
 
 // A ping socket gets only echo replies whose identifier is its port, already
 // checksummed by the kernel; the sequence tells this request from earlier ones.
-std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request)
+std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request, bool &fehlerGemeldet)
 {
     Incoming in;
     for (;;) {
         const ssize_t n = in.receive(fd_, 0);
-        if (n < 0)
-            return std::nullopt; // drained, or a pending error that the error queue reports
+        if (n < 0) {
+            // Drained, or a pending error that the error queue reports.
+            fehlerGemeldet = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            return std::nullopt;
+        }
         if (size_t(n) < kIcmpHeaderSize || in.data[0] != kEchoReply
             || readU16(in.data + 6) != request.seq)
             continue;
@@ -313,6 +341,13 @@ std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
         if (const auto answer = errorQueueAnswer(in.data, size_t(n), numberFromInAddr(in.from.sin_addr),
                                                  in.control, in.msg.msg_controllen, key(request)))
             return replyFrom(request, answer->address, answer->status, receivedAt(in.msg));
+    }
+}
+
+void LinuxEchoHandle::alteFehlerVerwerfen()
+{
+    Incoming in;
+    while (in.receive(fd_, MSG_ERRQUEUE) >= 0) {
     }
 }
 

@@ -94,16 +94,23 @@ void ThreadWorkers::startZumTakt(Work work) { einreihen(std::move(work), true); 
 void ThreadWorkers::einreihen(Work work, bool zumTakt)
 {
     shared_->running.fetch_add(1);
-    std::lock_guard lock(shared_->poolMutex);
-    shared_->queue.push_back({std::move(work), zumTakt});
-    // Every waiting piece needs a thread of its own, so that none waits for
-    // another's (possibly long) work while the pool may still grow.
-    if (int(shared_->queue.size()) > shared_->idle && shared_->threads < shared_->maxThreads) {
-        ++shared_->threads;
-        std::thread(poolThread, shared_).detach();
-    } else {
-        shared_->wake.notify_one();
+    bool wecken = false;
+    {
+        std::lock_guard lock(shared_->poolMutex);
+        shared_->queue.push_back({std::move(work), zumTakt});
+        // Every waiting piece needs a thread of its own, so that none waits for
+        // another's (possibly long) work while the pool may still grow.
+        if (int(shared_->queue.size()) > shared_->idle && shared_->threads < shared_->maxThreads) {
+            ++shared_->threads;
+            std::thread(poolThread, shared_).detach();
+        } else {
+            wecken = true;
+        }
     }
+    // Woken once the lock is free, so that the thread does not wake only to
+    // wait for it.
+    if (wecken)
+        shared_->wake.notify_one();
 }
 
 namespace {

@@ -189,6 +189,7 @@ private slots:
         QTest::newRow("distribution kernel") << "6.1.0-13-amd64" << 6 << 1;
         QTest::newRow("two digits") << "5.15.90.1-microsoft-standard-WSL2" << 5 << 15;
         QTest::newRow("unreadable") << "weird" << 0 << 0;
+        QTest::newRow("no minor number") << "6.x-custom" << 0 << 0;
     }
     void kernelVersion()
     {

@@ -176,6 +176,22 @@ private slots:
         QCOMPARE(taktAusMessung(ticks, mikrosekunden), mhz);
     }
 
+    void clockFromCpuinfo_data()
+    {
+        QTest::addColumn<QByteArray>("cpuinfo");
+        QTest::addColumn<double>("mhz");
+        QTest::newRow("first processor's line") << QByteArray("processor\t: 0\nmodel name\t: X\ncpu MHz\t\t: 2400.125\n\nprocessor\t: 1\ncpu MHz\t\t: 800.000\n") << 2400.125;
+        QTest::newRow("no clock line (arm)") << QByteArray("processor\t: 0\nBogoMIPS\t: 50.00\n") << 0.0;
+        QTest::newRow("a line without a number, then one with") << QByteArray("cpu MHz\t: unknown\ncpu MHz\t: 1800\n") << 1800.0;
+        QTest::newRow("empty") << QByteArray() << 0.0;
+    }
+    void clockFromCpuinfo()
+    {
+        QFETCH(QByteArray, cpuinfo);
+        QFETCH(double, mhz);
+        QCOMPARE(mhzAusCpuinfo(cpuinfo), mhz);
+    }
+
     // The zone's offset is asked once per minute of UTC time; a new offset
     // (summer time, another zone) shows from the first reading of its minute.
     void localTimeAsksTheZoneOncePerMinute()

@@ -1,7 +1,6 @@
 #include "platform/linux/linux_clock.h"
 
 #include <QFile>
-#include <QRegularExpression>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -29,16 +28,34 @@ double nominalMhz()
         }
     }
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
-    if (cpuinfo.open(QIODevice::ReadOnly)) {
-        static const QRegularExpression mhz(QStringLiteral(R"(cpu MHz\s*:\s*([0-9.]+))"));
-        const auto match = mhz.match(QString::fromLatin1(cpuinfo.readAll()));
-        if (match.hasMatch())
-            return match.captured(1).toDouble();
-    }
+    if (cpuinfo.open(QIODevice::ReadOnly))
+        return mhzAusCpuinfo(cpuinfo.readAll());
     return 0;
 }
 
 } // namespace
+
+double mhzAusCpuinfo(const QByteArray &cpuinfo)
+{
+    // The first processor's line "cpu MHz\t\t: 2400.000".
+    for (const QByteArray &zeile : cpuinfo.split('\n')) {
+        if (!zeile.startsWith("cpu MHz"))
+            continue;
+        const qsizetype doppelpunkt = zeile.indexOf(':');
+        if (doppelpunkt < 0)
+            continue;
+        const QByteArray wert = zeile.mid(doppelpunkt + 1).trimmed();
+        qsizetype ende = 0;
+        while (ende < wert.size() && ((wert[ende] >= '0' && wert[ende] <= '9') || wert[ende] == '.'))
+            ++ende;
+        if (ende == 0)
+            continue;
+        bool ok = false;
+        const double mhz = wert.left(ende).toDouble(&ok);
+        return ok ? mhz : 0;
+    }
+    return 0;
+}
 
 double taktAusMessung(uint64_t ticks, double mikrosekunden)
 {

@@ -2,11 +2,14 @@
 
 #include "platform/clock.h"
 
+#include <QByteArray>
 #include <functional>
 #include <mutex>
 
 namespace quovex::platform {
 
+/** The clock in MHz that /proc/cpuinfo gives for the first processor; 0 when it gives none. */
+double mhzAusCpuinfo(const QByteArray &cpuinfo);
 /** Clock in MHz from `ticks` counted over `mikrosekunden` of measured time;
  *  0 when no time passed. */
 double taktAusMessung(uint64_t ticks, double mikrosekunden);

@@ -1,8 +1,8 @@
 #include "platform/linux/linux_host_facts.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <grp.h>
+#include <optional>
 #include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -83,11 +83,24 @@ bool LinuxHostFacts::isAdmin()
 
 HostFacts::Version versionAusRelease(const QString &release)
 {
-    static const QRegularExpression muster(QStringLiteral("^(\\d+)\\.(\\d+)"));
-    const QRegularExpressionMatch m = muster.match(release);
-    if (!m.hasMatch())
+    // "6.1.0-13-amd64": the digits before the first dot and those after it.
+    qsizetype i = 0;
+    auto zahl = [&]() -> std::optional<int> {
+        const qsizetype anfang = i;
+        while (i < release.size() && i - anfang < 9 && release[i] >= u'0' && release[i] <= u'9')
+            ++i;
+        if (i == anfang)
+            return std::nullopt;
+        return release.mid(anfang, i - anfang).toInt();
+    };
+    const std::optional<int> major = zahl();
+    if (!major || i >= release.size() || release[i] != u'.')
         return {};
-    return {m.captured(1).toInt(), m.captured(2).toInt()};
+    ++i;
+    const std::optional<int> minor = zahl();
+    if (!minor)
+        return {};
+    return {*major, *minor};
 }
 
 HostFacts::Version LinuxHostFacts::systemVersion()

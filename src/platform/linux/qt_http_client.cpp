@@ -6,6 +6,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
+#include <malloc.h>
 #include <memory>
 
 namespace quovex::platform {
@@ -14,8 +15,12 @@ namespace {
 constexpr qint64 kBlock = 1024;
 }
 
-HttpClient::Response QtHttpClient::get(const Request &request)
+namespace {
+
+HttpClient::Response holen(const HttpClient::Request &request)
 {
+    using Response = HttpClient::Response;
+    using Outcome = HttpClient::Outcome;
     Response response;
     QNetworkAccessManager manager;
     manager.setProxy(QNetworkProxy::NoProxy);
@@ -89,6 +94,18 @@ HttpClient::Response QtHttpClient::get(const Request &request)
     response.outcome = Outcome::Ok;
     if (reply->error() != QNetworkReply::NoError)
         response.error = reply->errorString();
+    return response;
+}
+
+} // namespace
+
+HttpClient::Response QtHttpClient::get(const Request &request)
+{
+    Response response = holen(request);
+    // A fetch allocates much (the manager, its connection, the page) for a
+    // short time; what the allocator kept of it goes back to the system, as it
+    // would not be used again before the next fetch, an hour later.
+    ::malloc_trim(0);
     return response;
 }
 

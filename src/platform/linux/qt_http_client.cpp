@@ -12,10 +12,8 @@
 namespace quovex::platform {
 
 namespace {
-constexpr qint64 kBlock = 1024;
-}
 
-namespace {
+constexpr qint64 kBlock = 1024;
 
 HttpClient::Response holen(const HttpClient::Request &request)
 {

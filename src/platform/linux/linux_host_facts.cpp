@@ -87,7 +87,7 @@ HostFacts::Version versionAusRelease(const QString &release)
     qsizetype i = 0;
     auto zahl = [&]() -> std::optional<int> {
         const qsizetype anfang = i;
-        while (i < release.size() && i - anfang < 9 && release[i] >= u'0' && release[i] <= u'9')
+        while (i < release.size() && release[i] >= u'0' && release[i] <= u'9')
             ++i;
         if (i == anfang)
             return std::nullopt;

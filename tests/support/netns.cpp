@@ -362,6 +362,23 @@ void NetLab::addVeth(const Namespace &a, const QString &nameA, const Namespace &
             check(run({"ip", "link", "set", name, "up"}), "ip link set up " + name);
         }
     }
+    // "Up" is not yet "ready": until the kernel's link watch has run, an end has
+    // the noop queue and drops what is sent, the first ARP request too, whose
+    // retry comes a second later. Wait until both ends report state UP with
+    // their real queue, so that a test's first echo does not time out.
+    using namespace std::chrono;
+    for (const auto &[ns, name] : {std::pair{a, nameA}, std::pair{b, nameB}}) {
+        const QStringList ready{"sh", "-c",
+                                "ip -o link show dev " + name + " | grep -v 'qdisc noop' | grep -q 'state UP'"};
+        const auto deadline = steady_clock::now() + seconds(10);
+        while ((ns.holder > 0 ? runIn(ns, ready) : run(ready)) != 0) {
+            if (steady_clock::now() > deadline) {
+                errno = 0;
+                fail(("veth end " + name + " did not come up").toStdString());
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+    }
 }
 
 bool NetLab::setSysctlIn(const Namespace &ns, const QString &name, const QString &value)

@@ -78,7 +78,8 @@ public:
     Namespace newNamespace();
     /** A veth pair: `nameA` in namespace `a`, `nameB` in `b`; a null namespace
      *  (holder -1) means the test process's own private namespace. Both ends are
-     *  up, without addresses. Aborts when `ip` refuses. */
+     *  up and ready to carry packets, without addresses. Aborts when `ip`
+     *  refuses or an end does not come up. */
     void addVeth(const Namespace &a, const QString &nameA, const Namespace &b, const QString &nameB);
     /** Writes a sysctl inside another namespace of this lab. */
     bool setSysctlIn(const Namespace &ns, const QString &name, const QString &value);

@@ -371,7 +371,7 @@ void NetLab::addVeth(const Namespace &a, const QString &nameA, const Namespace &
         const QStringList ready{"sh", "-c",
                                 "ip -o link show dev " + name + " | grep -v 'qdisc noop' | grep -q 'state UP'"};
         const auto deadline = steady_clock::now() + seconds(10);
-        while ((ns.holder > 0 ? runIn(ns, ready) : run(ready)) != 0) {
+        while (runIn(ns, ready) != 0) { // a null namespace runs it in ours
             if (steady_clock::now() > deadline) {
                 errno = 0;
                 fail(("veth end " + name + " did not come up").toStdString());

@@ -4,6 +4,7 @@
 #include "diagnostics/trace.h"
 
 #include <QTime>
+#include <utility>
 
 namespace quovex::core {
 
@@ -34,7 +35,7 @@ Neustart::Neustart(Monitor &monitor, platform::Reboot *reboot) : m(monitor), reb
 void Neustart::restzeitBerechnen()
 {
     zeit_bis_neustart = neustartDauerMs(m.cfg.sb_neustart_niv_s)
-        - m.pc_ist_offline_seit_time.msecsTo(m.svc.clock.now());
+        - int64_t(platform::elapsedMs(m.svc.clock.zeitMs(), countdownStart_));
 }
 
 void Neustart::b4Setzen()
@@ -46,9 +47,38 @@ void Neustart::b4Setzen()
 
 void Neustart::knopf(int status)
 {
+    // Once the connection is back, hiding the window or restarting at once
+    // would restart a machine that is online.
+    if ((status == 5 || status == 6) && !m.pc_ist_offline_b) {
+        debug_ausgabe(QStringLiteral("restart button while online: this restart cancelled"), kKanal);
+        status = 3;
+    }
     m.neustart_status_i = status;
     if (fenster.verbergen)
         fenster.verbergen();
+}
+
+void Neustart::fensterGeschlossen()
+{
+    debug_ausgabe(QStringLiteral("restart window closed: this restart cancelled"), kKanal);
+    knopf(3);
+}
+
+void Neustart::abbrechen(const QString &grund)
+{
+    debug_ausgabe(grund, kKanal);
+    m.neustart_status_i = 0;
+    if (fenster.zerstoeren)
+        fenster.zerstoeren();
+}
+
+void Neustart::zuruecksetzen()
+{
+    const bool aktiv = m.neustart_status_i > 1 || (fenster.existiert && fenster.existiert());
+    *abgelehnt_ = false;
+    if (aktiv)
+        abbrechen(QStringLiteral("forced results ended: restart reset"));
+    m.neustart_status_i = m.cfg.expertenmodus_b && m.cfg.restart_b ? 1 : 0;
 }
 
 void Neustart::schritt()
@@ -60,8 +90,20 @@ void Neustart::schritt()
         if (fenster.zerstoeren)
             fenster.zerstoeren();
     }
+    const int vorher = std::exchange(statusNachSchritt_, status);
     if (!m.cfg.restart_b || !m.cfg.expertenmodus_b)
         return;
+    // Armed again after a countdown means the connection is back: a window
+    // still up would only invite a restart of a machine that is online.
+    if (status == 1 && vorher > 1 && fenster.existiert && fenster.existiert()) {
+        debug_ausgabe(QStringLiteral("connection back: restart window closed"), kKanal);
+        if (fenster.zerstoeren)
+            fenster.zerstoeren();
+    }
+    if (status == 6 && *abgelehnt_) {
+        *abgelehnt_ = false;
+        abbrechen(QStringLiteral("restart refused: this restart cancelled"));
+    }
 
     const bool diagnose = m.diagnose_offen_b && umfeld.cbNeustart && umfeld.cbNeustart()
         && umfeld.diagnoseZeile;
@@ -81,6 +123,8 @@ void Neustart::schritt()
     if (m.offline_i == 5 && status == 1) {
         status = 2;
         m.pc_ist_offline_seit_time = m.svc.clock.now();
+        countdownStart_ = m.svc.clock.zeitMs();
+        *abgelehnt_ = false;
         if (fenster.zeigen)
             fenster.zeigen();
         neustart_blink_i = 1;
@@ -98,7 +142,7 @@ void Neustart::schritt()
             fenster.farbe(neustart_blink_i == 2 ? kWeiss : kRot);
         restzeitBerechnen();
         b4Setzen();
-        if (zeit_bis_neustart < 0)
+        if (zeit_bis_neustart < 0 && m.pc_ist_offline_b)
             status = 6;
     }
     if (status == 3) {
@@ -113,15 +157,20 @@ void Neustart::schritt()
             umfeld.optionenHakenAus();
         if (fenster.zerstoeren)
             fenster.zerstoeren();
+        // Saved now: a crash must not bring back a restart the user switched off.
+        if (m.hooks.inispeichern)
+            m.hooks.inispeichern();
     }
     if (status == 5) {
         if (fenster.zerstoeren)
             fenster.zerstoeren();
         restzeitBerechnen();
-        if (zeit_bis_neustart < 0)
+        if (zeit_bis_neustart < 0 && m.pc_ist_offline_b)
             status = 6;
     }
-    if (status == 6) {
+    // Never while the connection answers: the next confirmed online cycle arms
+    // the restart again.
+    if (status == 6 && m.pc_ist_offline_b) {
         // Saved once per request actually sent below, not every cycle.
         const bool darf = anfrageErlaubt();
         if (darf && m.hooks.inispeichern)
@@ -141,6 +190,7 @@ void Neustart::schritt()
     }
     if (diagnose)
         umfeld.diagnoseZeile(QStringLiteral("zeit_bis_neustart: ") + countdownText(zeit_bis_neustart));
+    statusNachSchritt_ = status;
 }
 
 bool Neustart::anfrageErlaubt() const
@@ -159,13 +209,14 @@ bool Neustart::MyExitWindows()
     *offen_ = true;
     debug_ausgabe(QStringLiteral("MyExitWindows: restart requested"), kKanal);
     platform::Clock *uhr = &m.svc.clock;
-    reboot_->neustartAnfordern([offen = offen_, abgelehnt = antwortZeit_, hat = hatAntwort_,
-                                uhr](bool ok, const QString &fehler) {
+    reboot_->neustartAnfordern([offen = offen_, antwortZeit = antwortZeit_, hat = hatAntwort_,
+                                abgelehnt = abgelehnt_, uhr](bool ok, const QString &fehler) {
         *offen = false;
-        // A refused request, and one taken but not carried out, is sent again
-        // only after the pause.
+        // A refusal (or the user's cancel at the system's prompt) cancels this
+        // restart; a request taken but not carried out is sent again after the pause.
         *hat = true;
-        *abgelehnt = uhr->zeitMs();
+        *antwortZeit = uhr->zeitMs();
+        *abgelehnt = !ok;
         debug_ausgabe(ok ? QStringLiteral("MyExitWindows: restart accepted")
                          : QStringLiteral("MyExitWindows: restart refused: ") + fehler,
                       kKanal);

@@ -50,7 +50,7 @@ public:
 
     NeustartFenster fenster;
     NeustartUmfeld umfeld;
-    /** Least time between a refused or failed restart request and the next. */
+    /** Least time between a request the system took but did not carry out and the next. */
     int wiederholungMs = 60000;
 
     int neustart_blink_i = 1;
@@ -58,11 +58,20 @@ public:
 
     /** One run of the restart step (cycle step 15). */
     void schritt();
-    /** Buttons B2..B5: set the state 3..6 and hide the window. */
+    /** Buttons B2..B5: set the state 3..6 and hide the window. B4 and B5 count
+     *  only while the connection is still offline; otherwise they cancel this
+     *  restart as B2 does. */
     void B2Click() { knopf(3); }
     void B3Click() { knopf(4); }
     void B4Click() { knopf(5); }
     void B5Click() { knopf(6); }
+    /** The window was closed by other means than its buttons (the window
+     *  manager): cancels this restart as B2 does. */
+    void fensterGeschlossen();
+    /** Ends whatever the restart is doing and arms it again: a countdown or a
+     *  request that came from results the diagnostics window forced must not
+     *  go on once they are no longer forced. */
+    void zuruecksetzen();
 
     /** Warning beep and one restart request; false when a request is still
      *  unanswered or the last answer is younger than `wiederholungMs`. */
@@ -71,6 +80,7 @@ public:
 
 private:
     void knopf(int status);
+    void abbrechen(const QString &grund);
     bool anfrageErlaubt() const;
     void restzeitBerechnen();
     void b4Setzen();
@@ -80,6 +90,15 @@ private:
     std::shared_ptr<bool> offen_ = std::make_shared<bool>(false);
     std::shared_ptr<uint32_t> antwortZeit_ = std::make_shared<uint32_t>(0);
     std::shared_ptr<bool> hatAntwort_ = std::make_shared<bool>(false);
+    /** The last request was refused (or the user cancelled at the system's
+     *  prompt); the next step cancels this restart. */
+    std::shared_ptr<bool> abgelehnt_ = std::make_shared<bool>(false);
+    /** zeitMs() when the window was shown: the countdown runs on the monotonic
+     *  clock, so time the machine spends suspended does not count. */
+    uint32_t countdownStart_ = 0;
+    /** The state as the last step left it; the connection state arms the
+     *  restart again between two steps. */
+    int statusNachSchritt_ = 0;
 };
 
 } // namespace quovex::core

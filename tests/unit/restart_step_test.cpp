@@ -3,6 +3,7 @@
 
 #include "core/restart_step.h"
 #include "display_fixture.h"
+#include "trace_capture.h"
 
 #include <QtTest>
 
@@ -53,6 +54,7 @@ struct Rig : testing::MonitorFixture {
         n.umfeld.optionenHakenAus = [this] { ++haken; };
         n.umfeld.testMeldung = [this](const QString &t) { testMeldungen << t; };
         m.hooks.inispeichern = [this] { ++gespeichert; };
+        m.pc_ist_offline_b = true; // the connection is lost unless a test brings it back
     }
     /** One cycle `ms` after the last with the given offline count. */
     void zyklus(int offline, uint32_t ms = 1000)
@@ -85,8 +87,15 @@ private slots:
     void knoepfe();
     void normalmodusBeendet();
     void verbindungZurueckHaeltAn();
+    void knoepfeNachRueckkehrBrechenAb_data();
+    void knoepfeNachRueckkehrBrechenAb();
+    void nieWaehrendOnline();
+    void ruhezustandZaehltNicht();
     void anfrageNurEinmalBisZurAntwort();
+    void ablehnungBrichtAb();
+    void fensterGeschlossenBrichtAb();
     void diagnosefensterZeigtMeldungStattNeustart();
+    void zuruecksetzenNachErzwungenem();
 };
 
 void RestartStepTest::countdownText_data()
@@ -157,10 +166,11 @@ void RestartStepTest::knoepfe_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("restartAn");
     QTest::addColumn<int>("anfragenSofort");
-    QTest::newRow("B2 cancels this restart") << 2 << 0 << true << 0;
-    QTest::newRow("B3 cancels and disables") << 3 << 0 << false << 0;
-    QTest::newRow("B4 hides, countdown runs") << 4 << 5 << true << 0;
-    QTest::newRow("B5 restarts in the next cycle") << 5 << 6 << true << 1;
+    QTest::addColumn<int>("gespeichert");
+    QTest::newRow("B2 cancels this restart") << 2 << 0 << true << 0 << 0;
+    QTest::newRow("B3 cancels, disables and saves at once") << 3 << 0 << false << 0 << 1;
+    QTest::newRow("B4 hides, countdown runs") << 4 << 5 << true << 0 << 0;
+    QTest::newRow("B5 saves and restarts in the next cycle") << 5 << 6 << true << 1 << 1;
 }
 
 void RestartStepTest::knoepfe()
@@ -169,6 +179,7 @@ void RestartStepTest::knoepfe()
     QFETCH(int, status);
     QFETCH(bool, restartAn);
     QFETCH(int, anfragenSofort);
+    QFETCH(int, gespeichert);
     Rig r;
     r.bisZumFenster();
     r.zyklus(6, 10000); // 20 s left
@@ -184,7 +195,7 @@ void RestartStepTest::knoepfe()
     QCOMPARE(r.m.cfg.restart_b, restartAn);
     QCOMPARE(r.haken, restartAn ? 0 : 1);
     QCOMPARE(r.reboot.anfragen, anfragenSofort);
-    QCOMPARE(r.gespeichert, anfragenSofort);
+    QCOMPARE(r.gespeichert, gespeichert);
     if (knopf == 4) {
         QVERIFY(!r.existiert);
         r.zyklus(8, 19000); // 0 left
@@ -216,12 +227,82 @@ void RestartStepTest::verbindungZurueckHaeltAn()
 {
     Rig r;
     r.bisZumFenster();
-    r.m.neustart_status_i = 1; // the connection state's doing on a confirmed online cycle
+    // The connection state's doing on a confirmed online cycle.
+    r.m.neustart_status_i = 1;
+    r.m.pc_ist_offline_b = false;
     r.farben.clear();
     r.zyklus(0, 60000);
     QCOMPARE(r.m.neustart_status_i, 1);
-    QVERIFY(r.farben.isEmpty()); // no more blinking
+    QVERIFY(!r.existiert); // the window goes with the loss
+    QVERIFY(r.farben.isEmpty());
     QCOMPARE(r.reboot.anfragen, 0);
+
+    // A window shown for a look (diagnostics) while armed and online stays.
+    r.existiert = r.sichtbar = true;
+    r.zyklus(0);
+    QVERIFY(r.existiert);
+}
+
+void RestartStepTest::knoepfeNachRueckkehrBrechenAb_data()
+{
+    QTest::addColumn<int>("knopf");
+    QTest::newRow("B4 hide and restart") << 4;
+    QTest::newRow("B5 restart now") << 5;
+}
+
+void RestartStepTest::knoepfeNachRueckkehrBrechenAb()
+{
+    // The first answer is in, not yet confirmed: the state still counts down.
+    QFETCH(int, knopf);
+    Rig r;
+    r.bisZumFenster();
+    r.m.pc_ist_offline_b = false;
+    knopf == 4 ? r.n.B4Click() : r.n.B5Click();
+    r.zyklus(0);
+    QCOMPARE(r.m.neustart_status_i, 0); // as "cancel this restart"
+    QVERIFY(!r.existiert);
+    r.m.pc_ist_offline_b = true; // lost again at once: the same loss brings nothing
+    r.zyklus(99, 60000);
+    QCOMPARE(r.reboot.anfragen, 0);
+    QCOMPARE(r.gespeichert, 0);
+}
+
+void RestartStepTest::nieWaehrendOnline()
+{
+    // The newest echo was answered, not yet confirmed as online.
+    Rig r;
+    r.bisZumFenster();
+    r.m.pc_ist_offline_b = false;
+    r.zyklus(0, 31000); // the countdown is over
+    QCOMPARE(r.m.neustart_status_i, 2);
+    r.m.neustart_status_i = 6; // "restart now" from before the answer
+    r.zyklus(0);
+    QCOMPARE(r.reboot.anfragen, 0);
+    QCOMPARE(r.gespeichert, 0);
+    r.m.pc_ist_offline_b = true; // lost again
+    r.zyklus(6);
+    QCOMPARE(r.reboot.anfragen, 1);
+}
+
+void RestartStepTest::ruhezustandZaehltNicht()
+{
+    // The machine sleeps for an hour during the countdown (B4 and shown window
+    // alike): the wall clock jumps, the monotonic clock does not.
+    for (bool versteckt : {false, true}) {
+        Rig r;
+        r.bisZumFenster();
+        if (versteckt)
+            r.n.B4Click();
+        r.zyklus(6, 10000); // 20 s left
+        r.clock.dateTime = r.clock.dateTime.addSecs(3600);
+        r.zyklus(7, 1000);
+        QCOMPARE(r.m.neustart_status_i, versteckt ? 5 : 2);
+        QCOMPARE(r.reboot.anfragen, 0);
+        if (!versteckt)
+            QCOMPARE(r.b4, QStringLiteral("in: 00:19"));
+        r.zyklus(8, 19001);
+        QCOMPARE(r.reboot.anfragen, 1);
+    }
 }
 
 void RestartStepTest::anfrageNurEinmalBisZurAntwort()
@@ -233,12 +314,56 @@ void RestartStepTest::anfrageNurEinmalBisZurAntwort()
         r.zyklus(99);
     QCOMPARE(r.reboot.anfragen, 1); // unanswered: no second request
     QCOMPARE(r.gespeichert, 1);
-    r.reboot.antworten(false);
+    // Taken but the machine still runs: asked again, not before the pause.
+    r.reboot.antworten(true);
     r.zyklus(99, 58000);
-    QCOMPARE(r.reboot.anfragen, 1); // refused less than a minute ago
+    QCOMPARE(r.reboot.anfragen, 1);
     r.zyklus(99, 2001);
     QCOMPARE(r.reboot.anfragen, 2);
     QCOMPARE(r.m.neustart_status_i, 6);
+}
+
+void RestartStepTest::ablehnungBrichtAb()
+{
+    // Refused by the system, or cancelled by the user at its password prompt.
+    testing::TraceCapture spur;
+    Rig r;
+    r.bisZumFenster();
+    r.n.B5Click();
+    r.zyklus(6);
+    QCOMPARE(r.reboot.anfragen, 1);
+    r.reboot.antworten(false);
+    r.zyklus(7);
+    QCOMPARE(r.m.neustart_status_i, 0);
+    QVERIFY(!r.existiert);
+    QCOMPARE(spur.starting(QStringLiteral("restart refused")).size(), 1);
+    for (int i = 8; i < 20; ++i)
+        r.zyklus(i, 60000);
+    QCOMPARE(r.reboot.anfragen, 1); // no prompt every minute
+
+    // The next loss arms it anew, unaffected by the old refusal.
+    r.m.neustart_status_i = 1;
+    r.zyklus(0);
+    for (int i = 1; i <= 5; ++i)
+        r.zyklus(i);
+    r.zyklus(6, 31000);
+    QCOMPARE(r.reboot.anfragen, 2);
+    QCOMPARE(r.m.neustart_status_i, 6);
+}
+
+void RestartStepTest::fensterGeschlossenBrichtAb()
+{
+    testing::TraceCapture spur;
+    Rig r;
+    r.bisZumFenster();
+    r.n.fensterGeschlossen();
+    QVERIFY(!r.sichtbar);
+    r.zyklus(6);
+    QCOMPARE(r.m.neustart_status_i, 0);
+    QVERIFY(!r.existiert);
+    r.zyklus(7, 60000);
+    QCOMPARE(r.reboot.anfragen, 0);
+    QCOMPARE(spur.starting(QStringLiteral("restart window closed")).size(), 1);
 }
 
 void RestartStepTest::diagnosefensterZeigtMeldungStattNeustart()
@@ -250,6 +375,32 @@ void RestartStepTest::diagnosefensterZeigtMeldungStattNeustart()
     r.zyklus(99);
     QCOMPARE(r.testMeldungen, QStringList{QStringLiteral("Neustart wäre jetzt!!")});
     QCOMPARE(r.reboot.anfragen, 0);
+}
+
+void RestartStepTest::zuruecksetzenNachErzwungenem()
+{
+    // A test with forced offline results reached "restart now"; the forcing
+    // ends (switch off or window closed) while the real line is fine.
+    for (int stand : {2, 5, 6}) {
+        Rig r;
+        r.m.diagnose_offen_b = true;
+        r.bisZumFenster();
+        r.m.neustart_status_i = stand;
+        r.zyklus(6, 31000);
+        r.n.zuruecksetzen();
+        r.m.diagnose_offen_b = false;
+        QCOMPARE(r.m.neustart_status_i, 1);
+        QVERIFY(!r.existiert);
+        r.m.pc_ist_offline_b = false;
+        r.zyklus(0, 60000);
+        QCOMPARE(r.reboot.anfragen, 0);
+    }
+    // Restart switched off: not armed.
+    Rig s;
+    s.m.cfg.restart_b = false;
+    s.m.neustart_status_i = 6;
+    s.n.zuruecksetzen();
+    QCOMPARE(s.m.neustart_status_i, 0);
 }
 
 QTEST_GUILESS_MAIN(RestartStepTest)

@@ -4,6 +4,8 @@
 #include "presentation/colors.h"
 #include "presentation/language.h"
 
+#include <QCloseEvent>
+
 namespace quovex::presentation {
 
 TQuovex_restart::TQuovex_restart(const Language &sprache, QRect bildschirm, QWidget *parent)
@@ -43,6 +45,13 @@ void TQuovex_restart::setFarbe(uint32_t bbggrr)
 
 void TQuovex_restart::setB4Text(const QString &text) { B4->setText(text); }
 
+void TQuovex_restart::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (geschlossen)
+        geschlossen();
+}
+
 } // namespace quovex::presentation
 
 namespace quovex::presentation {
@@ -58,6 +67,7 @@ RestartFensterHalter::RestartFensterHalter(core::Neustart &n, const Language &sp
             fenster_->B3Click = [&n] { n.B3Click(); };
             fenster_->B4Click = [&n] { n.B4Click(); };
             fenster_->B5Click = [&n] { n.B5Click(); };
+            fenster_->geschlossen = [&n] { n.fensterGeschlossen(); };
         }
         fenster_->show();
         fenster_->raise();

@@ -26,11 +26,16 @@ public:
 
     /** B2..B5 clicked: the handlers of the restart step. */
     std::function<void()> B2Click, B3Click, B4Click, B5Click;
+    /** Closed by the window manager (not hidden by the program). */
+    std::function<void()> geschlossen;
 
     void setFarbe(uint32_t bbggrr);
     void setB4Text(const QString &text);
 
     QPushButton *B2, *B3, *B4, *B5;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 };
 
 } // namespace quovex::presentation

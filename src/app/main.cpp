@@ -133,6 +133,7 @@ int main(int argc, char **argv)
         else
             neustart.fenster.zeigen();
     };
+    fenster.diagnose.umgebung.erzwungenEnde = [&neustart] { neustart.zuruecksetzen(); };
     fenster.diagnoseZeile = [](const QString &text) { debug_ausgabe(text, diagnostics::Kanal::keiner); };
     store.startLaden(); // applies the loaded language
 
@@ -194,9 +195,10 @@ int main(int argc, char **argv)
 
     timer1.start(1000);
     const int rc = app.exec();
-    // The options window (left open at the session's end) goes before the
-    // monitor it points to.
+    // The options and diagnostics windows (left open at the session's end) go
+    // before the monitor and the restart they point to.
     delete fenster.optionen.data();
+    delete fenster.Quovex_debug();
     // The grab goes with the connection anyway, but a borrowed key code would not.
     hotkey.aufraeumen();
     // Workers still out (a page fetch may take 30 s) use the services above;

@@ -19,6 +19,8 @@ struct DiagnoseUmgebung {
     /** Restart countdown window: create it when missing, toggle its visibility. */
     std::function<void()> form4Umschalten;
     std::function<void(bool)> registryLeeren; ///< the store's "remove after every save"
+    /** Forced offline results ended or the window closed: reset the restart. */
+    std::function<void()> erzwungenEnde;
     QString phpSeite = phpTestseite();        ///< page of the "php" button
     QString oeffentlicherName = QStringLiteral("example.com"); ///< host of "GetIpAddressByName"
 

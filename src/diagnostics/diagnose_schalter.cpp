@@ -34,6 +34,8 @@ void DiagnoseSchalter::schliessen()
     TraceRouter::instance().detach();
     offen_ = false;
     erzwungenUebernehmen();
+    if (erzwungenEnde)
+        erzwungenEnde();
 }
 
 bool DiagnoseSchalter::an(int kanal) const
@@ -46,8 +48,8 @@ void DiagnoseSchalter::klick(int kanal, bool ein)
     if (!offen_)
         return;
     TraceRouter::instance().setSwitch(kanal, ein);
-    if (kanal == kOnline || kanal == kOffline)
-        erzwungenUebernehmen();
+    if ((kanal == kOnline || kanal == kOffline) && erzwungenUebernehmen() && erzwungenEnde)
+        erzwungenEnde();
     // Both boxes have the same handler: the flag follows the collection switch.
     if (kanal == kIpsammlung || kanal == kDebugWanip)
         m_.ipsammlung_b = an(kIpsammlung);
@@ -55,10 +57,12 @@ void DiagnoseSchalter::klick(int kanal, bool ein)
         registryLeeren(ein);
 }
 
-void DiagnoseSchalter::erzwungenUebernehmen()
+bool DiagnoseSchalter::erzwungenUebernehmen()
 {
+    const bool warOffline = m_.cb_offlineschalten;
     m_.cb_onlineschalten = an(kOnline);
     m_.cb_offlineschalten = an(kOffline);
+    return warOffline && !m_.cb_offlineschalten;
 }
 
 QString DiagnoseSchalter::beschriftung(int kanal)

@@ -23,6 +23,9 @@ public:
     /** Second duty of cb_Registry: sets the store's "remove after every save".
      *  Called on clicks only, so the flag outlives the window. */
     std::function<void(bool)> registryLeeren;
+    /** Forced offline results were switched off, or the window closed: what
+     *  they set going (a restart countdown) must not act on real results. */
+    std::function<void()> erzwungenEnde;
 
     /** The window now exists: lines go to `sink`, every switch is at its start
      *  state and nothing is forced. ipsammlung_b and the store flag keep their values. */
@@ -43,7 +46,8 @@ public:
     static bool detail(int kanal);
 
 private:
-    void erzwungenUebernehmen();
+    /** Copies the forced switches to the monitor; true when forcing offline ended. */
+    bool erzwungenUebernehmen();
 
     core::Monitor &m_;
     bool offen_ = false;

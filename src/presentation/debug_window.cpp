@@ -41,6 +41,7 @@ TQuovex_debug::TQuovex_debug(core::Monitor &m, const DiagnoseDienste &dienste, Q
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("debug_panel"));
     schalter_.registryLeeren = dienste_.umgebung.registryLeeren;
+    schalter_.erzwungenEnde = dienste_.umgebung.erzwungenEnde;
     for (int k = 0; k < int(boxen_.size()); ++k) {
         auto *box = new QCheckBox(diagnostics::DiagnoseSchalter::beschriftung(k), panel_);
         const QString name = diagnostics::DiagnoseSchalter::beschriftung(k).section(u' ', 0, 0);

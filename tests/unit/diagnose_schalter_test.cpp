@@ -114,6 +114,34 @@ private slots:
         QCOMPARE(f.m.ipsammlung_b, ipsammlung);
     }
 
+    // A restart countdown that forced offline results set going must end with them.
+    void erzwungenEnde_data()
+    {
+        QTest::addColumn<QStringList>("klicks"); // "kanal=0/1", or "zu" for the window's closing
+        QTest::addColumn<int>("enden");
+        QTest::newRow("offline switched off") << QStringList{"offlineschalten=1", "offlineschalten=0"} << 1;
+        QTest::newRow("offline on, window closed") << QStringList{"offlineschalten=1", "zu"} << 1;
+        QTest::newRow("window closed, nothing forced") << QStringList{"zu"} << 1;
+        QTest::newRow("online switched off") << QStringList{"onlineschalten=1", "onlineschalten=0"} << 0;
+        QTest::newRow("offline switched on") << QStringList{"offlineschalten=1"} << 0;
+        QTest::newRow("both on, offline off") << QStringList{"onlineschalten=1", "offlineschalten=1", "offlineschalten=0"} << 1;
+    }
+    void erzwungenEnde()
+    {
+        QFETCH(QStringList, klicks);
+        QFETCH(int, enden);
+        int ende = 0; // outlives the switches, which close at their end
+        Fixture f;
+        f.schalter.erzwungenEnde = [&ende] { ++ende; };
+        for (const QString &k : klicks) {
+            if (k == QLatin1String("zu"))
+                f.schalter.schliessen();
+            else
+                f.schalter.klick(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
+        }
+        QCOMPARE(ende, enden);
+    }
+
     void erzwungen_data()
     {
         QTest::addColumn<Erzwungen>("schalter");

@@ -47,9 +47,9 @@ void LogindRebootTest::initTestCase()
 void LogindRebootTest::anfrageUndWiederholung_data()
 {
     QTest::addColumn<QString>("art");
-    QTest::newRow("refused, sent again a minute later") << "refuse";
+    QTest::newRow("refused: this restart is cancelled") << "refuse";
     QTest::newRow("unanswered, never sent twice") << "hold";
-    QTest::newRow("accepted") << "accept";
+    QTest::newRow("accepted but still running: sent again a minute later") << "accept";
 }
 
 void LogindRebootTest::anfrageUndWiederholung()
@@ -65,6 +65,7 @@ void LogindRebootTest::anfrageUndWiederholung()
     n.wiederholungMs = 60000;
     f.m.cfg.expertenmodus_b = f.m.cfg.restart_b = true;
     f.m.neustart_status_i = 6;
+    f.m.pc_ist_offline_b = true;
     auto zyklen = [&](int anzahl, uint32_t ms) {
         for (int i = 0; i < anzahl; ++i) {
             f.clock.advance(ms);
@@ -81,6 +82,10 @@ void LogindRebootTest::anfrageUndWiederholung()
     zyklen(1, 60000);
     if (art == QLatin1String("hold")) {
         QVERIFY(n.anfrageOffen());
+        QCOMPARE(aufrufe(datei).size(), 1);
+    } else if (art == QLatin1String("refuse")) {
+        QCOMPARE(f.m.neustart_status_i, 0);
+        QTest::qWait(500);
         QCOMPARE(aufrufe(datei).size(), 1);
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(aufrufe(datei).size(), 2, 20000);

@@ -98,6 +98,32 @@ e2e_no_buses() {
     export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
 }
 
+# e2e_system_bus: a private bus in place of the system bus, for a fake logind.
+e2e_system_bus() {
+    dbus-daemon --config-file="$(dirname "${BASH_SOURCE[0]}")/../support/private_bus.conf" \
+        --nofork --print-address=1 >"$work/bus" 2>"$work/bus.log" &
+    pids+=($!)
+    for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
+    [ -s "$work/bus" ] || fail "dbus-daemon did not start: $(cat "$work/bus.log")"
+    export DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus")
+}
+
+logind_pid=""
+# fake_logind MODE: (re)starts a fake logind on the private system bus that
+# answers Reboot with MODE (accept, refuse, hold); each call is a line in $work/calls.
+fake_logind() {
+    if [ -n "$logind_pid" ]; then
+        kill "$logind_pid"
+        wait "$logind_pid" 2>/dev/null || true
+    fi
+    : >"$work/logind.log"
+    "$tests/fake_logind" "$DBUS_SYSTEM_BUS_ADDRESS" "$work/calls" "$1" >"$work/logind.log" 2>&1 &
+    logind_pid=$!
+    pids+=("$logind_pid")
+    for _ in $(seq 100); do grep -q ready "$work/logind.log" 2>/dev/null && break; sleep 0.1; done
+    grep -q ready "$work/logind.log" || fail "fake logind did not start: $(cat "$work/logind.log")"
+}
+
 responder_pid=""
 # answer MS: the target `ziel` answers echoes after MS ms.
 answer() {

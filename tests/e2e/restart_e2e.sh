@@ -12,16 +12,8 @@ source "$(dirname "$0")/e2e_lib.sh"
 e2e_enter "$0" "Xvfb import unshare ip mount dbus-daemon xdotool" "screen_probe icmp_responder fake_logind" "$quovex" "$tests" "${3-}"
 e2e_display_test restart_e2e
 
-dbus-daemon --config-file="$(dirname "$(readlink -f "$0")")/../support/private_bus.conf" \
-    --nofork --print-address=1 >"$work/bus" 2>"$work/bus.log" &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/bus" ] && break; sleep 0.1; done
-[ -s "$work/bus" ] || fail "dbus-daemon did not start: $(cat "$work/bus.log")"
-export DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/bus")
-"$tests/fake_logind" "$DBUS_SYSTEM_BUS_ADDRESS" "$work/calls" accept >"$work/logind.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do grep -q ready "$work/logind.log" 2>/dev/null && break; sleep 0.1; done
-grep -q ready "$work/logind.log" || fail "fake logind did not start: $(cat "$work/logind.log")"
+e2e_system_bus
+fake_logind accept
 
 cat >"$conf" <<CONF
 [General]

@@ -96,13 +96,51 @@ QString GetHTML(platform::HttpClient *http, const QString &adresse, const GetHtm
                           .arg(options.timeoutMs),
                       diagnostics::Kanal::keiner);
         return {};
+    case platform::HttpClient::Outcome::CutShort:
+        // Part of a page is no page: what came may end before the address, or
+        // in the middle of it.
+        debug_ausgabe(response.capped
+                          ? QStringLiteral("GetHTML/Seite nach %1 Bytes abgeschnitten.").arg(options.maxBytes)
+                          : QStringLiteral("GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen."),
+                      diagnostics::Kanal::keiner);
+        return {};
     case platform::HttpClient::Outcome::Ok:
         break;
     }
-    if (response.capped)
-        debug_ausgabe(QStringLiteral("GetHTML/Seite nach %1 Bytes abgeschnitten.").arg(options.maxBytes),
-                      diagnostics::Kanal::keiner);
     return seiteAusBloecken(response.body);
+}
+
+bool kannOeffentlichSein(const QString &adresse)
+{
+    const QList<QStringView> gruppen = QStringView(adresse).split(u'.');
+    if (gruppen.size() != 4)
+        return false;
+    uint32_t zahl = 0;
+    for (QStringView gruppe : gruppen) {
+        bool ok = false;
+        const uint wert = gruppe.toUInt(&ok, 10);
+        if (!ok || wert > 255)
+            return false;
+        zahl = zahl << 8 | wert;
+    }
+    struct Bereich {
+        uint32_t netz;
+        int praefix;
+    };
+    static constexpr Bereich kNiemalsOeffentlich[] = {
+        {0x00000000, 8},  // "this network"
+        {0x0a000000, 8},  // private
+        {0x64400000, 10}, // shared address space of carrier-grade NAT
+        {0x7f000000, 8},  // loopback
+        {0xa9fe0000, 16}, // link-local
+        {0xac100000, 12}, // private
+        {0xc0a80000, 16}, // private
+        {0xffffffff, 32}, // limited broadcast
+    };
+    for (const Bereich &b : kNiemalsOeffentlich)
+        if ((zahl >> (32 - b.praefix)) == (b.netz >> (32 - b.praefix)))
+            return false;
+    return true;
 }
 
 void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlung)
@@ -138,8 +176,11 @@ void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlu
         if (zuKurz)
             break;
         // A well-formed address has exactly three dots; the count spares the
-        // check on pages full of dots.
-        if (kandidat.size() >= 7 && kandidat.count(u'.') == 3 && isipok(kandidat)) {
+        // check on pages full of dots. An address that can never be the public
+        // one (a router's or captive portal's page names the LAN side) is
+        // skipped like an invalid one.
+        if (kandidat.size() >= 7 && kandidat.count(u'.') == 3 && isipok(kandidat)
+            && kannOeffentlichSein(kandidat)) {
             debug_ausgabe(QStringLiteral("gültige IP(mipad):") + kandidat, diagnostics::Kanal::ipsammlung);
             if (sammlung)
                 *sammlung += kandidat + u';';

@@ -25,8 +25,9 @@ struct GetHtmlOptions {
     qint64 maxBytes = 1 << 20;
 };
 
-/** The page as text, empty on failure (reason on the trace). The body is taken
- *  in blocks of 1024 bytes, each up to its first zero byte. */
+/** The page as text, empty on failure (reason on the trace); only a whole
+ *  page with a 2xx status counts. The body is taken in blocks of 1024 bytes,
+ *  each up to its first zero byte. */
 QString GetHTML(platform::HttpClient *http, const QString &adresse,
                 const GetHtmlOptions &options = {});
 
@@ -35,11 +36,17 @@ QString GetHTML(platform::HttpClient *http, const QString &adresse,
  *  Latin-1 subset; only digits and dots matter afterwards. */
 QString seiteAusBloecken(const QByteArray &body);
 
+/** False for a dotted address (groups read as decimal, as isipok reads them)
+ *  that can never be the public one: private (10/8, 172.16/12, 192.168/16),
+ *  shared (100.64/10), loopback (127/8), link-local (169.254/16), 0/8 and
+ *  255.255.255.255; also false for a text that is no dotted address. */
+bool kannOeffentlichSein(const QString &adresse);
+
 /** Up to four valid address candidates of the pages scanned so far. */
 using IpSlots = std::array<QString, 4>;
 
-/** Scans one page text for address candidates and stores valid ones in the
- *  first free faecher. `n` numbers the attempt in the trace; `sammlung`, when
+/** Scans one page text for address candidates and stores valid ones that can
+ *  be a public address in the first free faecher. `n` numbers the attempt in the trace; `sammlung`, when
  *  given, collects every valid candidate followed by ";". */
 void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlung = nullptr);
 

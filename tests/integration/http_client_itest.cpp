@@ -43,7 +43,8 @@ void waitForClose(int fd, int ms)
             return;
 }
 
-/** Answers by path: /normal, /zero, /slow, /endless, /broken, /missing. */
+/** Answers by path: /normal, /zero, /slow, /endless, /broken, /moved, /loop,
+ *  /nowhere, /missing. */
 class PageServer {
 public:
     PageServer()
@@ -123,6 +124,14 @@ private:
             }
         } else if (path == "/broken") {
             sendAll(fd, ok + "Content-Length: 1000\r\n\r\nIP 9.8.7.6 und dann");
+        } else if (path == "/moved") {
+            sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: /normal\r\nConnection: close\r\n\r\n"
+                        "Moved: 10.9.8.7");
+        } else if (path == "/loop") {
+            sendAll(fd, "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 11\r\n"
+                        "Connection: close\r\n\r\nIP 9.8.7.6 ");
+        } else if (path == "/nowhere") {
+            sendAll(fd, "HTTP/1.1 302 Found\r\nConnection: close\r\n\r\nIP 9.8.7.6 hier");
         } else {
             sendAll(fd, "HTTP/1.1 404 Not Found\r\nConnection: close\r\n\r\n"
                         "<h1>Not Found</h1><address>Server at 10.9.8.7 Port 80</address>");
@@ -169,8 +178,14 @@ private slots:
             << "/zero" << 5000 << "vorzweiter Block" << "";
         QTest::newRow("slow page gives up at the time-out")
             << "/slow" << 300 << "" << "GetHTML/Zeitlimit: Seite nicht in 300 ms geladen.";
-        QTest::newRow("connection breaking mid-page ends the page")
-            << "/broken" << 5000 << "IP 9.8.7.6 und dann" << "";
+        QTest::newRow("connection breaking mid-page is no page")
+            << "/broken" << 5000 << "" << "GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen.";
+        QTest::newRow("redirect is followed") << "/moved" << 5000 << "<html><body>Ihre IP: 5.6.7.8</body></html>"
+                                              << "";
+        QTest::newRow("endless redirect is no page")
+            << "/loop" << 5000 << "" << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
+        QTest::newRow("redirect without a target is no page")
+            << "/nowhere" << 5000 << "" << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
         QTest::newRow("error page is no page")
             << "/missing" << 5000 << "" << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
     }
@@ -206,7 +221,7 @@ private slots:
         request.url = server.url("/endless");
         request.timeoutMs = 20000;
         const platform::HttpClient::Response r = client.get(request);
-        QCOMPARE(r.outcome, platform::HttpClient::Outcome::Ok);
+        QCOMPARE(r.outcome, platform::HttpClient::Outcome::CutShort);
         QVERIFY(r.capped);
         QCOMPARE(r.body.size(), qsizetype(1 << 20));
         QVERIFY(r.body.endsWith("1.2.3.4 "));

@@ -66,7 +66,15 @@ private slots:
         QTest::newRow("address at the very start") << "1.2.3.4 ist Ihre Adresse" << "1.2.3.4";
         QTest::newRow("page without a dot") << "keine Adresse hier" << "00";
         QTest::newRow("empty page") << "" << "00";
-        QTest::newRow("loopback counts like any other") << "IP 127.0.0.1 ok" << "127.0.0.1";
+        QTest::newRow("loopback is never the public address") << "IP 127.0.0.1 ok" << "00";
+        QTest::newRow("router page naming its LAN address twice gives none")
+            << "Router 192.168.178.1" + gap + "Gateway 192.168.178.1" << "00";
+        QTest::newRow("LAN address beside the public one does not spoil it")
+            << "Ihr Rechner 169.254.3.4" + gap + "Ihre IP 93.184.216.34" << "93.184.216.34";
+        QTest::newRow("skipped addresses take no slot")
+            << "10.1.1.1" + gap + "172.16.0.1" + gap + "192.168.1.1" + gap + "100.64.0.1" + gap + "0.1.2.3"
+                   + gap + "255.255.255.255" + gap + "80.1.2.3" + gap + "80.1.2.3"
+            << "80.1.2.3";
         QTest::newRow("invalid octet is no candidate") << "IP 300.1.1.1 ok" << "00";
         QTest::newRow("sample page answers the address given twice")
             << QString::fromLatin1(samplePage) << "84.23.117.9";
@@ -76,6 +84,34 @@ private slots:
         QFETCH(QString, page);
         QFETCH(QString, answer);
         QCOMPARE(probes::ipAusSeite(page), answer);
+    }
+
+    void rangesThatAreNeverPublic_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("possible");
+        const QList<std::pair<const char *, bool>> rows = {
+            {"0.0.0.0", false},         {"0.255.255.255", false},   {"1.0.0.0", true},
+            {"9.255.255.255", true},    {"10.0.0.0", false},        {"10.255.255.255", false},
+            {"11.0.0.0", true},         {"100.63.255.255", true},   {"100.64.0.0", false},
+            {"100.127.255.255", false}, {"100.128.0.0", true},      {"126.255.255.255", true},
+            {"127.0.0.1", false},       {"128.0.0.0", true},        {"169.253.255.255", true},
+            {"169.254.0.0", false},     {"169.254.255.255", false}, {"169.255.0.0", true},
+            {"172.15.255.255", true},   {"172.16.0.0", false},      {"172.31.255.255", false},
+            {"172.32.0.0", true},       {"192.167.255.255", true},  {"192.168.0.0", false},
+            {"192.168.255.255", false}, {"192.169.0.0", true},      {"255.255.255.254", true},
+            {"255.255.255.255", false},
+            // Groups are read as decimal, leading zeros and all, as the validity check reads them.
+            {"010.1.2.3", false},       {"0172.016.1.1", false},    {"0011.1.2.3", true},
+        };
+        for (const auto &[address, possible] : rows)
+            QTest::newRow(address) << QString::fromLatin1(address) << possible;
+    }
+    void rangesThatAreNeverPublic()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, possible);
+        QCOMPARE(probes::kannOeffentlichSein(address), possible);
     }
 
     void zeroByteEndsItsBlockOnly_data()
@@ -156,25 +192,34 @@ private slots:
     void getHtmlFailuresGiveEmptyText_data()
     {
         QTest::addColumn<int>("outcome");
+        QTest::addColumn<bool>("capped");
         QTest::addColumn<bool>("noClient");
         QTest::addColumn<QString>("line");
         QTest::newRow("no client")
-            << 0 << true << "GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen.";
-        QTest::newRow("page not reachable") << int(platform::HttpClient::Outcome::OpenFailed) << false
+            << 0 << false << true << "GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen.";
+        QTest::newRow("page not reachable") << int(platform::HttpClient::Outcome::OpenFailed) << false << false
                                             << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
-        QTest::newRow("too slow") << int(platform::HttpClient::Outcome::TimedOut) << false
+        QTest::newRow("too slow") << int(platform::HttpClient::Outcome::TimedOut) << false << false
                                   << "GetHTML/Zeitlimit: Seite nicht in 30000 ms geladen.";
+        QTest::newRow("connection broke before the end of the page")
+            << int(platform::HttpClient::Outcome::CutShort) << false << false
+            << "GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen.";
+        QTest::newRow("page longer than the limit")
+            << int(platform::HttpClient::Outcome::CutShort) << true << false
+            << "GetHTML/Seite nach 1048576 Bytes abgeschnitten.";
     }
     void getHtmlFailuresGiveEmptyText()
     {
         QFETCH(int, outcome);
+        QFETCH(bool, capped);
         QFETCH(bool, noClient);
         QFETCH(QString, line);
         testing::TraceCapture trace;
         FakeHttp http;
         platform::HttpClient::Response r;
         r.outcome = platform::HttpClient::Outcome(outcome);
-        r.body = "1.2.3.4"; // never used on failure
+        r.capped = capped;
+        r.body = "IP 1.2.3.4"; // never used on failure
         http.pages.insert(QStringLiteral("http://a.test/"), r);
         QCOMPARE(probes::GetHTML(noClient ? nullptr : &http, QStringLiteral("http://a.test/")), QString());
         QCOMPARE(trace.lines(), QStringList{line});

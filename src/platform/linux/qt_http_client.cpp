@@ -67,7 +67,8 @@ HttpClient::Response holen(const HttpClient::Request &request)
 
     if (response.capped) {
         reply->abort();
-        response.outcome = Outcome::Ok;
+        response.outcome = Outcome::CutShort;
+        response.error = QStringLiteral("page longer than %1 bytes").arg(request.maxBytes);
         return response;
     }
     if (timedOut && !reply->isFinished()) {
@@ -80,18 +81,25 @@ HttpClient::Response holen(const HttpClient::Request &request)
     drain();
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || status.toInt() >= 400) {
-        // No answer at all, or the server's error page instead of the page asked
-        // for; an error page can name addresses that are not the visitor's.
+    const int code = status.isValid() ? status.toInt() : 0;
+    if (code < 200 || code > 299) {
+        // No answer at all, the server's error page instead of the page asked for,
+        // or a redirect that was not followed (a loop, no target): such pages can
+        // name addresses that are not the visitor's.
         response.body.clear();
         response.outcome = Outcome::OpenFailed;
+        response.error = reply->error() != QNetworkReply::NoError
+            ? reply->errorString()
+            : QStringLiteral("HTTP status %1").arg(code);
+        return response;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        // The connection broke after the header: only part of the page came.
+        response.outcome = Outcome::CutShort;
         response.error = reply->errorString();
         return response;
     }
-    // A connection that breaks after the header ends the page where it broke.
     response.outcome = Outcome::Ok;
-    if (reply->error() != QNetworkReply::NoError)
-        response.error = reply->errorString();
     return response;
 }
 

@@ -581,9 +581,12 @@ void Monitor::PingTest_Thread()
                 ws = ziel;
                 ip = icmp.GetIpAddressByName(ziel);
             }
+            // An echo that timed out was sent and not answered: it is named by
+            // its status like any failed echo. "Fehler" is kept for one that
+            // could not be sent at all.
             if (ip == QLatin1String("0"))
                 ok = QStringLiteral("keine oder falsche IP-Adresse");
-            else if (!icmp.PingStatusRtt(ip, status, rtt))
+            else if (!icmp.PingStatusRtt(ip, status, rtt) && status != platform::echo_status::ReqTimedOut)
                 ok = QStringLiteral("Fehler");
         } catch (...) {
             debug_ausgabe(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"), diagnostics::Kanal::pingtest);

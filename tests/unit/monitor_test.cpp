@@ -426,7 +426,8 @@ void MonitorTest::pingTest_data()
     QTest::newRow("address without a name") << "10.0.0.6" << "OK - 10.0.0.6 " << true;
     QTest::newRow("host name") << "box.test" << "OK - box.test (10.0.0.5)" << true;
     QTest::newRow("unknown name") << "nothing.test" << "nothing.test: IP_BAD_DESTINATION" << false;
-    QTest::newRow("silent address") << "10.0.0.9" << "10.0.0.9: UNKNOWN2" << false;
+    QTest::newRow("silent address times out") << "10.0.0.9" << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
+    QTest::newRow("no route: nothing sent") << "10.0.0.10" << "10.0.0.10: UNKNOWN2" << false;
     QTest::newRow("expired on the way") << "10.0.0.7" << "10.0.0.7: IP_TTL_EXPIRED" << false;
     QTest::newRow("unreachable") << "10.0.0.8" << "10.0.0.8: IP_DEST_HOST_UNREACHABLE" << false;
 }
@@ -439,13 +440,14 @@ void MonitorTest::pingTest()
 
     Rig rig;
     rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
-    for (uint32_t last : {5u, 6u, 7u, 8u, 9u})
+    for (uint32_t last : {5u, 6u, 7u, 8u, 9u, 10u})
         rig.resolver.forward.insert(QStringLiteral("10.0.0.%1").arg(last), {ip4(10, 0, 0, last)});
     rig.resolver.reverse.insert(ip4(10, 0, 0, 5), QStringLiteral("box.test"));
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 0);
     rig.echo.replies[ip4(10, 0, 0, 6)] = answer(ip4(10, 0, 0, 6), 4);
     rig.echo.replies[ip4(10, 0, 0, 7)] = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
     rig.echo.replies[ip4(10, 0, 0, 8)] = {true, ip4(10, 0, 0, 1), platform::echo_status::DestHostUnreachable, 1};
+    rig.echo.replies[ip4(10, 0, 0, 10)] = {false, 0, platform::echo_status::DestNetUnreachable, 0};
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
     rig.m.optionen_offen_b = true;
     int saves = 0;

@@ -406,7 +406,7 @@ void OptionsWindowTest::targetTest_data()
     QTest::addColumn<QString>("meldung");
     QTest::addColumn<bool>("uebernommen");
     QTest::newRow("answers") << "10.0.0.5" << "OK - 10.0.0.5 " << true;
-    QTest::newRow("silent") << "10.0.0.9" << "10.0.0.9: UNKNOWN2" << false;
+    QTest::newRow("silent") << "10.0.0.9" << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
 }
 
 void OptionsWindowTest::targetTest()

@@ -31,14 +31,33 @@ struct TPingThread {
     bool vorgabe_b = false;
     bool tracert_b = false;
     uint32_t zielstand = 0; ///< ping_ziel_stand at launch
+    /** The name of the address is not asked for, even when this ping is due to. */
+    bool ohneNamen = false;
 
+    /** True when Execute() looks up the address of a name before the echo. */
+    bool vorwaertsSuche() const
+    {
+        if (vorgabe_b || tracert_b || ipws.isEmpty())
+            return !probes::isipok(ip);
+        return !probes::isipok(ip) && !probes::isipok(ipws);
+    }
+    /** True when Execute() asks for the name of the address after the echo:
+     *  every fifth ping while the target has no name. */
+    bool rueckwaertsSuche() const
+    {
+        if (vorgabe_b || tracert_b || ipws.isEmpty() || ohneNamen || nr % 5 != 0)
+            return false;
+        if (probes::isipok(ip))
+            return ip == ws || ws.isEmpty();
+        return probes::isipok(ipws);
+    }
     /** True when Execute() would only ping `ip`: no lookup of a name before
      *  or after. */
     bool nurEcho() const
     {
         if (vorgabe_b || tracert_b || ipws.isEmpty())
             return true;
-        return probes::isipok(ip) && !((ip == ws || ip.isEmpty() || ws.isEmpty()) && nr % 5 == 0);
+        return probes::isipok(ip) && !rueckwaertsSuche();
     }
 
     void Execute(const probes::Icmp &icmp)
@@ -48,13 +67,15 @@ struct TPingThread {
         if (vorgabe_b || tracert_b || ipws.isEmpty()) {
             rtt = icmp.Ping(ip, ping_status_i);
         } else if (probes::isipok(ip)) {
+            const bool nameSuchen = rueckwaertsSuche();
             rtt = icmp.Ping(ip, ping_status_i);
-            if ((ip == ws || ip.isEmpty() || ws.isEmpty()) && nr % 5 == 0)
+            if (nameSuchen)
                 ws = icmp.GetNameByIpAddress(ip);
         } else if (probes::isipok(ipws)) {
+            const bool nameSuchen = rueckwaertsSuche();
             ip = ipws;
             rtt = icmp.Ping(ip, ping_status_i);
-            if (nr % 5 == 0)
+            if (nameSuchen)
                 ws = icmp.GetNameByIpAddress(ip);
         } else {
             ws = ipws;
@@ -280,16 +301,6 @@ void Monitor::ergebnisseAbholen()
 void Monitor::Ping_Thread()
 {
     debug_prozedur("Ping_Thread");
-    ping_start_zeit = svc.clock.zeitMs();
-    ++ping_nr;
-    if (ping_nr > kMaxPingNr) {
-        for (TPingwa &p : pingwertea)
-            p.nr = 0;
-        letzte_geloggte_nr = 0;
-        ping_nr = 1;
-    }
-    ++offene_threads_i;
-
     auto job = std::make_shared<TPingThread>();
     {
         auto t = cs_tracert.lock();
@@ -301,11 +312,34 @@ void Monitor::Ping_Thread()
         job->ip = t->ping_ip;
         job->ipws = ping_ipws;
         job->ws = t->ping_ws;
-        job->nr = ping_nr;
         job->vorgabe_b = ping_vorgabe_b;
         job->tracert_b = t->tracert_ziel_b;
         job->zielstand = t->ping_ziel_stand;
     }
+    // One ping at a time may wait for a name server: while it hangs, pings that
+    // need a name to be sent at all would only pile up behind it. They are not
+    // started and take no number; a ping that would only ask for the name of
+    // its address goes without.
+    if (ping_namenssuche_b) {
+        if (job->vorwaertsSuche()) {
+            debug_ausgabe(QStringLiteral("Ping_Thread: the previous ping is still looking up %1, no ping now")
+                              .arg(job->ipws),
+                          diagnostics::Kanal::ping);
+            return;
+        }
+        job->ohneNamen = true;
+    }
+
+    ping_start_zeit = svc.clock.zeitMs();
+    ++ping_nr;
+    if (ping_nr > kMaxPingNr) {
+        for (TPingwa &p : pingwertea)
+            p.nr = 0;
+        letzte_geloggte_nr = 0;
+        ping_nr = 1;
+    }
+    ++offene_threads_i;
+    job->nr = ping_nr;
     if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::timer_pingwechsel))
         debug_ausgabe(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->ws, job->ipws),
                       diagnostics::Kanal::timer_pingwechsel);
@@ -340,15 +374,26 @@ void Monitor::Ping_Thread()
     // The worker sees only its own copy of the target and the services, never the monitor.
     // The result goes into the inbox that the next cycle reads, so it need not
     // wake the interface thread by itself, unless it is to beep at once.
-    platform::Workers::Work work = [job, clock, icmp, abliefern]() -> platform::Workers::HandBack {
+    const bool sucht = job->vorwaertsSuche() || job->rueckwaertsSuche();
+    if (sucht)
+        ping_namenssuche_b = true;
+    // Handed back however the worker ended.
+    const auto sucheFertig = [this, sucht] {
+        if (sucht)
+            ping_namenssuche_b = false;
+    };
+    platform::Workers::Work work = [job, clock, icmp, abliefern, sucheFertig]() -> platform::Workers::HandBack {
         try {
             job->zeit = zeitText(clock->now());
             job->Execute(icmp);
         } catch (...) {
             debug_ausgabe(QStringLiteral("+++++TPingThread.Execute exception"), diagnostics::Kanal::keiner);
-            return {};
+            return sucheFertig;
         }
-        return [job, abliefern] { abliefern(*job); };
+        return [job, abliefern, sucheFertig] {
+            sucheFertig();
+            abliefern(*job);
+        };
     };
     if (cfg.ping_beep_b)
         svc.workers.start(std::move(work));

@@ -243,6 +243,8 @@ public:
     std::array<QString, 101> ping_liste_ipws; ///< slots 1..100; [0] unused
     QString pingip_anzeige = QStringLiteral("0.0.0.0");
     int32_t ping_nr = 0;
+    /** A ping worker that looks up a name has not yet handed back. */
+    bool ping_namenssuche_b = false;
 
     // --- Ping target test ---
     int pingtest_status_i = 0;

@@ -105,6 +105,8 @@ private slots:
     void echoWithoutWorker();
     void reverseLookupEveryFifthPingWhileNameless_data();
     void reverseLookupEveryFifthPingWhileNameless();
+    void hangingLookupHoldsBackTheNextPing();
+    void pingDueForItsNameGoesWithoutWhileALookupHangs();
     void routeTraceStartsForTheDefaultTargetOnceOnline_data();
     void routeTraceStartsForTheDefaultTargetOnceOnline();
     void otherQueriesSchedule();
@@ -668,6 +670,79 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
     QCOMPARE(nachPing[3], 0);
     QCOMPARE(nachPing[4], 1); // the fifth ping asks
     QCOMPARE(nachPing[9], lookups);
+}
+
+// A host name whose lookup hangs (name server down, router up): the pings due
+// meanwhile are not started and take no number, so no backlog of lookups builds
+// up in the workers; the one that waits reports its failure, then pings go on.
+void MonitorTest::hangingLookupHoldsBackTheNextPing()
+{
+    Rig rig;
+    rig.m.ping_adresse_akt = QStringLiteral("box.test");
+    rig.m.pingZielNachLaden();
+    rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: the name is looked up by the first ping
+    rig.m.cs_tracert.lock()->ping_ws.clear();
+    const auto wartendePings = [&rig] { return rig.m.offene_threads_i; };
+
+    for (int i = 0; i < 5; ++i) {
+        rig.clock.advance(2100);
+        rig.m.Timer1Timer(); // the workers started are not run: the lookup hangs
+    }
+    QCOMPARE(rig.m.ping_nr, 1);
+    QCOMPARE(wartendePings(), 1);
+
+    // The lookup gives up: the name is unknown, the waiting ping reports a loss.
+    rig.workers.runAll();
+    QCOMPARE(rig.resolver.forwardCalls, 2); // the name, then the "0" it gave
+    const core::TPingwa neu = rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 1];
+    QCOMPARE(neu.nr, 1);
+    QCOMPARE(neu.rtt, -1);
+    QCOMPARE(wartendePings(), 0);
+
+    // The name server is back.
+    rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
+    rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
+    rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
+    rig.cycle(2100);
+    QCOMPARE(rig.m.ping_nr, 2);
+    rig.cycle(2100);
+    QCOMPARE(rig.m.pingwertea[2000].nr, 2);
+    QCOMPARE(rig.m.pingwertea[2000].rtt, 3);
+}
+
+// A target given as an address is asked for its name every fifth ping while it
+// has none. While that lookup hangs the echoes go on; the next ping due for
+// the name goes without asking, so still only one lookup waits.
+void MonitorTest::pingDueForItsNameGoesWithoutWhileALookupHangs()
+{
+    Rig rig;
+    rig.echo.ohneWarten = true; // plain echoes need no worker
+    const uint32_t box = ip4(10, 0, 0, 5);
+    rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
+    rig.echo.replies[box] = answer(box, 7);
+    rig.m.ping_adresse_akt = QStringLiteral("10.0.0.5");
+    rig.m.pingZielNachLaden();
+    rig.m.cs_tracert.lock()->ping_ip = QStringLiteral("10.0.0.5");
+    rig.m.cs_tracert.lock()->ping_ws.clear(); // no name yet
+    const auto pingWorker = [&rig] { return rig.m.offene_threads_i - rig.m.offeneEchos(); };
+
+    while (rig.m.ping_nr < 10) {
+        rig.clock.advance(2100);
+        rig.m.Timer1Timer(); // no worker is run: the lookup of ping 5 hangs
+        QVERIFY(pingWorker() <= 1);
+    }
+    QCOMPARE(pingWorker(), 1);
+    QCOMPARE(rig.m.pingwertea[2000].nr, 9); // the echoes around it came back
+
+    rig.workers.runAll();
+    QCOMPARE(rig.resolver.reverseCalls, 1);
+    QCOMPARE(pingWorker(), 0);
+    rig.cycle(2100);
+    QCOMPARE(rig.m.pingwertea[2000].nr, 10);
+    const auto nr5 = std::find_if(rig.m.pingwertea.begin(), rig.m.pingwertea.end(),
+                                  [](const core::TPingwa &p) { return p.nr == 5; });
+    QVERIFY(nr5 != rig.m.pingwertea.end());
+    QCOMPARE(nr5->rtt, 7);
 }
 
 void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline_data()

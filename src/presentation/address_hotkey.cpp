@@ -84,6 +84,16 @@ void AddressHotkey::ipeinfuegen()
     debug_prozedur("ipeinfuegen");
     if (!dienst_)
         return;
+    // The placeholder, or an address from before the line dropped, would land
+    // in the user's document as if it were the address: a beep says the key
+    // was heard and there is nothing to type.
+    if (m_.pc_ist_offline_b || m_.routerwanip.isEmpty() || m_.routerwanip == m_.routerwanip_vorgabe) {
+        debug_ausgabe(QStringLiteral("ipeinfuegen: no public address known, nothing typed"),
+                      diagnostics::Kanal::alle_Proceduraufrufe);
+        if (m_.hooks.beep)
+            m_.hooks.beep();
+        return;
+    }
     const QString text = tippbarFiltern(m_.cfg.hotkey_prae_s + m_.routerwanip + m_.cfg.hotkey_post_s);
     dienst_->tippen(tastenPlanen(text, dienst_->tastenbelegung()));
 }

@@ -38,7 +38,9 @@ public:
      *  is set. True only when a key is bound now; false when the hot key is
      *  off, the key is none of "F2".."F11" or the binding failed. */
     bool Hotkey_initialisieren();
-    /** Types prefix + `routerwanip` as it is now + suffix, typeable characters only. */
+    /** Types prefix + `routerwanip` as it is now + suffix, typeable characters
+     *  only. While no public address is known or the line is down it types
+     *  nothing and beeps. */
     void ipeinfuegen();
     /** True while a key is bound. */
     bool gebunden() const { return gebunden_; }

@@ -66,20 +66,23 @@ stop_receiver() {
 received() { cat "$work/received" 2>/dev/null || true; }
 
 # press_and_expect WHAT: F2 into a fresh receiver; what arrives must be the
-# whole expected text. Before the program has taken over the public address the
-# placeholder arrives; then it is pressed again.
+# whole expected text. Before the program has taken over the public address
+# nothing at all is typed (the placeholder must never arrive); then it is
+# pressed again.
 press_and_expect() {
     local got=""
     for _ in $(seq 30); do
         start_receiver
         xdotool key F2
-        # Typing is done once nothing more arrives for a second.
+        # Typing is done once nothing more arrives for a second; nothing for
+        # three seconds means nothing was typed.
         local last="" same=0
         for _ in $(seq 100); do
             got=$(received)
-            if [ -n "$got" ] && [ "$got" = "$last" ]; then
+            if [ "$got" = "$last" ]; then
                 same=$((same + 1))
-                [ "$same" -ge 10 ] && break
+                [ -n "$got" ] && [ "$same" -ge 10 ] && break
+                [ -z "$got" ] && [ "$same" -ge 30 ] && break
             else
                 same=0
             fi
@@ -88,7 +91,7 @@ press_and_expect() {
         done
         stop_receiver
         [ "$got" = "$erwartet" ] && { echo "ok: $1: typed '$got'"; return 0; }
-        [ "$got" = "${prae}0.0.0.0$post" ] || fail "$1: typed '$got', expected '$erwartet'"
+        [ -z "$got" ] || fail "$1: typed '$got', expected '$erwartet' or nothing before the address is known"
         sleep 1
     done
     fail "$1: the public address never arrived (last: '$got'; page requests: $(wc -l <"$work/page.log"))"

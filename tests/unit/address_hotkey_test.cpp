@@ -57,8 +57,6 @@ private slots:
             << "" << "203.0.113.7" << "" << "203.0.113.7";
         QTest::newRow("prefix and suffix around the address")
             << "IP <" << "203.0.113.7" << "> ok?" << "IP <203.0.113.7> ok?";
-        QTest::newRow("unknown address types the placeholder")
-            << "" << "0.0.0.0" << "" << "0.0.0.0";
         QTest::newRow("an IPv6 text loses its colons")
             << "" << "2001:db8::1" << "" << "2001db81";
         QTest::newRow("umlauts, sharp s, * + - kept")
@@ -86,10 +84,44 @@ private slots:
     {
         HotkeyFixture f;
         QVERIFY(f.einstellen(true, QStringLiteral("F7")));
+        f.m.routerwanip = QStringLiteral("203.0.113.7");
         f.dienst.druecken(7);
         f.m.routerwanip = QStringLiteral("198.51.100.23");
         f.dienst.druecken(7);
-        QCOMPARE(f.dienst.text(), QStringLiteral("0.0.0.0198.51.100.23"));
+        QCOMPARE(f.dienst.text(), QStringLiteral("203.0.113.7198.51.100.23"));
+    }
+
+    // Without a public address nothing lands in the user's document, not even
+    // the prefix; a beep says the key was heard.
+    void ohneAdresseNurEinPiepen_data()
+    {
+        QTest::addColumn<QString>("wanip");
+        QTest::addColumn<bool>("offline");
+        QTest::addColumn<QString>("getippt");
+        QTest::newRow("address not yet known") << "0.0.0.0" << false << "";
+        QTest::newRow("offline, last address still shown") << "203.0.113.7" << true << "";
+        QTest::newRow("known address while online") << "203.0.113.7" << false << "IP <203.0.113.7>";
+    }
+    void ohneAdresseNurEinPiepen()
+    {
+        QFETCH(QString, wanip);
+        QFETCH(bool, offline);
+        QFETCH(QString, getippt);
+        HotkeyFixture f;
+        int piepser = 0;
+        f.m.hooks.beep = [&piepser] { ++piepser; };
+        f.m.cfg.hotkey_prae_s = QStringLiteral("IP <");
+        f.m.cfg.hotkey_post_s = QStringLiteral(">");
+        f.m.routerwanip = wanip;
+        if (offline)
+            f.offline();
+        else
+            f.online();
+        QVERIFY(f.einstellen(true, QStringLiteral("F2")));
+        f.dienst.druecken(2);
+        QCOMPARE(f.dienst.text(), getippt);
+        QCOMPARE(f.dienst.getippt.isEmpty(), getippt.isEmpty());
+        QCOMPARE(piepser, getippt.isEmpty() ? 1 : 0);
     }
 
     void tastenUndShift_data()

@@ -20,10 +20,11 @@ public:
     ~SingleInstance() override;
 
     /** True when this process is now the running instance. False when another one
-     *  runs (it has been asked to come to the front), or when the lock could not
-     *  be taken at all: then fehler() tells why. */
+     *  runs (it has been asked to come to the front), or when that one could not
+     *  be reached or the lock could not be taken at all: then fehler() tells why. */
     bool acquire();
-    /** Why the lock could not be taken; empty when another instance holds it. */
+    /** Why the lock could not be taken or its holder not reached; empty when
+     *  another instance holds it and has been asked to come to the front. */
     QString fehler() const;
 
 signals:

@@ -5,6 +5,7 @@
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,6 +13,8 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -317,6 +320,24 @@ private slots:
         SingleInstance zweite(QStringLiteral("quovex"), dir.path());
         QVERIFY(!zweite.acquire());
         QVERIFY(zweite.fehler().isEmpty());
+    }
+
+    // A holder of the lock that does not listen (its listen failed, or it hangs
+    // with its socket gone) cannot be brought to the front: that is an error
+    // with its reason, not the quiet end of a start that did its job.
+    void firstInstanceOutOfReachIsAnError()
+    {
+        QTemporaryDir dir;
+        const QByteArray lockPfad = QFile::encodeName(dir.filePath(QStringLiteral("quovex.lock")));
+        const int fd = ::open(lockPfad.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        auto schliessen = qScopeGuard([fd] { ::close(fd); });
+        QVERIFY(::flock(fd, LOCK_EX | LOCK_NB) == 0);
+
+        SingleInstance zweite(QStringLiteral("quovex"), dir.path());
+        QVERIFY(!zweite.acquire());
+        QVERIFY2(zweite.fehler().contains(dir.filePath(QStringLiteral("quovex.sock"))),
+                 qPrintable(zweite.fehler()));
     }
 };
 

@@ -103,10 +103,18 @@ bool SingleInstance::acquire()
             d->fehler = QStringLiteral("cannot lock %1: %2").arg(d->lockPath(), fehlerText(fehler));
             return false;
         }
+        // Another instance runs. Reaching it is this start's whole job; one that
+        // cannot be reached (its listen failed, or its socket is gone) stays
+        // out of sight, which the caller must say.
         QLocalSocket peer;
         peer.connectToServer(d->socketPath());
-        if (peer.waitForConnected(1000))
-            peer.disconnectFromServer();
+        if (!peer.waitForConnected(1000)) {
+            d->fehler = QStringLiteral("another instance holds %1 but cannot be reached at %2 (%3), "
+                                       "so it could not be brought to the front")
+                            .arg(d->lockPath(), d->socketPath(), peer.errorString());
+            return false;
+        }
+        peer.disconnectFromServer();
         return false;
     }
     d->lockFd = fd;

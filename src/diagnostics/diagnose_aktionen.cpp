@@ -68,12 +68,21 @@ QStringList DiagnoseAktionen::pingAdr()
     return zeilen;
 }
 
-QStringList DiagnoseAktionen::php()
+void DiagnoseAktionen::php(std::function<void(const QStringList &)> fertig)
 {
     probes::GetHtmlOptions optionen;
     optionen.timeoutMs = m_.wanip_zeitlimit_ms;
     optionen.maxBytes = m_.wanip_hoechstmenge;
-    return {QStringLiteral("phpl: ") + probes::GetHTML(m_.svc.http, u_.phpSeite, optionen)};
+    // The worker gets copies only: the window may be closed long before a slow
+    // page arrives.
+    m_.svc.workers.start([http = m_.svc.http, seite = u_.phpSeite, optionen, lebt = std::weak_ptr<int>(lebt_),
+                          fertig = std::move(fertig)]() mutable -> platform::Workers::HandBack {
+        const QString zeile = QStringLiteral("phpl: ") + probes::GetHTML(http, seite, optionen);
+        return [lebt = std::move(lebt), fertig = std::move(fertig), zeile] {
+            if (!lebt.expired() && fertig)
+                fertig({zeile});
+        };
+    });
 }
 
 QStringList DiagnoseAktionen::GetHostByName()

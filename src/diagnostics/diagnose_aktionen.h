@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 class QTimer;
 
@@ -28,9 +29,9 @@ struct DiagnoseUmgebung {
     static QString phpTestseite();
 };
 
-/** The probes behind the diagnostics window's buttons. Each runs on the
- *  interface thread, blocks as long as its probe does, and returns the lines
- *  for the window's list. */
+/** The probes behind the diagnostics window's buttons. Most run on the
+ *  interface thread, block as long as their probe does, and return the lines
+ *  for the window's list; the page fetch of "php" runs on a worker. */
 class DiagnoseAktionen {
 public:
     DiagnoseAktionen(core::Monitor &m, const DiagnoseUmgebung &umgebung);
@@ -41,7 +42,9 @@ public:
     QStringList Tracert(const QString &eiptest);
     QStringList optionsNil();
     QStringList pingAdr();
-    QStringList php();
+    /** Fetches the test page on a worker; `fertig` gets its line on the
+     *  interface thread, unless this object is gone by then (the line is dropped). */
+    void php(std::function<void(const QStringList &)> fertig);
     QStringList GetHostByName();
     void logSpeichern();
     QStringList gatewayTest();
@@ -58,6 +61,8 @@ public:
 private:
     core::Monitor &m_;
     const DiagnoseUmgebung &u_;
+    /** Hand-backs hold it weakly: once this object is gone they do nothing. */
+    std::shared_ptr<int> lebt_ = std::make_shared<int>(0);
 };
 
 } // namespace quovex::diagnostics

@@ -57,7 +57,7 @@ TQuovex_debug::TQuovex_debug(core::Monitor &m, const DiagnoseDienste &dienste, Q
     knopf("btn_tracert", QStringLiteral("Tracert"), [this] { zeilen(aktionen_.Tracert(eiptest_->text())); });
     knopf("Button5", QStringLiteral("options = nil"), [this] { zeilen(aktionen_.optionsNil()); });
     knopf("Button1", QStringLiteral("ping_adr[1]"), [this] { zeilen(aktionen_.pingAdr()); });
-    knopf("Button9", QStringLiteral("php"), [this] { zeilen(aktionen_.php()); });
+    knopf("Button9", QStringLiteral("php"), [this] { aktionen_.php([this](const QStringList &z) { zeilen(z); }); });
     knopf("Clear", QStringLiteral("Memo Clear"), [this] {
         zeilenAbholen();
         memo_->clear();

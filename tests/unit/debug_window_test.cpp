@@ -3,6 +3,7 @@
 
 #include "core/monitor.h"
 #include "monitor_fakes.h"
+#include "platform/linux/thread_workers.h"
 #include "presentation/debug_window.h"
 #include "presentation/main_window.h"
 
@@ -14,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
+#include <latch>
 #include <thread>
 
 using namespace quovex;
@@ -52,6 +55,26 @@ QStringList memoZeilen(TQuovex_debug &w)
     const QString text = w.Memo1()->toPlainText();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
 }
+
+/** Holds every fetch until the test lets it go. A fetch on the interface thread
+ *  is answered at once, so that the test fails instead of waiting for itself. */
+class GehalteneHttp : public platform::HttpClient {
+public:
+    std::latch angefangen{1};
+    std::latch frei{1};
+    std::atomic<bool> aufDerOberflaeche{false};
+
+    Response get(const Request &) override
+    {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            aufDerOberflaeche = true;
+            return testing::FakeHttp::page("at once");
+        }
+        angefangen.count_down();
+        frei.wait();
+        return testing::FakeHttp::page("late");
+    }
+};
 
 void klick(TQuovex_debug &w, const char *knopf)
 {
@@ -145,6 +168,7 @@ private slots:
         TQuovex_debug w(f.m, f.dienste);
         w.zeilen({QStringLiteral("before")});
         klick(w, knopf.toLatin1().constData());
+        f.workers.runAll(); // the page of "php" is fetched on a worker
         // Trace lines of the probe (on the channels on at start) may come between.
         const QStringList ist = memoZeilen(w);
         QCOMPARE(ist.first(), QStringLiteral("before"));
@@ -170,6 +194,67 @@ private slots:
         QCOMPARE(w.findChild<QPushButton *>("Button6")->text(), QStringLiteral("2394"));
         klick(w, "Button5");
         QCOMPARE(memoZeilen(w), QStringList{"Quovex_options <> nil"});
+    }
+
+    // The page may take up to the fetch's time limit: the window stays usable
+    // meanwhile, and a window closed before the page comes gets nothing.
+    void phpAufEinemWorker_data()
+    {
+        QTest::addColumn<bool>("schliessen");
+        QTest::newRow("window still open") << false;
+        QTest::newRow("window closed before the page comes") << true;
+    }
+    void phpAufEinemWorker()
+    {
+        QFETCH(bool, schliessen);
+        Fixture f;
+        f.http.pages[f.dienste.umgebung.phpSeite] = testing::FakeHttp::page("hallo 132");
+        auto *w = new TQuovex_debug(f.m, f.dienste);
+        QPointer<TQuovex_debug> fenster = w;
+        w->zeilen({QStringLiteral("before")});
+        klick(*w, "Button9");
+        QCOMPARE(f.http.requests.size(), 0);
+        QCOMPARE(f.workers.queue.size(), size_t(1));
+        QCOMPARE(memoZeilen(*w), QStringList{"before"});
+        platform::Workers::HandBack zurueck = f.workers.takeAndRun();
+        QCOMPARE(f.http.requests.size(), 1);
+        QVERIFY(zurueck);
+        if (schliessen) {
+            w->close();
+            QTRY_VERIFY(!fenster);
+        }
+        zurueck();
+        if (!schliessen) {
+            QCOMPARE(memoZeilen(*w), (QStringList{"before", "phpl: hallo 132"}));
+            delete w;
+        }
+    }
+
+    // The same over real worker threads: the window is closed while the fetch
+    // still waits for its page, which then arrives and is dropped.
+    void phpNachDemSchliessenVerworfen()
+    {
+        testing::FakeClock clock;
+        testing::FakeEcho echo;
+        testing::FakeResolver resolver;
+        platform::ThreadWorkers workers;
+        GehalteneHttp http;
+        testing::FakeNetworkInfo netz;
+        testing::FakeHostFacts fakten;
+        core::Monitor m{core::Services{clock, echo, resolver, workers, &http, &netz, &fakten}};
+        presentation::DiagnoseDienste dienste;
+
+        auto *w = new TQuovex_debug(m, dienste);
+        QPointer<TQuovex_debug> fenster = w;
+        klick(*w, "Button9");
+        QVERIFY(!http.aufDerOberflaeche);
+        http.angefangen.wait();
+        w->close();
+        QTRY_VERIFY(!fenster);
+        http.frei.count_down();
+        QTRY_COMPARE(workers.outstanding(), 0);
+        // The hand-back, queued by now, runs here and must not reach the window.
+        QCoreApplication::processEvents();
     }
 
     void timerZweimal()

@@ -804,7 +804,8 @@ void TQuovex_options::modusWechseln()
         PG->setCurrentIndex(startSeite(expert ? c.register_exp_i : c.register_nor_i, expert));
     }
     Pages_aktivieren();
-    m_.fixiert_b = fixiert;
+    // Pinned again where the new mode put the window, not where the old one had it.
+    main_.setFixiert(fixiert);
 }
 
 void TQuovex_options::hotkeyUmschaltenSteuerelemente()

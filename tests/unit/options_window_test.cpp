@@ -158,6 +158,8 @@ private slots:
     void languageRefillsBothWindows();
     void expertFontRedrawsAtOnce();
     void modeSwitchRemembersPages();
+    void modeSwitchWhileImmovable_data();
+    void modeSwitchWhileImmovable();
     void coloursAndSwitches();
     void textChoices();
     void linksAndHiddenStrips();
@@ -532,6 +534,43 @@ void OptionsWindowTest::modeSwitchRemembersPages()
     QVERIFY(!f.m.cfg.expertenmodus_b);
     QCOMPARE(f.m.cfg.register_exp_i, 4);
     QCOMPARE(f.pg()->currentIndex(), 3);
+}
+
+void OptionsWindowTest::modeSwitchWhileImmovable_data()
+{
+    QTest::addColumn<bool>("expert");
+    QTest::newRow("normal to expert") << false;
+    QTest::newRow("expert to normal") << true;
+}
+
+// An immovable window takes the new mode's place and size and stays immovable
+// there: a move from outside (the window manager confirming the new place, or
+// the user) goes back to the new place, not to the old mode's.
+void OptionsWindowTest::modeSwitchWhileImmovable()
+{
+    QFETCH(bool, expert);
+    Fix f;
+    auto &c = f.m.cfg;
+    c.expertenmodus_b = expert;
+    c.window_nor_left = c.window_nor_top = 100;
+    c.window_exp_left = 300;
+    c.window_exp_top = 200;
+    f.oeffnen();
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.setFixiert(true);
+    f.c<QCheckBox>("cb_exp_ans")->click();
+    QCOMPARE(c.expertenmodus_b, !expert);
+    const QRect neu = expert ? QRect(100, 100, 200, 100) : QRect(300, 200, 600, 300);
+    QCOMPARE(f.w.geometry(), neu);
+    QVERIFY(f.m.fixiert_b);
+    f.w.move(neu.topLeft() + QPoint(40, 40));
+    // The move back and the window system's answers to each move run out.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(f.w.pos(), neu.topLeft());
+    QCOMPARE(f.w.minimumSize(), neu.size());
+    QCOMPARE(f.w.maximumSize(), neu.size());
 }
 
 void OptionsWindowTest::coloursAndSwitches()

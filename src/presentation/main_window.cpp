@@ -431,7 +431,8 @@ QString TQuovex_main::logDialog(const QString &ordner, const QString &datei, con
     QFileDialog d(this, titel, ordner);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setDefaultSuffix(QStringLiteral("log"));
-    d.setNameFilters({QStringLiteral("Log-File (*.log)"), QStringLiteral("all (*.*)")});
+    // "*": on this system many files have no dot in their name.
+    d.setNameFilters({QStringLiteral("Log-File (*.log)"), QStringLiteral("all (*)")});
     // Choosing an existing file is the normal way to go on with it.
     d.setOption(QFileDialog::DontConfirmOverwrite);
     d.selectFile(datei);
@@ -495,7 +496,9 @@ void TQuovex_main::TaskBarRemoveIcon()
 void TQuovex_main::klick_auf_icon_lmt()
 {
     Fenster_nach_vorne(this);
-    if (optionen)
+    // An options window the user has hidden stays hidden; one that is open
+    // (minimised or behind others) comes to the front above the main window.
+    if (optionen && optionen->isVisible())
         Fenster_nach_vorne(optionen);
 }
 

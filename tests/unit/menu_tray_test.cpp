@@ -160,14 +160,25 @@ void MenuTrayTest::ohneTrayBleibtDasFensterErreichbar()
     f.w.TaskBarRemoveIcon();
     QVERIFY(f.w.isVisible());
 
-    // A click on the icon brings back a hidden or minimised window, then the options window.
+    // A click on the icon brings back a hidden or minimised main window, and
+    // an open options window above it; one the user has hidden stays hidden.
     f.w.MOptionenClick();
     QVERIFY(f.w.optionen);
     f.w.optionen->hide();
     f.w.hide();
     f.w.klick_auf_icon_lmt();
     QVERIFY(f.w.isVisible());
-    QVERIFY(f.w.optionen->isVisible());
+    QVERIFY(!f.w.optionen->isVisible());
+    f.w.klick_auf_icon_rmt();
+    f.w.PopupMenu().close();
+    QVERIFY(!f.w.optionen->isVisible());
+
+    f.w.MOptionenClick();
+    f.w.optionen->showMinimized();
+    f.w.showMinimized();
+    f.w.klick_auf_icon_lmt();
+    QVERIFY(!f.w.isMinimized());
+    QVERIFY(f.w.optionen->isVisible() && !f.w.optionen->isMinimized());
 }
 
 QTEST_MAIN(MenuTrayTest)

@@ -8,6 +8,8 @@
 #include "private_home.h"
 #include "settings/settings_store.h"
 
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <csignal>
 #include <sys/resource.h>
@@ -87,6 +89,7 @@ private slots:
     void ausschaltenUndSpeichernSchreibenSofort();
     void vorhandeneDateiWirdFortgesetzt_data();
     void vorhandeneDateiWirdFortgesetzt();
+    void dialogZeigtDateienOhnePunkt();
 };
 
 void PingLogTest::zeilenformat_data()
@@ -270,6 +273,42 @@ void PingLogTest::vorhandeneDateiWirdFortgesetzt()
     f.pings(1, 2);
     QVERIFY(f.log.Logdatei_speichern());
     QCOMPARE(lesen(datei), QByteArray("old line\r\n") + f.erwartet(1, 2));
+}
+
+// The program's own file dialog: its last filter shows every file, also one
+// without a dot in its name, as many files here are.
+void PingLogTest::dialogZeigtDateienOhnePunkt()
+{
+    LogFixture f;
+    presentation::TQuovex_main w{f.m, QSize(1920, 1080)};
+    for (const char *name : {"ohnepunkt", "alt.log", "notiz.txt"}) {
+        QFile datei(f.ordner.filePath(QString::fromLatin1(name)));
+        QVERIFY(datei.open(QIODevice::WriteOnly));
+    }
+    QStringList gezeigt;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!d)
+            return;
+        d->selectNameFilter(d->nameFilters().last());
+        auto *modell = d->findChild<QFileSystemModel *>();
+        const QModelIndex wurzel = modell ? modell->index(f.ordner.path()) : QModelIndex();
+        const auto liste = [&] {
+            QStringList namen;
+            for (int i = 0; modell && i < modell->rowCount(wurzel); ++i)
+                namen << modell->index(i, 0, wurzel).data().toString();
+            namen.sort();
+            return namen;
+        };
+        // The folder is read on the model's own thread.
+        if (!QTest::qWaitFor([&] { return liste().size() >= 3; }))
+            qWarning("the dialog lists %s only", qPrintable(liste().join(u',')));
+        gezeigt = liste();
+        d->reject();
+    });
+    w.MloggenClick();
+    QCOMPARE(gezeigt, (QStringList{"alt.log", "notiz.txt", "ohnepunkt"}));
+    QVERIFY(!f.m.cfg.loggen_b);
 }
 
 int main(int argc, char **argv)

@@ -74,6 +74,21 @@ private slots:
         QTest::newRow("empty entry stays empty") << "deutsch" << "gb_hotkey.text" << "";
         QTest::newRow("status while testing starts with a blank") << "english" << "e_status.getestet" << " is tested...";
         QTest::newRow("unknown key gives empty text") << "english" << "gibtsnicht.text" << "";
+        // Texts about the system name this one, not another.
+        QTest::newRow("restart button restarts the computer")
+            << "english" << "B4.text" << "Hide windows and restart the computer in: ";
+        QTest::newRow("German restart button restarts the computer")
+            << "deutsch" << "B4.text" << "Fenster ausblenden und Computer neu starten in: ";
+        QTest::newRow("system version") << "english" << "l_winvers.text" << "System version: ";
+        QTest::newRow("German system version") << "deutsch" << "l_winvers.text" << "Systemversion: ";
+        QTest::newRow("beep is the desktop's sound")
+            << "english" << "cb_mitstandardton.text" << "with the desktop's standard sound";
+        QTest::newRow("German beep is the desktop's sound")
+            << "deutsch" << "cb_mitstandardton.text" << "mit dem Standardton des Desktops";
+        QTest::newRow("autostart after login")
+            << "english" << "cb_autostart.hint" << "Quovex start automatically after login.";
+        QTest::newRow("German autostart after login")
+            << "deutsch" << "cb_autostart.hint" << "Quovex automatisch nach dem Login starten.";
     }
     void texte()
     {
@@ -83,6 +98,16 @@ private slots:
         Language l(QStringLiteral("English"));
         l.set_program_language(sprache);
         QCOMPARE(l.text(key), erwartet);
+    }
+
+    void keinTextNenntWindows()
+    {
+        for (const char *sprache : {"english", "deutsch", "francais", "espanol"}) {
+            Language l(QStringLiteral("English"));
+            l.set_program_language(QString::fromLatin1(sprache));
+            for (const QString &k : l.schluessel())
+                QVERIFY2(!l.text(k).contains(QLatin1String("Windows")), qPrintable(k + u' ' + l.text(k)));
+        }
     }
 
     void jederSchluesselHatEnglisch()

@@ -282,6 +282,7 @@ public:
     QString username;
     int winversion_major = 0;
     int winversion_minor = 0;
+    QString distribution; ///< empty when the system does not name it
     QString systemsprache;
     QString programmversion;
 

@@ -325,6 +325,7 @@ void Monitor::startfakten_lesen()
     const platform::HostFacts::Version version = svc.hostFacts->systemVersion();
     winversion_major = version.major;
     winversion_minor = version.minor;
+    distribution = svc.hostFacts->distribution();
     systemsprache = svc.hostFacts->languageName().left(7);
 }
 

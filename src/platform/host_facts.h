@@ -19,6 +19,9 @@ public:
     virtual bool isAdmin() = 0;
     /** The operating system's version (on Linux the kernel's). */
     virtual Version systemVersion() = 0;
+    /** The distribution's name as it calls itself ("Debian GNU/Linux 12
+     *  (bookworm)"); empty when the system does not say. */
+    virtual QString distribution() = 0;
     /** Name of the user's interface language as the system writes it, at most
      *  seven characters ("Deutsch", "English"). */
     virtual QString languageName() = 0;

@@ -609,10 +609,12 @@ void TQuovex_options::Optionen_aktualisieren()
     if (l)
         e_admin->setText(l->text(m_.IsAdmin() ? QStringLiteral("e_admin.admin")
                                               : QStringLiteral("e_admin.keinadmin")));
-    e_winvers->setText(QStringLiteral("%1.%2 %3")
-                           .arg(m_.winversion_major)
-                           .arg(m_.winversion_minor)
-                           .arg(m_.systemsprache));
+    // The kernel's version, the distribution where it names itself, the language.
+    QStringList system{QStringLiteral("Linux %1.%2").arg(m_.winversion_major).arg(m_.winversion_minor)};
+    if (!m_.distribution.isEmpty())
+        system << m_.distribution;
+    system << m_.systemsprache;
+    e_winvers->setText(system.join(QStringLiteral(", ")));
     l_version->setText(m_.programmversion);
     findChild<QGroupBox *>(QStringLiteral("gb_allgemein"))->setTitle(QString());
 

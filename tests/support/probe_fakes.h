@@ -46,6 +46,7 @@ public:
     QString user = QStringLiteral("anna");
     bool admin = false;
     Version version{6, 1};
+    QString distro = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
     QString language = QStringLiteral("Deutsch");
     int userNameCalls = 0;
 
@@ -57,6 +58,7 @@ public:
     }
     bool isAdmin() override { return admin; }
     Version systemVersion() override { return version; }
+    QString distribution() override { return distro; }
     QString languageName() override { return language; }
 };
 

@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -156,6 +157,8 @@ private slots:
     void defaultChoices_data();
     void defaultChoices();
     void languageRefillsBothWindows();
+    void systemLine_data();
+    void systemLine();
     void expertFontRedrawsAtOnce();
     void modeSwitchRemembersPages();
     void modeSwitchWhileImmovable_data();
@@ -501,6 +504,36 @@ void OptionsWindowTest::languageRefillsBothWindows()
     QCOMPARE(f.m.cfg.sb_aktualisierungsgeschwindigkeit_ping_i, 2500);
     QCOMPARE(f.w.expertAnsicht().labels[Lanzlip].hint, QString("IP der genutzten Netzwerkverbindung"));
     QCOMPARE(f.m.text_aktuell_online, QString("aktuell online"));
+}
+
+void OptionsWindowTest::systemLine_data()
+{
+    QTest::addColumn<QString>("sprache");
+    QTest::addColumn<QString>("distribution");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("feld");
+    QTest::newRow("named distribution")
+        << "english" << "Debian GNU/Linux 12 (bookworm)" << "System version: "
+        << "Linux 6.1, Debian GNU/Linux 12 (bookworm), English";
+    QTest::newRow("no distribution named") << "english" << "" << "System version: " << "Linux 6.1, English";
+    QTest::newRow("German") << "deutsch" << "Fedora Linux 39" << "Systemversion: " << "Linux 6.1, Fedora Linux 39, English";
+}
+
+// The version line says which system it reads and shows what it read.
+void OptionsWindowTest::systemLine()
+{
+    QFETCH(QString, sprache);
+    QFETCH(QString, distribution);
+    Fix f;
+    f.m.winversion_major = 6;
+    f.m.winversion_minor = 1;
+    f.m.distribution = distribution;
+    f.m.systemsprache = QStringLiteral("English");
+    f.m.cfg.sprache_s = sprache;
+    f.sprache.set_program_language(sprache);
+    f.oeffnen();
+    QTEST(f.c<QLabel>("l_winvers")->text(), "label");
+    QTEST(f.c<QLineEdit>("e_winvers")->text(), "feld");
 }
 
 void OptionsWindowTest::expertFontRedrawsAtOnce()

@@ -138,6 +138,7 @@ private slots:
         QCOMPARE(f.monitor.computername, QStringLiteral("rechner"));
         QCOMPARE(f.monitor.winversion_major, 6);
         QCOMPARE(f.monitor.winversion_minor, 12);
+        QCOMPARE(f.monitor.distribution, QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
         QCOMPARE(f.monitor.systemsprache, QStringLiteral("Nederla"));
         QVERIFY(QRegularExpression(QStringLiteral("^Version: \\d+\\.\\d+\\.\\d+\\.\\d+$"))
                     .match(f.monitor.programmversion)
@@ -201,12 +202,37 @@ private slots:
         QCOMPARE(v.minor, minor);
     }
 
+    void distributionName_data()
+    {
+        QTest::addColumn<QByteArray>("osRelease");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Debian") << QByteArray("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n")
+                                << "Debian GNU/Linux 12 (bookworm)";
+        QTest::newRow("NAME when PRETTY_NAME is missing") << QByteArray("ID=arch\nNAME=Arch\n") << "Arch";
+        QTest::newRow("single quotes, indented") << QByteArray("  PRETTY_NAME='Alpine Linux v3.19'\n")
+                                                 << "Alpine Linux v3.19";
+        QTest::newRow("escapes inside double quotes")
+            << QByteArray("PRETTY_NAME=\"My \\\"Linux\\\" \\$1\"\n") << "My \"Linux\" $1";
+        QTest::newRow("a key that only begins alike") << QByteArray("PRETTY_NAMES=x\nNAME=y\n") << "y";
+        QTest::newRow("empty PRETTY_NAME falls back") << QByteArray("PRETTY_NAME=\"\"\nNAME=Gentoo\n") << "Gentoo";
+        QTest::newRow("nothing named") << QByteArray("ID=x\n# NAME=comment\n") << "";
+        QTest::newRow("UTF-8") << QByteArray("PRETTY_NAME=\"Ubuntu 24.04 LTS \xc3\xa4\"") << "Ubuntu 24.04 LTS \u00e4";
+    }
+    void distributionName()
+    {
+        QFETCH(QByteArray, osRelease);
+        QFETCH(QString, name);
+        QCOMPARE(platform::distributionAusOsRelease(osRelease), name);
+    }
+
     void linuxFactsAnswer()
     {
         platform::LinuxHostFacts facts([] { return QStringLiteral("Deutsch"); });
         QVERIFY(!facts.computerName().isEmpty());
         QCOMPARE(facts.languageName(), QStringLiteral("Deutsch"));
         QVERIFY(facts.systemVersion().major > 0);
+        if (QFile::exists(QStringLiteral("/etc/os-release")) || QFile::exists(QStringLiteral("/usr/lib/os-release")))
+            QVERIFY(!facts.distribution().isEmpty());
         if (geteuid() == 0)
             QVERIFY(facts.isAdmin());
         QCOMPARE(platform::LinuxHostFacts().languageName().size() <= 7, true);

@@ -1,5 +1,6 @@
 #include "platform/linux/linux_host_facts.h"
 
+#include <QFile>
 #include <QLocale>
 #include <grp.h>
 #include <optional>
@@ -109,6 +110,50 @@ HostFacts::Version LinuxHostFacts::systemVersion()
     if (uname(&u) != 0)
         return {};
     return versionAusRelease(QString::fromLatin1(u.release));
+}
+
+QString distributionAusOsRelease(const QByteArray &inhalt)
+{
+    // Lines KEY=value; a value may be in single or double quotes, and inside
+    // double quotes a backslash takes the next character as it is.
+    const auto wert = [&inhalt](QByteArrayView key) -> std::optional<QString> {
+        for (QByteArrayView zeile : inhalt.split('\n')) {
+            zeile = zeile.trimmed();
+            if (!zeile.startsWith(key) || zeile.size() <= key.size() || zeile[key.size()] != '=')
+                continue;
+            QByteArrayView v = zeile.sliced(key.size() + 1);
+            QByteArray text;
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
+                const bool doppelt = v.front() == '"';
+                v = v.sliced(1, v.size() - 2);
+                for (qsizetype i = 0; i < v.size(); ++i) {
+                    if (doppelt && v[i] == '\\' && i + 1 < v.size())
+                        ++i;
+                    text += v[i];
+                }
+            } else {
+                text = v.toByteArray();
+            }
+            return QString::fromUtf8(text).trimmed();
+        }
+        return std::nullopt;
+    };
+    for (const char *key : {"PRETTY_NAME", "NAME"}) {
+        const std::optional<QString> name = wert(QByteArrayView(key));
+        if (name && !name->isEmpty())
+            return *name;
+    }
+    return {};
+}
+
+QString LinuxHostFacts::distribution()
+{
+    for (const char *pfad : {"/etc/os-release", "/usr/lib/os-release"}) {
+        QFile datei(QString::fromLatin1(pfad));
+        if (datei.open(QIODevice::ReadOnly))
+            return distributionAusOsRelease(datei.read(64 * 1024));
+    }
+    return {};
 }
 
 QString LinuxHostFacts::languageName()

@@ -9,7 +9,8 @@
 namespace quovex::platform {
 
 /** HostFacts of a Linux machine: host name, login name of the real user,
- *  administrator = root or member of sudo, wheel or admin, the kernel's version. */
+ *  administrator = root or member of sudo, wheel or admin, the kernel's version,
+ *  the distribution named by os-release. */
 class LinuxHostFacts : public HostFacts {
 public:
     /** `sprache` names the interface language (the program passes the language
@@ -20,6 +21,7 @@ public:
     QString userName() override;
     bool isAdmin() override;
     Version systemVersion() override;
+    QString distribution() override;
     QString languageName() override;
 
 private:
@@ -31,5 +33,9 @@ bool adminNachGruppen(uid_t uid, const QStringList &gruppen);
 
 /** Major and minor number of a kernel release text ("6.1.0-13-amd64" → 6, 1). */
 HostFacts::Version versionAusRelease(const QString &release);
+
+/** The distribution's name in an os-release file: PRETTY_NAME, else NAME, with
+ *  the shell quoting of the format taken off; empty when neither is there. */
+QString distributionAusOsRelease(const QByteArray &inhalt);
 
 } // namespace quovex::platform

@@ -195,6 +195,9 @@ void TQuovex_main::fensterSetzen(const QRect &r)
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setGeometry(r);
+    // Where the program puts the window is where a pin holds it, also when the
+    // pin comes before the window manager has placed it (start-up).
+    fixLage_ = r.topLeft();
 }
 
 void TQuovex_main::groesseBegrenzen()

@@ -49,6 +49,7 @@ private slots:
     void moduswechselKorrigiertUndBegrenzt();
     void fixiertVerhindertJedeAenderung();
     void ziehenMitDerMaus();
+    void festAusDenEinstellungenBleibtAmGespeichertenPlatz();
     void transparenz_data();
     void transparenz();
     void einblendenBehaeltDieGroesse_data();
@@ -161,6 +162,23 @@ void MainWindowTest::ziehenMitDerMaus()
     QTRY_COMPARE(f.lageGeschrieben, 1);
     QCOMPARE(QPoint(f.m.cfg.window_nor_left, f.m.cfg.window_nor_top), f.w.pos());
     QVERIFY(f.w.pos() != start);
+}
+
+// Start-up places the window and then takes "Fenster fix" into the live flag
+// before the window is shown: the window manager's placement when it is shown
+// goes back to the stored place, not to the screen's corner.
+void MainWindowTest::festAusDenEinstellungenBleibtAmGespeichertenPlatz()
+{
+    FensterFixture f;
+    f.w.Expertmodus();
+    f.m.fixiert_b = true;
+    f.w.einblenden();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    f.w.move(300, 400); // the window manager's placement
+    // The move back and the window system's answers to each move run out.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QCOMPARE(f.w.geometry(), QRect(100, 100, 200, 100));
 }
 
 void MainWindowTest::transparenz_data()

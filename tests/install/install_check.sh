@@ -40,6 +40,6 @@ fi
 grep -q 'ping_group_range' "$root/share/man/man1/quovex.1" || { echo "man page lacks the sysctl"; fail=1; }
 grep -q 'cap_net_raw' "$root/share/man/man1/quovex.1" || { echo "man page lacks the capability"; fail=1; }
 # It names the default ping interval ("ping-speed" 2000 ms), not another.
-grep -qz 'about every[[:space:]]*two seconds' "$root/share/man/man1/quovex.1" \
+grep -qz 'every two[[:space:]]*seconds or a little more' "$root/share/man/man1/quovex.1" \
   || { echo "man page names another ping interval than the default 2 s"; fail=1; }
 exit $fail

@@ -104,6 +104,8 @@ int main(int argc, char **argv)
 
     core::PingLog protokoll(m);
     presentation::WiederkehrendeMeldung logFehler(&fenster);
+    presentation::WiederkehrendeMeldung speicherFehler(&fenster);
+    store.effects.speicherFehler = [&speicherFehler](const QString &text) { speicherFehler.zeigen(text); };
     protokoll.fehlerMeldung = [&logFehler](const QString &text) { logFehler.zeigen(text); };
     m.hooks.logdateiSpeichern = [&protokoll] { protokoll.Logdatei_speichern(); };
 

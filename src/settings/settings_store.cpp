@@ -386,11 +386,8 @@ bool SettingsStore::inispeichern()
         for (const Zeile &z : tabelle(m))
             schreibe(*s, z);
         s->sync();
-        ok = s->status() == QSettings::NoError;
+        ok = speicherErgebnis(*s);
     }
-    if (!ok)
-        debug_ausgabe(QStringLiteral("inispeichern: cannot write ") + dateiName(),
-                      diagnostics::Kanal::Registry);
     // The ping log is written even when the settings could not be, so that a
     // broken store costs no results.
     if (m.cfg.loggen_b && effects.Logdatei_speichern)
@@ -407,7 +404,27 @@ bool SettingsStore::fensterlageSpeichern()
     for (size_t i = 0; i < 10; ++i)
         schreibe(*s, t[i]);
     s->sync();
-    return s->status() == QSettings::NoError;
+    return speicherErgebnis(*s);
+}
+
+bool SettingsStore::speicherErgebnis(const QSettings &s)
+{
+    if (s.status() == QSettings::NoError) {
+        speicherFehlerserie_ = false;
+        return true;
+    }
+    const QString grund = s.status() == QSettings::FormatError ? QStringLiteral("its contents cannot be read")
+                                                               : QStringLiteral("it cannot be written");
+    const QString text = QStringLiteral("The settings could not be saved in %1: %2.").arg(s.fileName(), grund);
+    debug_ausgabe(text, diagnostics::Kanal::Registry);
+    // A window moved again and again must not stack up boxes for one cause.
+    if (!speicherFehlerserie_) {
+        speicherFehlerserie_ = true;
+        std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+        if (effects.speicherFehler)
+            effects.speicherFehler(text);
+    }
+    return false;
 }
 
 void SettingsStore::RegClean()

@@ -8,6 +8,8 @@
 #include <array>
 #include <functional>
 
+class QSettings;
+
 namespace quovex::core {
 class Monitor;
 }
@@ -68,6 +70,9 @@ struct StoreEffects {
     std::function<void()> lonoffTextLeeren;       ///< empty its text
     std::function<void(bool checked)> mloggenHaken; ///< check mark of the menu item
     std::function<void()> Logdatei_speichern;     ///< write the ping log
+    /** Told why a save failed (all settings or the window values), once per
+     *  series of failed saves: not again until a save has succeeded. */
+    std::function<void(const QString &)> speicherFehler;
 };
 
 /** The per-user settings store: loads into and saves from the monitor's `cfg` and
@@ -95,9 +100,11 @@ public:
     void iniladen();
     /** Writes every value, removes the values of empty list slots, then writes the
      *  log when logging is on and removes the store when `registry_leeren_b` is
-     *  set. False when the store could not be written. */
+     *  set. False when the store could not be written; the first failure of a
+     *  series is reported on standard error and through `speicherFehler`. */
     bool inispeichern();
-    /** Writes only the ten window values; false when the store could not be written. */
+    /** Writes only the ten window values; false when the store could not be
+     *  written, reported as for `inispeichern`. */
     bool fensterlageSpeichern();
     /** Removes the whole store; the outcome is not checked. */
     void RegClean();
@@ -122,9 +129,12 @@ private:
      *  value of the wrong kind. */
     bool lesen();
     void pruefen();
+    /** Ends a series of failed saves, or reports the first failure of one. */
+    bool speicherErgebnis(const QSettings &s);
 
     core::Monitor &m;
     SprachQuelle &sprache_;
+    bool speicherFehlerserie_ = false;
 };
 
 } // namespace quovex::settings

@@ -7,6 +7,7 @@
 #include "private_home.h"
 #include "quovex_version.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -589,6 +590,43 @@ private slots:
         QCOMPARE(logs, 1);
         QVERIFY(!u.store.fensterlageSpeichern());
         QVERIFY(QDir(u.store.dateiName()).removeRecursively());
+    }
+
+    void speicherfehlerEinmalJeSerie()
+    {
+        Umgebung u;
+        u.store.startLaden();
+        QStringList meldungen;
+        u.store.effects.speicherFehler = [&meldungen](const QString &text) { meldungen << text; };
+        // A folder in place of the file makes every save fail.
+        const auto unbeschreibbar = [&u](bool ja) {
+            const QString datei = u.store.dateiName();
+            if (!ja)
+                return QDir(datei).removeRecursively();
+            QFile::remove(datei);
+            return QDir().mkpath(datei);
+        };
+        const auto aufraeumen = qScopeGuard([&unbeschreibbar] { unbeschreibbar(false); });
+
+        // One report for a series, whether the whole store or only the window values failed.
+        QVERIFY(unbeschreibbar(true));
+        QVERIFY(!u.store.inispeichern());
+        QVERIFY(!u.store.fensterlageSpeichern());
+        QVERIFY(!u.store.inispeichern());
+        QCOMPARE(meldungen.size(), 1);
+        QVERIFY2(meldungen[0].contains(u.store.dateiName()), qPrintable(meldungen[0]));
+
+        // A save that succeeds ends the series; the next failure is reported again.
+        QVERIFY(unbeschreibbar(false));
+        QVERIFY(u.store.fensterlageSpeichern());
+        QVERIFY(unbeschreibbar(true));
+        QVERIFY(!u.store.inispeichern());
+        QCOMPARE(meldungen.size(), 2);
+        QVERIFY(unbeschreibbar(false));
+        QVERIFY(u.store.inispeichern());
+        QVERIFY(unbeschreibbar(true));
+        QVERIFY(!u.store.fensterlageSpeichern());
+        QCOMPARE(meldungen.size(), 3);
     }
 
     void startstempel_data()

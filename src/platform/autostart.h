@@ -9,10 +9,12 @@ class Autostart {
 public:
     virtual ~Autostart() = default;
     /** Writes (or rewrites) the entry for the running program; false when it
-     *  could not be written. */
+     *  could not be written, and `fehler` says why. */
     virtual bool eintragen() = 0;
-    /** Removes the entry; true when none is left. */
+    /** Removes the entry; true when none is left, else `fehler` says why. */
     virtual bool entfernen() = 0;
+    /** Why the last call that failed failed: the entry and the system's reason. */
+    virtual QString fehler() const = 0;
 };
 
 /** The scheduling priority of the interface thread. Best effort: a priority

@@ -386,15 +386,7 @@ QWidget *TQuovex_options::seiteSys()
     auto *gs = gruppe(s, "gb_start", {8, 8, 240, 70});
     cb_autostart = neu<QCheckBox>(gs, "cb_autostart", {8, 20, 220, 18});
     cb_systrayicon = neu<QCheckBox>(gs, "cb_systrayicon", {8, 42, 220, 18});
-    connect(cb_autostart, &QCheckBox::toggled, this, [this](bool an) {
-        m_.cfg.autostart_b = an;
-        if (!d_.autostart)
-            return;
-        if (an)
-            d_.autostart->eintragen();
-        else
-            d_.autostart->entfernen();
-    });
+    connect(cb_autostart, &QCheckBox::toggled, this, &TQuovex_options::autostartUmschalten);
     connect(cb_systrayicon, &QCheckBox::toggled, this, [this](bool an) {
         m_.cfg.icon_b = an;
         const OptionenHooks &h = main_.optionenHooks;
@@ -817,6 +809,27 @@ void TQuovex_options::hotkeyUmschaltenSteuerelemente()
                        static_cast<QWidget *>(e_waniphotkeyvor), static_cast<QWidget *>(l_waniphotkeynach),
                        static_cast<QWidget *>(e_waniphotkeynach)})
         w->setEnabled(an);
+    // After a key that could not be bound another key may be chosen.
+    if (hotkeyGescheitert_)
+        co_waniphotkeyauswahl->setEnabled(true);
+}
+
+void TQuovex_options::autostartUmschalten(bool an)
+{
+    m_.cfg.autostart_b = an;
+    if (!d_.autostart)
+        return;
+    if (an ? d_.autostart->eintragen() : d_.autostart->entfernen())
+        return;
+    // The box shows what is there: no entry after a failed write, the entry
+    // still there after a failed removal.
+    m_.cfg.autostart_b = !an;
+    {
+        const QSignalBlocker b(cb_autostart);
+        cb_autostart->setChecked(!an);
+    }
+    melden((an ? QStringLiteral("Autostart entry not written: ") : QStringLiteral("Autostart entry not removed: "))
+           + d_.autostart->fehler());
 }
 
 void TQuovex_options::hotkeyUmschalten(bool an)
@@ -840,9 +853,32 @@ void TQuovex_options::hotkeyTasteGeaendert()
 
 void TQuovex_options::hotkeyInitialisieren()
 {
-    // A failure is reported only at start-up.
-    if (main_.optionenHooks.Hotkey_initialisieren)
-        (void)main_.optionenHooks.Hotkey_initialisieren();
+    const auto &binden = main_.optionenHooks.Hotkey_initialisieren;
+    if (!binden)
+        return;
+    // Switched off, nothing is to be bound and the result says nothing.
+    if (!m_.cfg.hotkey_on_b) {
+        (void)binden();
+        return;
+    }
+    hotkeyGescheitert_ = !binden();
+    if (!hotkeyGescheitert_)
+        return;
+    m_.cfg.hotkey_on_b = false;
+    {
+        const QSignalBlocker b(cb_waniphotkey);
+        cb_waniphotkey->setChecked(false);
+    }
+    hotkeyUmschaltenSteuerelemente();
+    melden(settings::hotkeyFehlerText(m_.cfg.hotkey_key_s));
+}
+
+void TQuovex_options::melden(const QString &text)
+{
+    if (d_.meldung)
+        d_.meldung(text);
+    else
+        nichtModaleMeldung(text, this, true);
 }
 
 void TQuovex_options::farbeWaehlen(settings::Farbe &wert)

@@ -50,6 +50,9 @@ struct OptionenDienste {
     /** A colour chosen by the user starting from `start`; nothing when cancelled.
      *  Empty: the platform colour dialog. */
     std::function<std::optional<QColor>(const QColor &start)> farbWahl;
+    /** Tells the user why a switch did not take (autostart entry, hot key).
+     *  Empty: a box that does not block. */
+    std::function<void(const QString &)> meldung;
     /** The maker's pages; an empty address makes its control do nothing. */
     QString downloadSeite;
     QString unterstuetzungDe;
@@ -112,8 +115,10 @@ private:
     void adresseOeffnen(QLineEdit *feld);
     void seiteOeffnen(const QString &adresse);
     void debugStreifenGeklickt();
+    void autostartUmschalten(bool an);
     void hotkeyInitialisieren();
     void hotkeyUmschaltenSteuerelemente();
+    void melden(const QString &text);
     QStringList zielListe() const;
     void zielListeSetzen(const QStringList &liste, const QString &text);
 
@@ -121,6 +126,8 @@ private:
     TQuovex_main &main_;
     OptionenDienste d_;
     QColor letzteFarbe_ = Qt::black;
+    /** The last key asked for could not be bound. */
+    bool hotkeyGescheitert_ = false;
 
     QStatusBar *statusBar_ = nullptr;
     QCheckBox *cb_exp_ans = nullptr;

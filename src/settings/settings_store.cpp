@@ -248,6 +248,11 @@ QString startstempel_bilden(const QDateTime &start, const QString &systemsprache
     return zeit + QLatin1Char('#') + QStringLiteral(QUOVEX_VERSION_TEXT) + QLatin1Char('#') + systemsprache.left(7).toLower();
 }
 
+QString hotkeyFehlerText(const QString &taste)
+{
+    return QStringLiteral("Hotkey: ") + taste + QStringLiteral(" initialization failed");
+}
+
 SettingsStore::SettingsStore(core::Monitor &monitor, SprachQuelle &sprache, QSize bildschirm_)
     : bildschirm(bildschirm_),
       programmOrdner(QCoreApplication::applicationDirPath()),
@@ -333,8 +338,7 @@ void SettingsStore::pruefen()
     }
     if (c.hotkey_on_b && effects.Hotkey_initialisieren && !effects.Hotkey_initialisieren()) {
         if (effects.meldung)
-            effects.meldung(QStringLiteral("Hotkey: ") + c.hotkey_key_s
-                            + QStringLiteral(" initialization failed"));
+            effects.meldung(hotkeyFehlerText(c.hotkey_key_s));
     }
     if (!c.icon_b && effects.TaskBarAddIcon)
         effects.TaskBarAddIcon();

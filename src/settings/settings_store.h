@@ -47,6 +47,9 @@ QString neustartZeitPruefen(const QString &text);
  *  characters, lower case. */
 QString startstempel_bilden(const QDateTime &start, const QString &systemsprache);
 
+/** The message for a hot key that cannot be bound: "Hotkey: F2 initialization failed". */
+QString hotkeyFehlerText(const QString &taste);
+
 /** What the store needs of the interface language; the language catalogue
  *  provides it, tests may provide their own. */
 class SprachQuelle {

@@ -3,6 +3,7 @@
 
 #include "platform/linux/xdg_autostart.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -19,6 +20,7 @@ private slots:
     void writtenValidAndRemoved_data();
     void writtenValidAndRemoved();
     void relativeConfigHomeFallsBackToHome();
+    void failuresSayWhy();
 };
 
 void AutostartTest::writtenValidAndRemoved_data()
@@ -92,6 +94,35 @@ void AutostartTest::relativeConfigHomeFallsBackToHome()
     qputenv("XDG_CONFIG_HOME", "relative/dir");
     QCOMPARE(platform::XdgAutostart::dateiPfad(),
              QDir::homePath() + QStringLiteral("/.config/autostart/quovex.desktop"));
+}
+
+void AutostartTest::failuresSayWhy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
+    const QString ordner = dir.path() + QStringLiteral("/autostart");
+    const QString datei = ordner + QStringLiteral("/quovex.desktop");
+    platform::XdgAutostart a(QStringLiteral("/usr/bin/quovex"));
+
+    // A file where the folder should be: nothing can be written.
+    {
+        QFile f(ordner);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(!a.eintragen());
+    QVERIFY2(a.fehler().startsWith(ordner + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY(QFile::remove(ordner));
+
+    // A folder with contents where the entry should be: it can be neither
+    // written nor removed.
+    QVERIFY(QDir().mkpath(datei + QStringLiteral("/inhalt")));
+    QVERIFY(!a.eintragen());
+    QVERIFY2(a.fehler().startsWith(datei + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY(!a.entfernen());
+    QVERIFY2(a.fehler().startsWith(datei + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY(QDir(datei).removeRecursively());
+    QVERIFY(a.entfernen());
 }
 
 void AutostartTest::execQuoting_data()

@@ -29,8 +29,10 @@ const QSize kScreen(1920, 1080);
 
 struct FakeAutostart : platform::Autostart {
     int geschrieben = 0, entfernt = 0;
-    bool eintragen() override { return ++geschrieben, true; }
-    bool entfernen() override { return ++entfernt, true; }
+    bool schreibtNicht = false, entferntNicht = false;
+    bool eintragen() override { return ++geschrieben, !schreibtNicht; }
+    bool entfernen() override { return ++entfernt, !entferntNicht; }
+    QString fehler() const override { return QStringLiteral("quovex.desktop: Permission denied"); }
 };
 
 struct FakePrioritaet : platform::Prioritaet {
@@ -54,7 +56,9 @@ struct Fix {
     QList<QUrl> geoeffnet;
     std::optional<QColor> farbAntwort;
     int beeps = 0, iconWeg = 0, iconDa = 0, hotkey = 0, debugm = 0, gespeichert = 0;
+    bool hotkeyFrei = true;
     QList<int> intervalle;
+    QStringList meldungen;
 
     Fix()
     {
@@ -81,10 +85,11 @@ struct Fix {
         d.oeffnen = [this](const QUrl &u) { geoeffnet << u; };
         d.farbWahl = [this](const QColor &) { return farbAntwort; };
         d.unterstuetzungEn = QStringLiteral("https://example.invalid/support");
+        d.meldung = [this](const QString &t) { meldungen << t; };
         OptionenHooks &h = w.optionenHooks;
         h.TaskBarRemoveIcon = [this] { ++iconWeg; };
         h.TaskBarAddIcon = [this] { ++iconDa; };
-        h.Hotkey_initialisieren = [this] { return ++hotkey, true; };
+        h.Hotkey_initialisieren = [this] { return ++hotkey, m.cfg.hotkey_on_b && hotkeyFrei; };
         h.debugmZeigen = [this] { ++debugm; };
         auto &c = m.cfg;
         c.window_exp_width = 600;
@@ -167,6 +172,8 @@ private slots:
     void textChoices();
     void linksAndHiddenStrips();
     void closingStoresPlaceListAndPage();
+    void failedSwitchesShowWhatIsTrue_data();
+    void failedSwitchesShowWhatIsTrue();
 };
 
 void OptionsWindowTest::pagesPerMode_data()
@@ -718,6 +725,76 @@ void OptionsWindowTest::closingStoresPlaceListAndPage()
     QVERIFY(!f.w.optionen);
     QVERIFY(!f.m.optionen_offen_b);
     QVERIFY(!f.m.hooks.statusZeile);
+}
+
+void OptionsWindowTest::failedSwitchesShowWhatIsTrue_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<bool>("anBeimOeffnen");
+    QTest::addColumn<bool>("scheitertSchonBeimOeffnen");
+    QTest::addColumn<bool>("tasteWechseln"); // else the box is clicked
+    QTest::addColumn<bool>("danachAn");
+    QTest::addColumn<QString>("meldung");
+    const QString grund = QStringLiteral("quovex.desktop: Permission denied");
+    QTest::newRow("autostart entry not written") << "cb_autostart" << false << false << false << false
+                                                  << "Autostart entry not written: " + grund;
+    QTest::newRow("autostart entry not written at opening") << "cb_autostart" << true << true << false << false
+                                                             << "Autostart entry not written: " + grund;
+    QTest::newRow("autostart entry not removed") << "cb_autostart" << true << false << false << true
+                                                  << "Autostart entry not removed: " + grund;
+    QTest::newRow("hot key not bound") << "cb_waniphotkey" << false << false << false << false
+                                       << "Hotkey: F2 initialization failed";
+    QTest::newRow("hot key not bound at opening") << "cb_waniphotkey" << true << true << false << false
+                                                  << "Hotkey: F2 initialization failed";
+    QTest::newRow("other hot key not bound") << "cb_waniphotkey" << true << false << true << false
+                                             << "Hotkey: F5 initialization failed";
+}
+
+void OptionsWindowTest::failedSwitchesShowWhatIsTrue()
+{
+    QFETCH(QString, box);
+    QFETCH(bool, anBeimOeffnen);
+    QFETCH(bool, scheitertSchonBeimOeffnen);
+    QFETCH(bool, tasteWechseln);
+    Fix f;
+    auto &c = f.m.cfg;
+    const bool autostart = box == QLatin1String("cb_autostart");
+    bool &wert = autostart ? c.autostart_b : c.hotkey_on_b;
+    const auto scheitern = [&f, autostart](bool ja) {
+        if (autostart)
+            f.autostart.schreibtNicht = f.autostart.entferntNicht = ja;
+        else
+            f.hotkeyFrei = !ja;
+    };
+    wert = anBeimOeffnen;
+    scheitern(scheitertSchonBeimOeffnen);
+    f.oeffnen();
+    auto *haken = f.c<QCheckBox>(qPrintable(box));
+    if (!scheitertSchonBeimOeffnen) {
+        QVERIFY(f.meldungen.isEmpty());
+        scheitern(true);
+        if (tasteWechseln)
+            f.c<QComboBox>("co_waniphotkeyauswahl")->setCurrentIndex(3);
+        else
+            haken->click();
+    }
+
+    QTEST(haken->isChecked(), "danachAn");
+    QTEST(wert, "danachAn");
+    QFETCH(QString, meldung);
+    QCOMPARE(f.meldungen, QStringList{meldung});
+    if (!autostart) {
+        // A key that cannot be bound leaves the choice of another one open.
+        auto *taste = f.c<QComboBox>("co_waniphotkeyauswahl");
+        QVERIFY(taste->isEnabled());
+        QVERIFY(!f.c<QLineEdit>("e_waniphotkeyvor")->isEnabled());
+        scheitern(false);
+        taste->setCurrentIndex(5);
+        haken->click();
+        QVERIFY(haken->isChecked() && c.hotkey_on_b);
+        QCOMPARE(c.hotkey_key_s, QString("F7"));
+        QCOMPARE(f.meldungen.size(), 1);
+    }
 }
 
 QTEST_MAIN(OptionsWindowTest)

@@ -60,22 +60,34 @@ QString XdgAutostart::dateiPfad()
     return basis + QStringLiteral("/autostart/quovex.desktop");
 }
 
+bool XdgAutostart::scheitern(const QString &pfad, const QString &grund)
+{
+    fehler_ = pfad + QStringLiteral(": ") + grund;
+    return false;
+}
+
 bool XdgAutostart::eintragen()
 {
     const QString pfad = dateiPfad();
-    if (!QDir().mkpath(QFileInfo(pfad).path()))
-        return false;
+    const QString ordner = QFileInfo(pfad).path();
+    if (!QDir().mkpath(ordner))
+        return scheitern(ordner, QStringLiteral("the folder cannot be created"));
     QSaveFile datei(pfad);
     if (!datei.open(QIODevice::WriteOnly))
-        return false;
+        return scheitern(pfad, datei.errorString());
     datei.write(autostartEintrag(programm_).toUtf8());
-    return datei.commit();
+    if (!datei.commit())
+        return scheitern(pfad, datei.errorString());
+    return true;
 }
 
 bool XdgAutostart::entfernen()
 {
     const QString pfad = dateiPfad();
-    return !QFile::exists(pfad) || QFile::remove(pfad);
+    QFile datei(pfad);
+    if (!datei.exists() || datei.remove())
+        return true;
+    return scheitern(pfad, datei.errorString());
 }
 
 NicePrioritaet::NicePrioritaet()

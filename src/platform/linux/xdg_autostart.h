@@ -20,11 +20,15 @@ public:
     explicit XdgAutostart(QString programm);
     bool eintragen() override;
     bool entfernen() override;
+    QString fehler() const override { return fehler_; }
     /** Where the entry lives. */
     static QString dateiPfad();
 
 private:
+    bool scheitern(const QString &pfad, const QString &grund);
+
     QString programm_;
+    QString fehler_;
 };
 
 /** The nice value of the interface thread: 5 lower while raised, never a

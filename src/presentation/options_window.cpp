@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGroupBox>
+#include <QHideEvent>
 #include <QHostAddress>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -715,6 +716,16 @@ void TQuovex_options::closeEvent(QCloseEvent *event)
 {
     FormClose();
     event->accept();
+}
+
+void TQuovex_options::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // Closed or hidden through the menu, the window's changes go to the store
+    // now: a program that runs for months must not keep them only until exit.
+    // A hide the window system sends (minimised) is not the user leaving it.
+    if (!event->spontaneous() && m_.hooks.inispeichern)
+        m_.hooks.inispeichern();
 }
 
 void TQuovex_options::FormClose()

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWindow>
 #include <QtTest>
 
 using namespace quovex;
@@ -172,6 +173,8 @@ private slots:
     void textChoices();
     void linksAndHiddenStrips();
     void closingStoresPlaceListAndPage();
+    void leavingSaves_data();
+    void leavingSaves();
     void failedSwitchesShowWhatIsTrue_data();
     void failedSwitchesShowWhatIsTrue();
 };
@@ -725,6 +728,47 @@ void OptionsWindowTest::closingStoresPlaceListAndPage()
     QVERIFY(!f.w.optionen);
     QVERIFY(!f.m.optionen_offen_b);
     QVERIFY(!f.m.hooks.statusZeile);
+}
+
+void OptionsWindowTest::leavingSaves_data()
+{
+    QTest::addColumn<int>("weg");
+    QTest::addColumn<bool>("seiteUebernommen");
+    QTest::newRow("close button") << 0 << true;
+    QTest::newRow("closed by the window manager") << 1 << true;
+    QTest::newRow("hidden through the menu") << 2 << false;
+}
+
+void OptionsWindowTest::leavingSaves()
+{
+    QFETCH(int, weg);
+    QFETCH(bool, seiteUebernommen);
+    Fix f;
+    f.m.cfg.expertenmodus_b = true;
+    f.oeffnen();
+    QPointer<TQuovex_options> o = f.w.optionen;
+    QVERIFY(QTest::qWaitForWindowExposed(o));
+    QList<bool> beepBeimSpeichern;
+    QList<int> seiteBeimSpeichern;
+    f.m.hooks.inispeichern = [&] {
+        beepBeimSpeichern << f.m.cfg.ping_beep_b;
+        seiteBeimSpeichern << f.m.cfg.register_exp_i;
+    };
+    f.c<QCheckBox>("cb_mitstandardton")->click();
+    f.pg()->setCurrentIndex(4);
+    QVERIFY(beepBeimSpeichern.isEmpty()); // a change alone does not save
+
+    if (weg == 0)
+        o->close();
+    else if (weg == 1)
+        o->windowHandle()->close();
+    else
+        f.w.MOptionenClick();
+    QVERIFY(!o || o->isHidden());
+    // Saved once, with what the window changed and, when it closed, what it
+    // hands back on closing.
+    QCOMPARE(beepBeimSpeichern, QList<bool>{true});
+    QCOMPARE(seiteBeimSpeichern, QList<int>{seiteUebernommen ? 4 : 0});
 }
 
 void OptionsWindowTest::failedSwitchesShowWhatIsTrue_data()

@@ -84,6 +84,11 @@ int main(int argc, char **argv)
     presentation::Language sprache(systemsprache);
     platform::X11Hotkey hotkey;
     presentation::TQuovex_main fenster(m, bildschirm);
+    // Before start-up can wait on the user (the hot key's box): a log-out
+    // meanwhile must not be read and dropped.
+    fenster.startBeginnt();
+    QObject::connect(&sitzung, &platform::SessionSignals::sitzungEndet, &fenster,
+                     &presentation::TQuovex_main::sitzungsEnde);
     fenster.hotkeyDienstSetzen(&hotkey);
     sprache.angewendet = [&] { fenster.texte = presentation::anzeigeTexte(sprache); };
     sprache.set_program_language(m.cfg.sprache_s);
@@ -187,8 +192,6 @@ int main(int argc, char **argv)
     fenster.setFixiert(m.fixiert_b);
     m.startstempel = settings::startstempel_bilden(uhr.now(), sprache.systemsprache);
 
-    QObject::connect(&sitzung, &platform::SessionSignals::sitzungEndet, &fenster,
-                     &presentation::TQuovex_main::sitzungsEnde);
     QObject::connect(&instanz, &platform::SingleInstance::raiseRequested, &fenster, [&fenster] {
         fenster.show();
         fenster.raise();
@@ -196,6 +199,7 @@ int main(int argc, char **argv)
     });
 
     timer1.start(1000);
+    fenster.startBeendet();
     const int rc = app.exec();
     // The options and diagnostics windows (left open at the session's end) go
     // before the monitor and the restart they point to.

@@ -354,6 +354,14 @@ void TQuovex_main::sitzungsEnde()
 {
     if (schliesst_)
         return;
+    if (startLaeuft_) {
+        endeVorgemerkt_ = true;
+        // A box start-up waits on (the hot key's) would hold the end up until
+        // the session manager kills the program.
+        if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            box->reject();
+        return;
+    }
     schliesst_ = true;
     if (m_.hooks.setTimerInterval)
         m_.hooks.setTimerInterval(0);
@@ -363,6 +371,18 @@ void TQuovex_main::sitzungsEnde()
     diagnoseSchliessen();
     m_.stop();
     verlassen();
+}
+
+void TQuovex_main::startBeginnt()
+{
+    startLaeuft_ = true;
+}
+
+void TQuovex_main::startBeendet()
+{
+    startLaeuft_ = false;
+    if (endeVorgemerkt_)
+        sitzungsEnde();
 }
 
 void TQuovex_main::PopupMenu1Popup()

@@ -137,8 +137,15 @@ public:
     /** Sets `fixiert_b`; an immovable window also refuses the program's own moves. */
     void setFixiert(bool fix);
     /** The end of the desktop session: timer off, geometry stored, settings saved,
-     *  then the event loop is left. The close path does not run. */
+     *  then the event loop is left. The close path does not run. During start-up
+     *  it only ends the box start-up waits on, if any, and is kept for
+     *  `startBeendet`: nothing is saved before the settings are loaded and the
+     *  window is placed. */
     void sitzungsEnde();
+    /** Start-up has begun: from now on a session end is not lost. */
+    void startBeginnt();
+    /** Start-up is done: a session end that came meanwhile runs now. */
+    void startBeendet();
     /** The diagnostics window, or null while it does not exist. */
     TQuovex_debug *Quovex_debug() const { return debug_; }
     /** What the settings loader asks of the status label. */
@@ -196,6 +203,8 @@ private:
     QRect handGeometrie_;
     QPoint fixLage_;
     bool schliesst_ = false;
+    bool startLaeuft_ = false;
+    bool endeVorgemerkt_ = false;
     std::unique_ptr<AddressHotkey> adressHotkey_;
 };
 

@@ -6,7 +6,8 @@
 # while a small text window of the test has the focus, must type prefix +
 # address + suffix exactly, on a US and on a German layout, and leave the
 # keymap as it was. With another client holding F2, start-up shows a message
-# box and the program runs on.
+# box and the program runs on; a SIGTERM while that box is up saves the
+# settings and ends the program.
 #
 #   bash hotkey_e2e.sh <quovex-binary> <tests-build-dir>
 #
@@ -42,7 +43,8 @@ setxkbmap us
 prae='Wan IP *Ä< '
 post=' >ä?z'
 erwartet="$prae$adresse$post"
-cat >"$conf" <<CONF
+write_conf() {
+    cat >"$conf" <<CONF
 [General]
 ping%20adress%20akt=$ziel
 Hotkey-on=1
@@ -50,6 +52,8 @@ Hotkey-key=F2
 Hotkey-prae="$prae"
 Hotkey-post="$post"
 CONF
+}
+write_conf
 
 receiver_pid=""
 start_receiver() {
@@ -126,17 +130,21 @@ setxkbmap us
 "$tests/key_grabber" F2 "$work/grab.ready" >"$work/grabber.log" 2>&1 &
 pids+=($!)
 wait_for "$work/grab.ready" "key_grabber did not start: $(cat "$work/grabber.log")"
+# await_startup_box: the loader's message box comes before the main window:
+# one visible window, small; its id in `box`.
+await_startup_box() {
+    box=""
+    for _ in $(seq 100); do
+        box=$(xdotool search --onlyvisible --name '^BFS Quovex$' 2>/dev/null | head -n1 || true)
+        [ -n "$box" ] && break
+        sleep 0.1
+    done
+    [ -n "$box" ] || fail "no message box at start-up: $(tail -n 20 "$work/quovex.log")"
+    read -r w h < <(xdotool getwindowgeometry "$box" | awk '/Geometry/ { split($2, a, "x"); print a[1], a[2] }')
+    [ "$w" -lt 600 ] && [ "$h" -lt 300 ] || fail "the window shown first is ${w}x$h, not a message box"
+}
 start_quovex
-# The loader's message box comes before the main window: one visible window.
-box=""
-for _ in $(seq 100); do
-    box=$(xdotool search --onlyvisible --name '^BFS Quovex$' 2>/dev/null | head -n1 || true)
-    [ -n "$box" ] && break
-    sleep 0.1
-done
-[ -n "$box" ] || fail "no message box at start-up: $(tail -n 20 "$work/quovex.log")"
-read -r w h < <(xdotool getwindowgeometry "$box" | awk '/Geometry/ { split($2, a, "x"); print a[1], a[2] }')
-[ "$w" -lt 600 ] && [ "$h" -lt 300 ] || fail "the window shown first is ${w}x$h, not a message box"
+await_startup_box
 xdotool windowfocus --sync "$box" key Return
 # The program runs on: the box goes, the main window comes.
 for _ in $(seq 100); do
@@ -153,4 +161,16 @@ sleep 2
 [ -z "$(received)" ] || fail "F2 typed '$(received)' although another client holds it"
 stop_receiver
 stop_quovex
+
+# --- the session ends while the start-up box is up ------------------------------
+# A log-out then must end the program through its session-end path: the box
+# goes, the settings are saved (the start stamp "Style" is written only by a
+# save), the program ends with success.
+write_conf
+start_quovex
+await_startup_box
+stop_quovex
+grep -q '^Style=' "$conf" || fail "settings not saved at the end of the session: $(cat "$conf")"
+grep -qx 'Hotkey-on=1' "$conf" || fail "saved settings lost Hotkey-on: $(cat "$conf")"
+echo "ok: SIGTERM while the start-up box is up: saved and ended"
 echo "ok: hot key"

@@ -59,6 +59,7 @@ private slots:
     void schliessenWartetAufRueckgabe_data();
     void schliessenWartetAufRueckgabe();
     void sitzungsEndeSpeichert();
+    void sitzungsEndeWaehrendDesStarts();
     void menueMerktOeffnungNachDemStart_data();
     void menueMerktOeffnungNachDemStart();
     void wiederkehrendeMeldungBleibtEineBox();
@@ -298,6 +299,35 @@ void MainWindowTest::sitzungsEndeSpeichert()
     QCOMPARE(f.lageGeschrieben, 1);
     QCOMPARE(f.gespeichert, 1);
     f.w.close();
+    QCOMPARE(f.gespeichert, 1);
+}
+
+void MainWindowTest::sitzungsEndeWaehrendDesStarts()
+{
+    FensterFixture f;
+    f.w.startBeginnt();
+    // The session ends while start-up waits on the hot key's box.
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), QStringLiteral("Hotkey: F2 initialization failed"),
+                    QMessageBox::Ok);
+    bool bliebOffen = false;
+    QTimer::singleShot(0, &f.w, [&f] { f.w.sitzungsEnde(); });
+    QTimer::singleShot(0, &box, [&box, &bliebOffen] {
+        bliebOffen = box.isVisible();
+        box.close();
+    });
+    box.exec();
+    QVERIFY(!bliebOffen);
+    // Nothing is saved from settings not yet loaded or a window not yet placed.
+    QCOMPARE(f.gespeichert, 0);
+    QCOMPARE(f.lageGeschrieben, 0);
+
+    f.w.Expertmodus();
+    f.w.move(321, 234);
+    f.w.startBeendet();
+    QCOMPARE(f.m.cfg.window_nor_left, 321);
+    QCOMPARE(f.lageGeschrieben, 1);
+    QCOMPARE(f.gespeichert, 1);
+    f.w.sitzungsEnde();
     QCOMPARE(f.gespeichert, 1);
 }
 

@@ -145,7 +145,10 @@ await_startup_box() {
 }
 start_quovex
 await_startup_box
-xdotool windowfocus --sync "$box" key Return
+# The focus wait is bounded: a box that never takes the focus must fail below,
+# not hang the test.
+for _ in 1 2 3; do timeout 5 xdotool windowfocus --sync "$box" && break; done
+xdotool key Return
 # The program runs on: the box goes, the main window comes.
 for _ in $(seq 100); do
     n=$(xdotool search --onlyvisible --name '^BFS Quovex$' 2>/dev/null | grep -vx "$box" | wc -l || true)

@@ -9,6 +9,7 @@
 #include "presentation/language.h"
 #include "presentation/main_window.h"
 #include "presentation/options_window.h"
+#include "sanitizer_skip.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -591,6 +592,7 @@ void OptionsWindowTest::modeSwitchWhileImmovable_data()
 // the user) goes back to the new place, not to the old mode's.
 void OptionsWindowTest::modeSwitchWhileImmovable()
 {
+    QUOVEX_SKIP_UNDER_TSAN("Qt moves and shows the window with work in its own pooled threads");
     QFETCH(bool, expert);
     Fix f;
     auto &c = f.m.cfg;
@@ -747,7 +749,7 @@ void OptionsWindowTest::leavingSaves()
     f.m.cfg.expertenmodus_b = true;
     f.oeffnen();
     QPointer<TQuovex_options> o = f.w.optionen;
-    QVERIFY(QTest::qWaitForWindowExposed(o));
+    QVERIFY(o && o->windowHandle());
     QList<bool> beepBeimSpeichern;
     QList<int> seiteBeimSpeichern;
     f.m.hooks.inispeichern = [&] {

@@ -6,6 +6,7 @@
 #include "presentation/language.h"
 #include "presentation/main_window.h"
 #include "private_home.h"
+#include "sanitizer_skip.h"
 #include "settings/settings_store.h"
 
 #include <QFileDialog>
@@ -279,6 +280,7 @@ void PingLogTest::vorhandeneDateiWirdFortgesetzt()
 // without a dot in its name, as many files here are.
 void PingLogTest::dialogZeigtDateienOhnePunkt()
 {
+    QUOVEX_SKIP_UNDER_TSAN("the file dialog reads the folder in Qt's own pooled threads");
     LogFixture f;
     presentation::TQuovex_main w{f.m, QSize(1920, 1080)};
     for (const char *name : {"ohnepunkt", "alt.log", "notiz.txt"}) {

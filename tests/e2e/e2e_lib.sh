@@ -63,6 +63,10 @@ e2e_cleanup() {
 
 # e2e_xvfb: a virtual display of 1280 × 800; exports DISPLAY for the X11 platform.
 e2e_xvfb() {
+    # A folder of sockets of its own: an earlier test's server, still shutting
+    # down, would otherwise remove the socket file of this one's display.
+    mkdir -p /tmp/.X11-unix
+    mount -t tmpfs -o mode=1777 tmpfs /tmp/.X11-unix
     exec 3>"$work/display"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     pids+=($!)

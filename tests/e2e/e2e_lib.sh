@@ -128,6 +128,28 @@ fake_logind() {
     grep -q ready "$work/logind.log" || fail "fake logind did not start: $(cat "$work/logind.log")"
 }
 
+# start_restart_watch COUNTDOWN: the program in expert mode (grey window of
+# 400 × 200 at 0,0) with the restart after a loss on and a countdown of
+# COUNTDOWN ("hh:mm:ss"), its target answering, and a few seconds online.
+start_restart_watch() {
+    cat >"$conf" <<CONF
+[General]
+ping%20adress%20akt=$ziel
+Expertenmodus=1
+restart=1
+sekunden%20bis%20restart=$1
+Farbe%20Hintergrund=4210752
+Window%20exp%20left=0
+Window%20exp%20top=0
+Window%20exp%20width=400
+Window%20exp%20height=200
+CONF
+    answer 5
+    start_quovex
+    await "expert window" 40 50 404040 0 0 400 200
+    sleep 5
+}
+
 responder_pid=""
 # answer MS: the target `ziel` answers echoes after MS ms.
 answer() {

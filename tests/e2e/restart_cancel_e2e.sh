@@ -10,32 +10,17 @@ set -euo pipefail
 quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_enter "$0" "Xvfb import unshare ip mount dbus-daemon xdotool" "icmp_responder fake_logind" "$quovex" "$tests" "${3-}"
+e2e_enter "$0" "Xvfb import unshare ip mount dbus-daemon xdotool" "screen_probe icmp_responder fake_logind" "$quovex" "$tests" "${3-}"
 e2e_display_test restart_cancel_e2e
 
 e2e_system_bus
 window_up() { xdotool search --onlyvisible --name 'Restart after loss' >/dev/null 2>&1; }
 window_gone() { ! window_up; }
-requested() { [ "$(calls)" -ge 1 ]; }
 calls() { if [ -f "$work/calls" ]; then grep -c Reboot "$work/calls" || true; else echo 0; fi; }
+requested() { [ "$(calls)" -ge 1 ]; }
 
-cat >"$conf" <<CONF
-[General]
-ping%20adress%20akt=$ziel
-Expertenmodus=1
-restart=1
-sekunden%20bis%20restart=00:00:10
-Farbe%20Hintergrund=4210752
-Window%20exp%20left=0
-Window%20exp%20top=0
-Window%20exp%20width=400
-Window%20exp%20height=200
-CONF
 fake_logind accept
-answer 5
-start_quovex
-await "expert window" 40 50 404040 0 0 400 200
-sleep 5
+start_restart_watch 00:00:10
 
 # 1. The connection comes back during the countdown.
 silence

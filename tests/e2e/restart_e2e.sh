@@ -15,22 +15,7 @@ e2e_display_test restart_e2e
 e2e_system_bus
 fake_logind accept
 
-cat >"$conf" <<CONF
-[General]
-ping%20adress%20akt=$ziel
-Expertenmodus=1
-restart=1
-sekunden%20bis%20restart=00:00:05
-Farbe%20Hintergrund=4210752
-Window%20exp%20left=0
-Window%20exp%20top=0
-Window%20exp%20width=400
-Window%20exp%20height=200
-CONF
-answer 5
-start_quovex
-await "expert window" 40 50 404040 0 0 400 200
-sleep 5
+start_restart_watch 00:00:05
 silence
 # The restart window appears: its title names it; polled often so that the
 # time it was first seen is close to the time it appeared.

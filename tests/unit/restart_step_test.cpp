@@ -342,10 +342,7 @@ void RestartStepTest::ablehnungBrichtAb()
     QCOMPARE(r.reboot.anfragen, 1); // no prompt every minute
 
     // The next loss arms it anew, unaffected by the old refusal.
-    r.m.neustart_status_i = 1;
-    r.zyklus(0);
-    for (int i = 1; i <= 5; ++i)
-        r.zyklus(i);
+    r.bisZumFenster();
     r.zyklus(6, 31000);
     QCOMPARE(r.reboot.anfragen, 2);
     QCOMPARE(r.m.neustart_status_i, 6);

@@ -7,30 +7,49 @@
 
 namespace quovex::diagnostics {
 
-// The 27 trace channels in their fixed order, listed once; the diagnostics
-// window's switch for channel X is named "cb_" + X.
-#define QUOVEX_TRACE_KANAELE(X)                                                                    \
-    X(alle_Proceduraufrufe) X(ping) X(ping_debug) X(pingtest) X(pingtest_debug)                    \
-    X(ip_eigene_WAN_holen) X(status_onoff) X(timer) X(timer_debug) X(timer_pingaktualisieren)      \
-    X(timer_ipaktualisieren) X(timer_sonstige_Abfragen) X(sonstigeAbfragen_epa) X(neustart)        \
-    X(timer_pingwechsel) X(pingwechsel_ping_rtt_status_Thread) X(loggen)                           \
-    X(Einordnung_pingwertc_in_pingwertea) X(Registry) X(offlineschalten) X(onlineschalten)         \
-    X(ipsammlung) X(Zeit_im_Timer) X(menu) X(tracert) X(tracert_debug) X(debug_wanip)
-
-/** A trace channel. `keiner` is no channel: such a line is shown whenever the
- *  diagnostics window exists. A misspelt channel does not compile. */
+/** A trace channel, in the fixed order of the diagnostics window's switches.
+ *  `keiner` is no channel: such a line is shown whenever the diagnostics window
+ *  exists. A misspelt channel does not compile. */
 enum class Kanal : int {
     keiner = -1,
-#define QUOVEX_KANAL_ENUM(name) name,
-    QUOVEX_TRACE_KANAELE(QUOVEX_KANAL_ENUM)
-#undef QUOVEX_KANAL_ENUM
+    alle_Proceduraufrufe,
+    ping,
+    ping_debug,
+    pingtest,
+    pingtest_debug,
+    ip_eigene_WAN_holen,
+    status_onoff,
+    timer,
+    timer_debug,
+    timer_pingaktualisieren,
+    timer_ipaktualisieren,
+    timer_sonstige_Abfragen,
+    sonstigeAbfragen_epa,
+    neustart,
+    timer_pingwechsel,
+    pingwechsel_ping_rtt_status_Thread,
+    loggen,
+    Einordnung_pingwertc_in_pingwertea,
+    Registry,
+    offlineschalten,
+    onlineschalten,
+    ipsammlung,
+    Zeit_im_Timer,
+    menu,
+    tracert,
+    tracert_debug,
+    debug_wanip,
 };
 
-/** The channel names, in the order of Kanal. */
+/** The channel names as the switches ("cb_" + name) and the trace lines carry
+ *  them, in the order of Kanal. */
 inline constexpr std::array<std::string_view, 27> kChannels = {
-#define QUOVEX_KANAL_NAME(name) #name,
-    QUOVEX_TRACE_KANAELE(QUOVEX_KANAL_NAME)
-#undef QUOVEX_KANAL_NAME
+    "alle_Proceduraufrufe", "ping", "ping_debug", "pingtest", "pingtest_debug",
+    "ip_eigene_WAN_holen", "status_onoff", "timer", "timer_debug", "timer_pingaktualisieren",
+    "timer_ipaktualisieren", "timer_sonstige_Abfragen", "sonstigeAbfragen_epa", "neustart",
+    "timer_pingwechsel", "pingwechsel_ping_rtt_status_Thread", "loggen",
+    "Einordnung_pingwertc_in_pingwertea", "Registry", "offlineschalten", "onlineschalten",
+    "ipsammlung", "Zeit_im_Timer", "menu", "tracert", "tracert_debug", "debug_wanip",
 };
 
 /** A channel's name; empty for `keiner`. */

@@ -17,7 +17,7 @@
 
 namespace {
 
-class KeineWorker : public quovex::platform::Workers {
+class NoWorkers : public quovex::platform::Workers {
 public:
     void start(Work) override {}
     void shutdown() override {}
@@ -25,13 +25,13 @@ public:
 };
 
 template <typename F>
-double nsProLauf(int laeufe, F &&f)
+double nsPerRun(int runs, F &&f)
 {
-    QElapsedTimer uhr;
-    uhr.start();
-    for (int i = 0; i < laeufe; ++i)
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < runs; ++i)
         f(i);
-    return double(uhr.nsecsElapsed()) / laeufe;
+    return double(timer.nsecsElapsed()) / runs;
 }
 
 } // namespace
@@ -46,59 +46,59 @@ int main(int argc, char **argv)
     platform::LinuxClock clock;
     platform::LinuxEchoService echo;
     platform::LinuxResolver resolver;
-    KeineWorker workers;
+    NoWorkers workers;
     core::Monitor m(core::Services{clock, echo, resolver, workers});
-    auto *zufall = QRandomGenerator::global();
+    auto *random = QRandomGenerator::global();
     for (int i = 0; i < core::kHistorySize; ++i) {
-        m.pingwertea[size_t(i)].nr = i + 1;
-        m.pingwertea[size_t(i)].rtt = i % 97 == 0 ? -1 : 5 + int(zufall->bounded(200));
+        m.history[size_t(i)].number = i + 1;
+        m.history[size_t(i)].rtt = i % 97 == 0 ? -1 : 5 + int(random->bounded(200));
     }
-    m.routerwanip = QStringLiteral("203.0.113.77");
-    m.ipadressev4 = QStringLiteral("192.168.178.20");
+    m.publicAddress = QStringLiteral("203.0.113.77");
+    m.localAddress = QStringLiteral("192.168.178.20");
 
-    const QSize groesse(2000, 500);
-    presentation::ExpertAnsicht ansicht;
-    const presentation::AnzeigeTexte texte = presentation::englischeTexte();
+    const QSize size(2000, 500);
+    presentation::ExpertDisplay view;
+    const presentation::DisplayTexts texts = presentation::englishTexts();
     // A refresh works out bars and labels; the window then paints them into
     // its own picture, here one of the same size.
-    QImage fenster(groesse, QImage::Format_RGB32);
-    auto refreshUndMalen = [&] {
-        presentation::expertAktualisieren(ansicht, m, texte, groesse);
-        QPainter p(&fenster);
-        presentation::expertMalen(p, QRegion(fenster.rect()), ansicht);
+    QImage window(size, QImage::Format_RGB32);
+    auto refreshAndPaint = [&] {
+        presentation::updateExpertDisplay(view, m, texts, size);
+        QPainter p(&window);
+        presentation::paintExpertDisplay(p, QRegion(window.rect()), view);
     };
-    refreshUndMalen(); // warm-up: fonts
-    QImage referenz(groesse, QImage::Format_RGB32);
+    refreshAndPaint(); // warm-up: fonts
+    QImage reference(size, QImage::Format_RGB32);
 
     // What the window does for a new ping: the refresh, the comparison with
     // the picture it holds, and painting what differs after the shift (the
     // shift itself is the window system's copy).
-    auto neuerPing = [&](int i) {
-        auto &v = m.pingwertea;
-        const int nr = v.back().nr + 1;
+    auto newPing = [&](int i) {
+        auto &v = m.history;
+        const int number = v.back().number + 1;
         std::rotate(v.begin(), v.begin() + 1, v.end());
-        v.back().nr = nr;
+        v.back().number = number;
         v.back().rtt = 5 + (i % 200);
-        const presentation::ExpertAnsicht vorher = ansicht;
-        presentation::expertAktualisieren(ansicht, m, texte, groesse);
-        const auto u = presentation::expertUebergang(vorher, ansicht);
-        QPainter p(&fenster);
-        presentation::expertMalen(p, u.neu, ansicht);
+        const presentation::ExpertDisplay before = view;
+        presentation::updateExpertDisplay(view, m, texts, size);
+        const auto u = presentation::expertTransition(before, view);
+        QPainter p(&window);
+        presentation::paintExpertDisplay(p, u.dirty, view);
     };
 
-    const int laeufe = 300;
-    double fuellen = 0, refresh = 0, ping = 0;
-    for (int runde = 0; runde < 3; ++runde) {
-        fuellen += nsProLauf(laeufe, [&](int i) { referenz.fill(QColor(i & 0xFF, 0, 0)); });
-        refresh += nsProLauf(laeufe, [&](int i) {
-            m.pingwertea[2000].rtt = 5 + (i % 200);
-            refreshUndMalen();
+    const int runs = 300;
+    double fill = 0, refresh = 0, ping = 0;
+    for (int round = 0; round < 3; ++round) {
+        fill += nsPerRun(runs, [&](int i) { reference.fill(QColor(i & 0xFF, 0, 0)); });
+        refresh += nsPerRun(runs, [&](int i) {
+            m.history[2000].rtt = 5 + (i % 200);
+            refreshAndPaint();
         });
-        ping += nsProLauf(laeufe, neuerPing);
+        ping += nsPerRun(runs, newPing);
     }
     std::printf("expert refresh and paint 2000x500: %.1f us per refresh, plain fill %.1f us, ratio %.2f (goal < 5)\n",
-                refresh / 3 / 1000.0, fuellen / 3 / 1000.0, refresh / fuellen);
+                refresh / 3 / 1000.0, fill / 3 / 1000.0, refresh / fill);
     std::printf("a new ping, only what differs painted: %.1f us, ratio to the plain fill %.2f\n",
-                ping / 3 / 1000.0, ping / fuellen);
+                ping / 3 / 1000.0, ping / fill);
     return 0;
 }

@@ -11,16 +11,16 @@
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QWidget fenster;
-    fenster.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    QWidget window;
+    window.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     const QStringList args = app.arguments();
     if (args.size() >= 3)
-        fenster.resize(args[1].toInt(), args[2].toInt());
+        window.resize(args[1].toInt(), args[2].toInt());
     else
-        fenster.resize(200, 100);
-    fenster.show();
-    QTimer takt;
-    takt.start(1000);
-    QObject::connect(&takt, &QTimer::timeout, [] {});
+        window.resize(200, 100);
+    window.show();
+    QTimer clockTick;
+    clockTick.start(1000);
+    QObject::connect(&clockTick, &QTimer::timeout, [] {});
     return app.exec();
 }

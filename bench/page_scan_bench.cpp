@@ -33,7 +33,7 @@ int main()
         {"1 MiB of text, one address", QByteArray(1 << 20, 'x').append("IP 5.6.7.8")},
     };
     for (const auto &page : pages) {
-        const QString text = probes::seiteAusBloecken(page.body);
+        const QString text = probes::pageFromBlocks(page.body);
         volatile qsizetype dots = 0;
         const qint64 reference = nanos([&] {
             qsizetype n = 0;
@@ -42,9 +42,9 @@ int main()
             dots = n;
         });
         QString answer;
-        const qint64 scan = nanos([&] { answer = probes::ipAusSeite(text); });
+        const qint64 scan = nanos([&] { answer = probes::addressFromPage(text); });
         const QString fourfold = text.repeated(4);
-        const qint64 longScan = nanos([&] { probes::ipAusSeite(fourfold); });
+        const qint64 longScan = nanos([&] { probes::addressFromPage(fourfold); });
         std::printf("%-28s scan/reference %6.1f  4x page/4x scan %5.2f  (%.1f ms, answer %s)\n", page.name,
                     double(scan) / double(reference), double(longScan) / (4.0 * double(scan)),
                     double(scan) / 1e6, qPrintable(answer));

@@ -10,13 +10,13 @@ using namespace quovex;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
-    const QString seite = probes::seiteAusBloecken(body);
-    probes::IpSlots faecher;
-    QString sammlung;
+    const QString page = probes::pageFromBlocks(body);
+    probes::IpSlots slots;
+    QString collection;
     // Twice, so that candidates of a "second page" meet the first one's in the slots.
-    probes::seiteScannen(seite, 1, faecher, &sammlung);
-    probes::seiteScannen(seite, 2, faecher, &sammlung);
-    probes::ipNachUebereinstimmung(faecher, QStringLiteral("00"));
-    probes::ipAusSeite(seite);
+    probes::scanPage(page, 1, slots, &collection);
+    probes::scanPage(page, 2, slots, &collection);
+    probes::agreedAddress(slots, QStringLiteral("00"));
+    probes::addressFromPage(page);
     return 0;
 }

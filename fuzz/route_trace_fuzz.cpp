@@ -81,9 +81,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     InputEcho echo(data, size);
     InputResolver resolver(echo);
     probes::Icmp icmp(echo, resolver);
-    const auto result = probes::routeVerfolgen(icmp, QStringLiteral("10.0.0.9"));
+    const auto result = probes::traceRoute(icmp, QStringLiteral("10.0.0.9"));
     // A chosen router always comes with a name: its own or the exchange point's.
-    if (result && !result->res_tracert_ip.isEmpty() && result->res_tracert_ws.isEmpty())
+    if (result && !result->address.isEmpty() && result->hostName.isEmpty())
         __builtin_trap();
     return 0;
 }

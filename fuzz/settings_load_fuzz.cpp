@@ -37,16 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
-    presentation::Language sprache(QStringLiteral("en"));
-    settings::SettingsStore store(m, sprache, QSize(1920, 1080));
+    presentation::Language language(QStringLiteral("en"));
+    settings::SettingsStore store(m, language, QSize(1920, 1080));
 
-    const QString datei = store.dateiName();
-    QFile::remove(datei + QStringLiteral(".damaged"));
-    QFile f(datei);
+    const QString file = store.fileName();
+    QFile::remove(file + QStringLiteral(".damaged"));
+    QFile f(file);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         std::abort();
     f.write(reinterpret_cast<const char *>(data), qint64(size));
     f.close();
-    store.startLaden();
+    store.loadAtStart();
     return 0;
 }

@@ -39,174 +39,174 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("BFS Quovex"));
     QGuiApplication::setDesktopFileName(QLatin1String(presentation::kDesktopId));
-    QApplication::setWindowIcon(presentation::programmSymbol());
+    QApplication::setWindowIcon(presentation::programIcon());
     // The window is a tool window, which Qt does not count; the stop paths quit.
     QApplication::setQuitOnLastWindowClosed(false);
 
-    platform::SingleInstance instanz(QStringLiteral("Quovex"));
-    if (!instanz.acquire()) {
-        if (instanz.fehler().isEmpty())
+    platform::SingleInstance instance(QStringLiteral("Quovex"));
+    if (!instance.acquire()) {
+        if (instance.error().isEmpty())
             return 0; // the running instance has been asked to come to the front
         std::fprintf(stderr, "quovex: cannot make sure that only one instance runs: %s\n",
-                     qPrintable(instanz.fehler()));
+                     qPrintable(instance.error()));
         return 1;
     }
     // Before any worker thread exists, so that they all inherit the handlers' setup.
-    platform::SessionSignals sitzung;
+    platform::SessionSignals session;
 
-    platform::LinuxClock uhr;
+    platform::LinuxClock systemClock;
     platform::LinuxEchoService linuxEcho;
     // Without any echo socket the window only turns red; say why, once per run.
-    std::function<void(const QString &)> meldung;
-    probes::EchoRechteMelder echo(linuxEcho, [&meldung](const QString &text) {
+    std::function<void(const QString &)> showMessage;
+    probes::EchoPermissionReporter echo(linuxEcho, [&showMessage](const QString &text) {
         std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
-        if (meldung)
-            meldung(text);
+        if (showMessage)
+            showMessage(text);
     });
     platform::LinuxResolver resolver;
     platform::ThreadWorkers workers;
     platform::QtHttpClient http;
-    platform::LinuxNetworkInfo netz;
+    platform::LinuxNetworkInfo network;
     // Read once; the host facts, the language and the start stamp share it.
-    const QString systemsprache = presentation::systemspracheErmitteln();
-    platform::LinuxHostFacts fakten([systemsprache] { return systemsprache; });
-    core::Services dienste{uhr, echo, resolver, workers};
-    dienste.http = &http;
-    dienste.network = &netz;
-    dienste.hostFacts = &fakten;
-    core::Monitor m(dienste);
-    m.FormCreate_init();
+    const QString systemLanguage = presentation::detectSystemLanguage();
+    platform::LinuxHostFacts hostFacts([systemLanguage] { return systemLanguage; });
+    core::Services services{systemClock, echo, resolver, workers};
+    services.http = &http;
+    services.network = &network;
+    services.hostFacts = &hostFacts;
+    core::Monitor m(services);
+    m.initialize();
 
     const QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return 1;
-    const QSize bildschirm = screen->size();
-    presentation::Language sprache(systemsprache);
+    const QSize screenSize = screen->size();
+    presentation::Language language(systemLanguage);
     platform::X11Hotkey hotkey;
-    presentation::TQuovex_main fenster(m, bildschirm);
+    presentation::MainWindow mainWindow(m, screenSize);
     // Before start-up can wait on the user (the hot key's box): a log-out
     // meanwhile must not be read and dropped.
-    fenster.startBeginnt();
-    QObject::connect(&sitzung, &platform::SessionSignals::sitzungEndet, &fenster,
-                     &presentation::TQuovex_main::sitzungsEnde);
-    fenster.hotkeyDienstSetzen(&hotkey);
-    sprache.angewendet = [&] { fenster.texte = presentation::anzeigeTexte(sprache); };
-    sprache.set_program_language(m.cfg.sprache_s);
+    mainWindow.beginStartUp();
+    QObject::connect(&session, &platform::SessionSignals::sessionEnding, &mainWindow,
+                     &presentation::MainWindow::endSession);
+    mainWindow.setHotkeyService(&hotkey);
+    language.onApplied = [&] { mainWindow.texts = presentation::displayTexts(language); };
+    language.setProgramLanguage(m.cfg.language);
 
-    settings::SettingsStore store(m, sprache, bildschirm);
-    store.programmOrdner = QCoreApplication::applicationDirPath();
-    store.effects.lonoffVerbergen = [&] { fenster.lonoffVerbergen(); };
-    store.effects.lonoffTextLeeren = [&] { fenster.lonoffTextLeeren(); };
-    store.effects.Hotkey_initialisieren = [&] { return fenster.Hotkey_initialisieren(); };
+    settings::SettingsStore store(m, language, screenSize);
+    store.programFolder = QCoreApplication::applicationDirPath();
+    store.effects.hideStatusLabel = [&] { mainWindow.hideStatusLabel(); };
+    store.effects.clearStatusLabel = [&] { mainWindow.clearStatusText(); };
+    store.effects.initHotkey = [&] { return mainWindow.bindHotkey(); };
     // Modal: the loader goes on once the box is closed.
-    store.effects.meldung = [](const QString &text) {
+    store.effects.message = [](const QString &text) {
         QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok);
         box.exec();
     };
-    store.effects.TaskBarAddIcon = [&] { fenster.TaskBarAddIcon(); };
-    store.effects.mloggenHaken = [&](bool an) { fenster.mloggenHaken(an); };
-    store.effects.Logdatei_speichern = [&] { fenster.Logdatei_speichern(); };
+    store.effects.showTrayIcon = [&] { mainWindow.showTrayIcon(); };
+    store.effects.setLogMenuChecked = [&](bool on) { mainWindow.setLogChecked(on); };
+    store.effects.saveLog = [&] { mainWindow.writeLog(); };
 
-    core::PingLog protokoll(m);
-    presentation::WiederkehrendeMeldung logFehler(&fenster);
-    presentation::WiederkehrendeMeldung speicherFehler(&fenster);
-    store.effects.speicherFehler = [&speicherFehler](const QString &text) { speicherFehler.zeigen(text); };
-    protokoll.fehlerMeldung = [&logFehler](const QString &text) { logFehler.zeigen(text); };
-    m.hooks.logdateiSpeichern = [&protokoll] { protokoll.Logdatei_speichern(); };
+    core::PingLog pingLog(m);
+    presentation::RecurringWarning logErrors(&mainWindow);
+    presentation::RecurringWarning saveErrors(&mainWindow);
+    store.effects.onSaveError = [&saveErrors](const QString &text) { saveErrors.show(text); };
+    pingLog.onWriteError = [&logErrors](const QString &text) { logErrors.show(text); };
+    m.hooks.saveLog = [&pingLog] { pingLog.save(); };
 
     platform::LogindReboot logind;
-    core::Neustart neustart(m, &logind);
-    presentation::RestartFensterHalter neustartFenster(neustart, sprache, screen->geometry());
-    neustart.umfeld.beepInfo = [] { QApplication::beep(); };
-    neustart.umfeld.beepWarnung = [] { QApplication::beep(); };
-    neustart.umfeld.b4Grundtext = [&fenster] { return fenster.texte.b4Text; };
-    neustart.umfeld.testMeldung = [&fenster](const QString &text) {
-        presentation::nichtModaleMeldung(text, &fenster);
+    core::RestartStep restart(m, &logind);
+    presentation::RestartWindowHolder restartWindow(restart, language, screen->geometry());
+    restart.environment.beepInfo = [] { QApplication::beep(); };
+    restart.environment.beepWarning = [] { QApplication::beep(); };
+    restart.environment.countdownCaption = [&mainWindow] { return mainWindow.texts.countdownText; };
+    restart.environment.testMessage = [&mainWindow](const QString &text) {
+        presentation::showNonModalMessage(text, &mainWindow);
     };
-    neustart.umfeld.cbNeustart = [] {
-        return diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::neustart);
+    restart.environment.restartSwitchOn = [] {
+        return diagnostics::TraceRouter::instance().wants(diagnostics::Channel::Restart);
     };
-    neustart.umfeld.diagnoseZeile = [](const QString &text) {
-        debug_ausgabe(text, diagnostics::Kanal::neustart);
+    restart.environment.diagnosticsLine = [](const QString &text) {
+        trace(text, diagnostics::Channel::Restart);
     };
-    neustart.umfeld.optionenHakenAus = [&fenster] {
-        if (fenster.optionen)
-            fenster.optionen->neustartAbgeschaltet();
+    restart.environment.uncheckOptionsRestart = [&mainWindow] {
+        if (mainWindow.optionsWindow)
+            mainWindow.optionsWindow->onRestartSwitchedOff();
     };
-    m.hooks.neustartSchritt = [&neustart] { neustart.schritt(); };
-    fenster.diagnose.umgebung.form4Umschalten = [&neustart, &neustartFenster] {
-        if (neustartFenster.fenster() && neustartFenster.fenster()->isVisible())
-            neustart.fenster.verbergen();
+    m.hooks.restartStep = [&restart] { restart.step(); };
+    mainWindow.debugServices.environment.toggleRestartWindow = [&restart, &restartWindow] {
+        if (restartWindow.window() && restartWindow.window()->isVisible())
+            restart.window.hide();
         else
-            neustart.fenster.zeigen();
+            restart.window.show();
     };
-    fenster.diagnose.umgebung.erzwungenEnde = [&neustart] { neustart.zuruecksetzen(); };
-    fenster.diagnoseZeile = [](const QString &text) { debug_ausgabe(text, diagnostics::Kanal::keiner); };
-    store.startLaden(); // applies the loaded language
+    mainWindow.debugServices.environment.onForcedEnded = [&restart] { restart.reset(); };
+    mainWindow.diagnosticsLine = [](const QString &text) { trace(text, diagnostics::Channel::None); };
+    store.loadAtStart(); // applies the loaded language
 
-    QTimer timer1;
-    QObject::connect(&timer1, &QTimer::timeout, [&m] { m.Timer1Timer(); });
-    m.hooks.setTimerInterval = [&timer1](int ms) {
+    QTimer cycleTimer;
+    QObject::connect(&cycleTimer, &QTimer::timeout, [&m] { m.tick(); });
+    m.hooks.setTimerInterval = [&cycleTimer](int ms) {
         if (ms <= 0)
-            timer1.stop();
-        else if (!timer1.isActive() || timer1.interval() != ms)
-            timer1.start(ms); // the same interval again keeps the running timer's beat
+            cycleTimer.stop();
+        else if (!cycleTimer.isActive() || cycleTimer.interval() != ms)
+            cycleTimer.start(ms); // the same interval again keeps the running timer's beat
     };
-    m.hooks.anzeigeAktualisieren = [&fenster] { fenster.Anzeige_aktualisieren(); };
-    m.hooks.inispeichern = [&store] { store.inispeichern(); };
+    m.hooks.updateDisplay = [&mainWindow] { mainWindow.updateDisplay(); };
+    m.hooks.saveSettings = [&store] { store.save(); };
     m.hooks.beep = [] { QApplication::beep(); };
     // Called on a worker; the box is shown by the interface thread. A worker that
     // calls this is still counted as outstanding, so the application outlives it.
-    meldung = m.hooks.meldung = [](const QString &text) {
-        QMetaObject::invokeMethod(qApp, [text] { presentation::nichtModaleMeldung(text, nullptr, true); },
+    showMessage = m.hooks.message = [](const QString &text) {
+        QMetaObject::invokeMethod(qApp, [text] { presentation::showNonModalMessage(text, nullptr, true); },
                                   Qt::QueuedConnection);
     };
-    fenster.fensterlageSchreiben = [&store] { store.fensterlageSpeichern(); };
+    mainWindow.writeGeometry = [&store] { store.saveWindowPlacement(); };
 
-    platform::LinuxMemoryFacts speicher;
-    fenster.diagnose.speicher = &speicher;
-    fenster.diagnose.umgebung.timer = &timer1;
+    platform::LinuxMemoryFacts memoryFacts;
+    mainWindow.debugServices.memoryFacts = &memoryFacts;
+    mainWindow.debugServices.environment.timer = &cycleTimer;
     // Kept by the store, so that it outlives the diagnostics window.
-    fenster.diagnose.umgebung.registryLeeren = [&store](bool an) { store.registry_leeren_b = an; };
-    fenster.diagnose.umgebung.logSpeichern = [&m] {
-        if (m.hooks.logdateiSpeichern)
-            m.hooks.logdateiSpeichern();
+    mainWindow.debugServices.environment.setClearAfterSave = [&store](bool on) { store.clearAfterSave = on; };
+    mainWindow.debugServices.environment.saveLog = [&m] {
+        if (m.hooks.saveLog)
+            m.hooks.saveLog();
     };
     platform::XdgAutostart autostart(QCoreApplication::applicationFilePath());
-    platform::NicePrioritaet prioritaet;
-    presentation::OptionenDienste &optionen = fenster.optionenDienste;
-    optionen.sprache = &sprache;
-    optionen.autostart = &autostart;
-    optionen.prioritaet = &prioritaet;
-    optionen.downloadSeite = QStringLiteral(QUOVEX_DOWNLOAD_URL);
-    optionen.unterstuetzungDe = QStringLiteral(QUOVEX_SUPPORT_URL_DE);
-    optionen.unterstuetzungEn = QStringLiteral(QUOVEX_SUPPORT_URL_EN);
-    fenster.optionenHooks.Hotkey_initialisieren = [&] { return fenster.Hotkey_initialisieren(); };
-    fenster.optionenHooks.TaskBarAddIcon = [&] { fenster.TaskBarAddIcon(); };
-    fenster.optionenHooks.TaskBarRemoveIcon = [&] { fenster.TaskBarRemoveIcon(); };
-    fenster.optionenHooks.debugmZeigen = [&] { fenster.debugmZeigen(); };
+    platform::NicePriority priority;
+    presentation::OptionsServices &options = mainWindow.optionsServices;
+    options.language = &language;
+    options.autostart = &autostart;
+    options.priority = &priority;
+    options.downloadPageUrl = QStringLiteral(QUOVEX_DOWNLOAD_URL);
+    options.supportPageUrlGerman = QStringLiteral(QUOVEX_SUPPORT_URL_DE);
+    options.supportPageUrlEnglish = QStringLiteral(QUOVEX_SUPPORT_URL_EN);
+    mainWindow.optionsHooks.bindHotkey = [&] { return mainWindow.bindHotkey(); };
+    mainWindow.optionsHooks.showTrayIcon = [&] { mainWindow.showTrayIcon(); };
+    mainWindow.optionsHooks.hideTrayIcon = [&] { mainWindow.hideTrayIcon(); };
+    mainWindow.optionsHooks.showDebugItem = [&] { mainWindow.showDebugItem(); };
 
-    fenster.Expertmodus();
-    m.FormCreate_start();
-    fenster.einblenden();
-    fenster.setFixiert(m.fixiert_b);
-    m.startstempel = settings::startstempel_bilden(uhr.now(), sprache.systemsprache);
+    mainWindow.applyExpertMode();
+    m.start();
+    mainWindow.fadeIn();
+    mainWindow.setPinned(m.pinned);
+    m.startStamp = settings::makeStartStamp(systemClock.now(), language.systemLanguageName);
 
-    QObject::connect(&instanz, &platform::SingleInstance::raiseRequested, &fenster, [&fenster] {
-        fenster.show();
-        fenster.raise();
-        fenster.activateWindow();
+    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {
+        mainWindow.show();
+        mainWindow.raise();
+        mainWindow.activateWindow();
     });
 
-    timer1.start(1000);
-    fenster.startBeendet();
+    cycleTimer.start(1000);
+    mainWindow.finishStartUp();
     const int rc = app.exec();
     // The options and diagnostics windows (left open at the session's end) go
     // before the monitor and the restart they point to.
-    delete fenster.optionen.data();
-    delete fenster.Quovex_debug();
+    delete mainWindow.optionsWindow.data();
+    delete mainWindow.debugWindow();
     // The grab goes with the connection anyway, but a borrowed key code would not.
-    hotkey.aufraeumen();
+    hotkey.cleanUp();
     // Workers still out (a page fetch may take 30 s) use the services above;
     // the settings are saved by now, so end without unwinding under them.
     if (workers.outstanding() > 0)

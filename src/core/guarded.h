@@ -29,7 +29,7 @@ public:
     Handle<T> lock() { return Handle<T>(mutex_, value_); }
     Handle<const T> lock() const { return Handle<const T>(mutex_, value_); }
     /** A copy of the value, taken under the lock. */
-    T kopie() const { return *lock(); }
+    T copy() const { return *lock(); }
 
 private:
     mutable std::mutex mutex_;

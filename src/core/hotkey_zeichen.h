@@ -7,7 +7,7 @@ namespace quovex::core {
 /** The characters the address hot key types: the blank, * + - . the digits,
  *  < > ?, A-Z, a-z and Ä Ö Ü ß ä ö ü. Everything else, the colon included, is
  *  dropped before typing. */
-inline bool hotkeyTippbar(QChar ch)
+inline bool hotkeyCanType(QChar ch)
 {
     const char16_t u = ch.unicode();
     if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))

@@ -11,76 +11,76 @@ namespace {
 
 /** Elapsed time since `earlier` compared with an interval that may be negative
  *  (a negative interval counts as passed). */
-bool mehrAls(uint32_t now, uint32_t earlier, int64_t interval)
+bool elapsedMoreThan(uint32_t now, uint32_t earlier, int64_t interval)
 {
     return int64_t(platform::elapsedMs(now, earlier)) > interval;
 }
 
 /** The same for readings kept as floating-point numbers. */
-bool mehrAls(uint32_t now, double earlier, int64_t interval)
+bool elapsedMoreThan(uint32_t now, double earlier, int64_t interval)
 {
-    return mehrAls(now, uint32_t(int64_t(earlier)), interval);
+    return elapsedMoreThan(now, uint32_t(int64_t(earlier)), interval);
 }
 
 /** What one ping worker carries: its input captured at launch and its result. */
-struct TPingThread {
+struct PingJob {
     int rtt = 0;
-    int nr = 0;
-    QString ip, ipws, ws, zeit, bemerkung;
-    int ping_status_i = -500;
-    bool vorgabe_b = false;
-    bool tracert_b = false;
-    uint32_t zielstand = 0; ///< ping_ziel_stand at launch
+    int number = 0;
+    QString ip, target, hostName, time, remark;
+    int status = -500;
+    bool isDefault = false;
+    bool fromRouteTrace = false;
+    uint32_t targetChangeCount = 0; ///< ping_ziel_stand at launch
     /** The name of the address is not asked for, even when this ping is due to. */
-    bool ohneNamen = false;
+    bool skipNameLookup = false;
 
     /** True when Execute() looks up the address of a name before the echo. */
-    bool vorwaertsSuche() const
+    bool needsForwardLookup() const
     {
-        if (vorgabe_b || tracert_b || ipws.isEmpty())
-            return !probes::isipok(ip);
-        return !probes::isipok(ip) && !probes::isipok(ipws);
+        if (isDefault || fromRouteTrace || target.isEmpty())
+            return !probes::isDottedIpv4(ip);
+        return !probes::isDottedIpv4(ip) && !probes::isDottedIpv4(target);
     }
     /** True when Execute() asks for the name of the address after the echo:
      *  every fifth ping while the target has no name. */
-    bool rueckwaertsSuche() const
+    bool needsReverseLookup() const
     {
-        if (vorgabe_b || tracert_b || ipws.isEmpty() || ohneNamen || nr % 5 != 0)
+        if (isDefault || fromRouteTrace || target.isEmpty() || skipNameLookup || number % 5 != 0)
             return false;
-        if (probes::isipok(ip))
-            return ip == ws || ws.isEmpty();
-        return probes::isipok(ipws);
+        if (probes::isDottedIpv4(ip))
+            return ip == hostName || hostName.isEmpty();
+        return probes::isDottedIpv4(target);
     }
     /** True when Execute() would only ping `ip`: no lookup of a name before
      *  or after. */
-    bool nurEcho() const
+    bool echoOnly() const
     {
-        if (vorgabe_b || tracert_b || ipws.isEmpty())
+        if (isDefault || fromRouteTrace || target.isEmpty())
             return true;
-        return probes::isipok(ip) && !rueckwaertsSuche();
+        return probes::isDottedIpv4(ip) && !needsReverseLookup();
     }
 
-    void Execute(const probes::Icmp &icmp)
+    void run(const probes::Icmp &icmp)
     {
         rtt = 0;
-        ping_status_i = -500;
-        if (vorgabe_b || tracert_b || ipws.isEmpty()) {
-            rtt = icmp.Ping(ip, ping_status_i);
-        } else if (probes::isipok(ip)) {
-            const bool nameSuchen = rueckwaertsSuche();
-            rtt = icmp.Ping(ip, ping_status_i);
-            if (nameSuchen)
-                ws = icmp.GetNameByIpAddress(ip);
-        } else if (probes::isipok(ipws)) {
-            const bool nameSuchen = rueckwaertsSuche();
-            ip = ipws;
-            rtt = icmp.Ping(ip, ping_status_i);
-            if (nameSuchen)
-                ws = icmp.GetNameByIpAddress(ip);
+        status = -500;
+        if (isDefault || fromRouteTrace || target.isEmpty()) {
+            rtt = icmp.ping(ip, status);
+        } else if (probes::isDottedIpv4(ip)) {
+            const bool lookUpName = needsReverseLookup();
+            rtt = icmp.ping(ip, status);
+            if (lookUpName)
+                hostName = icmp.nameByAddress(ip);
+        } else if (probes::isDottedIpv4(target)) {
+            const bool lookUpName = needsReverseLookup();
+            ip = target;
+            rtt = icmp.ping(ip, status);
+            if (lookUpName)
+                hostName = icmp.nameByAddress(ip);
         } else {
-            ws = ipws;
-            ip = icmp.GetIpAddressByName(ipws);
-            rtt = icmp.Ping(ip, ping_status_i);
+            hostName = target;
+            ip = icmp.addressByName(target);
+            rtt = icmp.ping(ip, status);
         }
     }
 };
@@ -93,13 +93,13 @@ Monitor::~Monitor() { stop(); }
 
 void Monitor::stop()
 {
-    stopped_b = true;
-    offene_echos_.clear(); // their answers are no longer taken in
+    stopped_ = true;
+    pendingEchoes_.clear(); // their answers are no longer taken in
     svc.workers.shutdown();
-    tracertAbkoppeln(); // a trace still out must not write into a monitor that is going
+    detachRouteTraces(); // a trace still out must not write into a monitor that is going
 }
 
-QString Monitor::zeitText(const QDateTime &dateTime)
+QString Monitor::timeText(const QDateTime &dateTime)
 {
     return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
@@ -107,265 +107,265 @@ QString Monitor::zeitText(const QDateTime &dateTime)
 probes::Icmp Monitor::makeIcmp() const
 {
     probes::Icmp icmp(svc.echo, svc.resolver);
-    icmp.meldung = hooks.meldung;
+    icmp.message = hooks.message;
     return icmp;
 }
 
-void Monitor::FormCreate_init()
+void Monitor::initialize()
 {
-    int intervall = int(roundHalfEven(svc.clock.cpuTaktMessen())) / 2;
+    int interval = int(roundHalfEven(svc.clock.cpuTaktMessen())) / 2;
     // A clock that cannot be measured must not give a timer that fires continuously.
-    if (intervall < 1)
-        intervall = 1000;
-    timer_intervall = intervall;
-    timer_intervall_basis = intervall;
-    fehlermarke.clear();
+    if (interval < 1)
+        interval = 1000;
+    tickInterval = interval;
+    baseTickInterval = interval;
+    errorMarker.clear();
 
-    pc_ist_online_b = pc_ist_offline_b = false;
-    pc_ist_offline_seit_time = svc.clock.now();
-    online_i = offline_i = 0;
-    neustart_status_i = 0;
-    offene_threads_i = 0;
-    wanip_wartezaehler = 0;
+    isOnline = isOffline = false;
+    offlineSince = svc.clock.now();
+    onlineCount = offlineCount = 0;
+    restartState = 0;
+    probesInFlight = 0;
+    discoveryWaitCycles = 0;
 
-    ipadressev4 = QStringLiteral("127.0.0.1");
-    ipadressev6 = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:1");
-    routeriplanv4 = QStringLiteral("127.0.0.0");
-    routeriplanv6 = QStringLiteral("ff01::1");
-    routerwanip = QStringLiteral("0.0.0.0");
-    routerwanipv6 = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:0000");
-    pingip_anzeige = QStringLiteral("0.0.0.0");
+    localAddress = QStringLiteral("127.0.0.1");
+    localAddressV6 = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:1");
+    gatewayAddress = QStringLiteral("127.0.0.0");
+    gatewayAddressV6 = QStringLiteral("ff01::1");
+    publicAddress = QStringLiteral("0.0.0.0");
+    publicAddressV6 = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:0000");
+    displayedAddress = QStringLiteral("0.0.0.0");
 
-    wanip_abfrage_zeit = 0;
-    routerwanipabstand_i = 3600000;
-    g_wanip_ok = true;
-    wanip_laeuft_b = false;
+    lastDiscoveryAt = 0;
+    discoveryInterval = 3600000;
+    publicAddressValid = true;
+    discoveryRunning = false;
 
-    sa_aktualisierung = 2 * timer_intervall;
+    hostQueryInterval = 2 * tickInterval;
 
-    ping_vorgabe_ip = QStringLiteral("8.8.8.8");
-    ping_vorgabe_ws = QStringLiteral("default");
-    ping_vorgabe_ipws.clear();
+    defaultAddress = QStringLiteral("8.8.8.8");
+    defaultHostName = QStringLiteral("default");
+    defaultTarget.clear();
     {
-        auto t = cs_tracert.lock();
-        t->ping_ip.clear();
-        t->ping_ws.clear();
+        auto t = routeTraceState.lock();
+        t->pingAddress.clear();
+        t->pingHostName.clear();
     }
-    ping_ipws.clear();
-    ping_adresse_akt = QStringLiteral("default");
-    ping_nr = 0;
+    target.clear();
+    currentTarget = QStringLiteral("default");
+    pingNumber = 0;
 
-    pingtest_status_i = 0;
-    pingtest_start_ipws.clear();
-    pingtest_result_ip.clear();
-    pingtest_result_ws.clear();
+    targetTestState = 0;
+    testedTarget.clear();
+    resultAddress.clear();
+    resultHostName.clear();
 
-    menu_auf = 0;
-    startfakten_lesen();
-    pc_war_online_b = false;
-    seitenliste_fuellen();
+    menuOpenedAt = 0;
+    readHostFacts();
+    wasOnline = false;
+    fillAddressPages();
 }
 
-void Monitor::FormCreate_start()
+void Monitor::start()
 {
-    programmstart_zeit = svc.clock.zeitMs();
-    ping_start_zeit = 0;
-    sa_start_zeit = 0;
-    fixiert_b = cfg.fenster_fix_b;
-    pausiert_b = false;
-    timer_anlaufzyklen = 1;
+    startedAtMs = svc.clock.zeitMs();
+    lastPingAt = 0;
+    lastHostQueryAt = 0;
+    pinned = cfg.windowPinned;
+    paused = false;
+    startUpCycles = 1;
 }
 
-void Monitor::pingZielNachLaden()
+void Monitor::applyLoadedPingTarget()
 {
     for (int slot = 1; slot <= 100; ++slot)
-        if (ping_liste_ipws[size_t(slot)] == ping_vorgabe_ws)
-            ping_liste_ipws[size_t(slot)].clear();
-    ping_liste_ipws[100] = ping_vorgabe_ws;
-    if (ping_adresse_akt.isEmpty())
-        ping_adresse_akt = QStringLiteral("default");
-    if (ping_adresse_akt != ping_vorgabe_ip && ping_adresse_akt != ping_vorgabe_ws) {
-        ping_ipws = ping_adresse_akt;
-        ping_vorgabe_b = false;
+        if (targetList[size_t(slot)] == defaultHostName)
+            targetList[size_t(slot)].clear();
+    targetList[100] = defaultHostName;
+    if (currentTarget.isEmpty())
+        currentTarget = QStringLiteral("default");
+    if (currentTarget != defaultAddress && currentTarget != defaultHostName) {
+        target = currentTarget;
+        usingDefault = false;
     } else {
-        auto t = cs_tracert.lock();
-        t->ping_ip = ping_vorgabe_ip;
-        t->ping_ws = ping_vorgabe_ws;
-        ping_ipws = ping_vorgabe_ipws;
-        ping_vorgabe_b = true;
+        auto t = routeTraceState.lock();
+        t->pingAddress = defaultAddress;
+        t->pingHostName = defaultHostName;
+        target = defaultTarget;
+        usingDefault = true;
     }
 }
 
-void Monitor::Timer1Timer()
+void Monitor::tick()
 {
-    if (stopped_b)
+    if (stopped_)
         return;
-    ergebnisseAbholen();
-    aktuelle_zeit = svc.clock.zeitMs();
-    const bool zeitTrace = diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::Zeit_im_Timer);
-    if (zeitTrace)
-        debug_ausgabe(QStringLiteral("Timer1Timer Start: %1").arg(aktuelle_zeit), diagnostics::Kanal::Zeit_im_Timer);
+    collectResults();
+    cycleTime = svc.clock.zeitMs();
+    const bool traceTimes = diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CycleTime);
+    if (traceTimes)
+        trace(QStringLiteral("Timer1Timer Start: %1").arg(cycleTime), diagnostics::Channel::CycleTime);
 
-    if (menu_auf != 0 && platform::elapsedMs(aktuelle_zeit, menu_auf) > 1000)
-        menu_auf = 0;
-    if (menu_auf != 0 || pausiert_b) {
-        if (menu_auf != 0 && diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::menu))
-            debug_ausgabe(QStringLiteral("Timer1Timer: menu open since %1 ms")
-                              .arg(platform::elapsedMs(aktuelle_zeit, menu_auf)),
-                          diagnostics::Kanal::menu);
+    if (menuOpenedAt != 0 && platform::elapsedMs(cycleTime, menuOpenedAt) > 1000)
+        menuOpenedAt = 0;
+    if (menuOpenedAt != 0 || paused) {
+        if (menuOpenedAt != 0 && diagnostics::TraceRouter::instance().wants(diagnostics::Channel::Menu))
+            trace(QStringLiteral("Timer1Timer: menu open since %1 ms")
+                              .arg(platform::elapsedMs(cycleTime, menuOpenedAt)),
+                          diagnostics::Channel::Menu);
         return;
     }
 
-    if (ping_vorgabe_b && online_i > 2 && !tracert_laeuft_b && tracertFaellig())
-        Tracert_Thread();
+    if (usingDefault && onlineCount > 2 && !traceRunning && routeTraceDue())
+        startRouteTrace();
 
-    if (mehrAls(aktuelle_zeit, ping_start_zeit, cfg.sb_aktualisierungsgeschwindigkeit_ping_i)
-        || (pc_ist_offline_b && !pc_war_offline_b) || online_i < 3)
-        Ping_Thread();
+    if (elapsedMoreThan(cycleTime, lastPingAt, cfg.pingInterval)
+        || (isOffline && !wasOffline) || onlineCount < 3)
+        startPing();
 
-    pingtestSchritt();
+    targetTestStep();
 
-    if (online_i > 3)
-        routerip_aus_cs_holen();
+    if (onlineCount > 3)
+        takePublicAddress();
 
-    t1_ipabfr_b = false;
-    if (wanip_laeuft_b) {
-        if (wanip_wartezaehler > 60) {
-            wanip_laeuft_b = false;
-            wanip_wartezaehler = 0;
+    discoveryDue = false;
+    if (discoveryRunning) {
+        if (discoveryWaitCycles > 60) {
+            discoveryRunning = false;
+            discoveryWaitCycles = 0;
         } else {
-            ++wanip_wartezaehler;
+            ++discoveryWaitCycles;
         }
     }
     // After invalid results in a row the retry waits (see wanipErgebnisWerten).
-    const bool wiederholen = !g_wanip_ok
-        && (wanip_fehlversuche_i <= 1 || int32_t(aktuelle_zeit - wanip_naechster_versuch) >= 0);
-    if (online_i > 2 && !wanip_laeuft_b)
-        t1_ipabfr_b = wiederholen || mehrAls(aktuelle_zeit, wanip_abfrage_zeit, routerwanipabstand_i);
-    if (t1_ipabfr_b) {
-        wanip_abfrage_zeit = svc.clock.zeitMs();
-        wanip_laeuft_b = true;
-        if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::timer_ipaktualisieren))
-            debug_ausgabe(QStringLiteral("Timer1Timer: public address query started"),
-                          diagnostics::Kanal::timer_ipaktualisieren);
-        WanIp_Thread();
+    const bool retry = !publicAddressValid
+        && (failedDiscoveries <= 1 || int32_t(cycleTime - nextDiscoveryAt) >= 0);
+    if (onlineCount > 2 && !discoveryRunning)
+        discoveryDue = retry || elapsedMoreThan(cycleTime, lastDiscoveryAt, discoveryInterval);
+    if (discoveryDue) {
+        lastDiscoveryAt = svc.clock.zeitMs();
+        discoveryRunning = true;
+        if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CyclePublicAddress))
+            trace(QStringLiteral("Timer1Timer: public address query started"),
+                          diagnostics::Channel::CyclePublicAddress);
+        startPublicAddressDiscovery();
     }
 
-    if ((sa_start_zeit == 0 && mehrAls(aktuelle_zeit, programmstart_zeit, 1000))
-        || mehrAls(aktuelle_zeit, sa_start_zeit, sa_aktualisierung) || online_i == 1 || offline_i == 1)
-        sonstige_Abfragen();
+    if ((lastHostQueryAt == 0 && elapsedMoreThan(cycleTime, startedAtMs, 1000))
+        || elapsedMoreThan(cycleTime, lastHostQueryAt, hostQueryInterval) || onlineCount == 1 || offlineCount == 1)
+        startHostQueries();
 
     {
-        auto eingang = cs_pingwerte.lock();
-        pingwertc = eingang->ping_eingang;
-        eingang->ping_eingang = PingBuffer{};
+        auto locked = pingInbox.lock();
+        newResults = locked->inbox;
+        locked->inbox = PingBuffer{};
     }
 
-    Zustand_bewerten();
+    evaluateState();
 
-    if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::Einordnung_pingwertc_in_pingwertea))
-        for (const TPingwa &p : pingwertc)
-            if (p.nr != 0)
-                debug_ausgabe(QStringLiteral("Einordnung: nr %1 rtt %2").arg(p.nr).arg(p.rtt),
-                              diagnostics::Kanal::Einordnung_pingwertc_in_pingwertea);
-    Einordnung(pingwertc, pingwertea);
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::MergeIntoHistory))
+        for (const PingResult &p : newResults)
+            if (p.number != 0)
+                trace(QStringLiteral("Einordnung: nr %1 rtt %2").arg(p.number).arg(p.rtt),
+                              diagnostics::Channel::MergeIntoHistory);
+    mergeIntoHistory(newResults, history);
 
-    if (timer_anlaufzyklen < 1) {
+    if (startUpCycles < 1) {
         if (hooks.setTimerInterval)
-            hooks.setTimerInterval(timer_intervall);
-        startphase_b = false;
+            hooks.setTimerInterval(tickInterval);
+        inStartUp = false;
     } else {
-        --timer_anlaufzyklen;
+        --startUpCycles;
     }
 
-    if (cfg.loggen_b && letzte_geloggte_nr < pingwertea[1962].nr && hooks.logdateiSpeichern)
-        hooks.logdateiSpeichern();
-    if (hooks.neustartSchritt)
-        hooks.neustartSchritt();
-    if (hooks.anzeigeAktualisieren)
-        hooks.anzeigeAktualisieren();
-    if (diagnose_offen_b && hooks.diagnoseSpeicher)
-        hooks.diagnoseSpeicher();
+    if (cfg.logging && lastLoggedNumber < history[1962].number && hooks.saveLog)
+        hooks.saveLog();
+    if (hooks.restartStep)
+        hooks.restartStep();
+    if (hooks.updateDisplay)
+        hooks.updateDisplay();
+    if (diagnosticsOpen && hooks.updateMemoryPanel)
+        hooks.updateMemoryPanel();
 
-    aktuelle_zeit = svc.clock.zeitMs();
-    if (zeitTrace)
-        debug_ausgabe(QStringLiteral("Timer1Timer End: %1").arg(aktuelle_zeit), diagnostics::Kanal::Zeit_im_Timer);
+    cycleTime = svc.clock.zeitMs();
+    if (traceTimes)
+        trace(QStringLiteral("Timer1Timer End: %1").arg(cycleTime), diagnostics::Channel::CycleTime);
 }
 
-void Monitor::ergebnisseAbholen()
+void Monitor::collectResults()
 {
     svc.workers.abholen();
-    std::erase_if(offene_echos_, [](const std::function<bool()> &fertig) { return fertig(); });
+    std::erase_if(pendingEchoes_, [](const std::function<bool()> &fertig) { return fertig(); });
 }
 
-void Monitor::Ping_Thread()
+void Monitor::startPing()
 {
-    debug_prozedur("Ping_Thread");
-    auto job = std::make_shared<TPingThread>();
+    traceProcedure("Ping_Thread");
+    auto job = std::make_shared<PingJob>();
     {
-        auto t = cs_tracert.lock();
-        if (ping_vorgabe_b && !t->tracert_ziel_b) {
-            t->ping_ip = ping_vorgabe_ip;
-            t->ping_ws = ping_vorgabe_ws;
-            ping_ipws = ping_vorgabe_ipws;
+        auto t = routeTraceState.lock();
+        if (usingDefault && !t->targetFromRouteTrace) {
+            t->pingAddress = defaultAddress;
+            t->pingHostName = defaultHostName;
+            target = defaultTarget;
         }
-        job->ip = t->ping_ip;
-        job->ipws = ping_ipws;
-        job->ws = t->ping_ws;
-        job->vorgabe_b = ping_vorgabe_b;
-        job->tracert_b = t->tracert_ziel_b;
-        job->zielstand = t->ping_ziel_stand;
+        job->ip = t->pingAddress;
+        job->target = target;
+        job->hostName = t->pingHostName;
+        job->isDefault = usingDefault;
+        job->fromRouteTrace = t->targetFromRouteTrace;
+        job->targetChangeCount = t->targetChangeCount;
     }
     // One ping at a time may wait for a name server: while it hangs, pings that
     // need a name to be sent at all would only pile up behind it. They are not
     // started and take no number; a ping that would only ask for the name of
     // its address goes without.
-    if (ping_namenssuche_b) {
-        if (job->vorwaertsSuche()) {
-            debug_ausgabe(QStringLiteral("Ping_Thread: the previous ping is still looking up %1, no ping now")
-                              .arg(job->ipws),
-                          diagnostics::Kanal::ping);
+    if (lookupPending) {
+        if (job->needsForwardLookup()) {
+            trace(QStringLiteral("Ping_Thread: the previous ping is still looking up %1, no ping now")
+                              .arg(job->target),
+                          diagnostics::Channel::Ping);
             return;
         }
-        job->ohneNamen = true;
+        job->skipNameLookup = true;
     }
 
-    ping_start_zeit = svc.clock.zeitMs();
-    ++ping_nr;
-    if (ping_nr > kMaxPingNr) {
-        for (TPingwa &p : pingwertea)
-            p.nr = 0;
-        letzte_geloggte_nr = 0;
-        ping_nr = 1;
+    lastPingAt = svc.clock.zeitMs();
+    ++pingNumber;
+    if (pingNumber > kMaxPingNumber) {
+        for (PingResult &p : history)
+            p.number = 0;
+        lastLoggedNumber = 0;
+        pingNumber = 1;
     }
-    ++offene_threads_i;
-    job->nr = ping_nr;
-    if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::timer_pingwechsel))
-        debug_ausgabe(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->ws, job->ipws),
-                      diagnostics::Kanal::timer_pingwechsel);
-    debug_ausgabe(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->nr).arg(job->ip), diagnostics::Kanal::ping);
+    ++probesInFlight;
+    job->number = pingNumber;
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CycleTargetChange))
+        trace(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->hostName, job->target),
+                      diagnostics::Channel::CycleTargetChange);
+    trace(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->number).arg(job->ip), diagnostics::Channel::Ping);
 
     platform::Clock *clock = &svc.clock;
     probes::Icmp icmp = makeIcmp();
-    const auto abliefern = [this](const TPingThread &fertig) {
-        const bool zielAktuell = fertig.zielstand == cs_tracert.lock()->ping_ziel_stand;
-        BinFertigPing(fertig.rtt, fertig.nr, fertig.bemerkung, fertig.zeit, fertig.ws, fertig.ip,
-                      fertig.ping_status_i, zielAktuell);
+    const auto deliver = [this](const PingJob &finished) {
+        const bool zielAktuell = finished.targetChangeCount == routeTraceState.lock()->targetChangeCount;
+        onPingFinished(finished.rtt, finished.number, finished.remark, finished.time, finished.hostName, finished.ip,
+                      finished.status, zielAktuell);
     };
 
     // An echo to an address that needs no lookup is sent from here; the next
     // cycles look for its answer. No thread waits for it, and without the beep
     // nothing would read its result earlier anyway.
-    if (!cfg.ping_beep_b && job->nurEcho())
-        if (auto offen = icmp.PingAbschicken(job->ip)) {
-            job->zeit = zeitText(clock->now());
-            offene_echos_.push_back([job, abliefern, ping = std::make_shared<probes::OffenerPing>(
-                                                          std::move(*offen))] {
-                const auto rtt = ping->nachsehen(job->ping_status_i);
+    if (!cfg.pingBeep && job->echoOnly())
+        if (auto sent = icmp.sendPing(job->ip)) {
+            job->time = timeText(clock->now());
+            pendingEchoes_.push_back([job, deliver, ping = std::make_shared<probes::PendingPing>(
+                                                          std::move(*sent))] {
+                const auto rtt = ping->poll(job->status);
                 if (!rtt)
                     return false;
                 job->rtt = *rtt;
-                abliefern(*job);
+                deliver(*job);
                 return true;
             });
             return;
@@ -374,154 +374,154 @@ void Monitor::Ping_Thread()
     // The worker sees only its own copy of the target and the services, never the monitor.
     // The result goes into the inbox that the next cycle reads, so it need not
     // wake the interface thread by itself, unless it is to beep at once.
-    const bool sucht = job->vorwaertsSuche() || job->rueckwaertsSuche();
-    if (sucht)
-        ping_namenssuche_b = true;
+    const bool looksUp = job->needsForwardLookup() || job->needsReverseLookup();
+    if (looksUp)
+        lookupPending = true;
     // Handed back however the worker ended.
-    const auto sucheFertig = [this, sucht] {
-        if (sucht)
-            ping_namenssuche_b = false;
+    const auto lookupDone = [this, looksUp] {
+        if (looksUp)
+            lookupPending = false;
     };
-    platform::Workers::Work work = [job, clock, icmp, abliefern, sucheFertig]() -> platform::Workers::HandBack {
+    platform::Workers::Work work = [job, clock, icmp, deliver, lookupDone]() -> platform::Workers::HandBack {
         try {
-            job->zeit = zeitText(clock->now());
-            job->Execute(icmp);
+            job->time = timeText(clock->now());
+            job->run(icmp);
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++TPingThread.Execute exception"), diagnostics::Kanal::keiner);
-            return sucheFertig;
+            trace(QStringLiteral("+++++TPingThread.Execute exception"), diagnostics::Channel::None);
+            return lookupDone;
         }
-        return [job, abliefern, sucheFertig] {
-            sucheFertig();
-            abliefern(*job);
+        return [job, deliver, lookupDone] {
+            lookupDone();
+            deliver(*job);
         };
     };
-    if (cfg.ping_beep_b)
+    if (cfg.pingBeep)
         svc.workers.start(std::move(work));
     else
         svc.workers.startZumTakt(std::move(work));
 }
 
-void Monitor::BinFertigPing(int rtt, int nr, const QString &bemerkung_in, const QString &zeit,
-                            const QString &ws_in, const QString &ip_in, int status,
-                            bool zielAktuell)
+void Monitor::onPingFinished(int rtt, int number, const QString &remarkIn, const QString &time,
+                            const QString &hostNameIn, const QString &ipIn, int status,
+                            bool targetCurrent)
 {
-    --offene_threads_i;
-    if (cfg.ping_beep_b && hooks.beep)
+    --probesInFlight;
+    if (cfg.pingBeep && hooks.beep)
         hooks.beep();
-    QString bemerkung = bemerkung_in, ws = ws_in, ip = ip_in;
-    switch (erzwungen()) {
-    case Erzwungen::Online:
-        rtt = 10 + zufallsZahl(89, false);
+    QString remark = remarkIn, hostName = hostNameIn, ip = ipIn;
+    switch (forcedResult()) {
+    case ForcedResult::Online:
+        rtt = 10 + randomNumber(89, false);
         status = 555;
         ip = QStringLiteral("7.7.7.7");
-        bemerkung = QStringLiteral("online Test");
-        debug_ausgabe(QStringLiteral("BinFertigPing: forced online"), diagnostics::Kanal::onlineschalten);
+        remark = QStringLiteral("online Test");
+        trace(QStringLiteral("BinFertigPing: forced online"), diagnostics::Channel::ForceOnline);
         break;
-    case Erzwungen::Offline:
+    case ForcedResult::Offline:
         rtt = -1;
         status = -1;
         ip = QStringLiteral("0.0.0.0");
-        bemerkung = QStringLiteral("offline Test");
-        debug_ausgabe(QStringLiteral("BinFertigPing: forced offline"), diagnostics::Kanal::onlineschalten);
+        remark = QStringLiteral("offline Test");
+        trace(QStringLiteral("BinFertigPing: forced offline"), diagnostics::Channel::ForceOnline);
         break;
-    case Erzwungen::Nein:
+    case ForcedResult::None:
         break;
     }
     try {
         {
-            auto eingang = cs_pingwerte.lock();
-            PingBuffer &ping_eingang = eingang->ping_eingang;
-            std::move(ping_eingang.begin() + 1, ping_eingang.end(), ping_eingang.begin());
-            TPingwa &neu = ping_eingang[kEingangSize - 1];
-            neu.rtt = rtt;
-            neu.nr = nr;
-            neu.ip = ip;
-            neu.ws = ws;
-            neu.zeit = zeit;
-            neu.bemerkung = bemerkung;
-            neu.status = QString::number(status);
-            neu.wanip = routerwanip;
-            if (ip == ping_vorgabe_ip) {
-                neu.ip = QStringLiteral("default");
-                neu.ws.clear();
+            auto locked = pingInbox.lock();
+            PingBuffer &inbox = locked->inbox;
+            std::move(inbox.begin() + 1, inbox.end(), inbox.begin());
+            PingResult &entry = inbox[kInboxSize - 1];
+            entry.rtt = rtt;
+            entry.number = number;
+            entry.ip = ip;
+            entry.hostName = hostName;
+            entry.time = time;
+            entry.remark = remark;
+            entry.status = QString::number(status);
+            entry.publicAddress = publicAddress;
+            if (ip == defaultAddress) {
+                entry.ip = QStringLiteral("default");
+                entry.hostName.clear();
             }
         }
-        if (!ping_vorgabe_b && zielAktuell) {
-            pingip_anzeige = ip;
-            auto t = cs_tracert.lock();
-            t->ping_ip = ip;
-            t->ping_ws = ws;
+        if (!usingDefault && targetCurrent) {
+            displayedAddress = ip;
+            auto t = routeTraceState.lock();
+            t->pingAddress = ip;
+            t->pingHostName = hostName;
         }
     } catch (...) {
-        debug_ausgabe(QStringLiteral("Error:TPingThread.SyncBinFertig;"), diagnostics::Kanal::keiner);
+        trace(QStringLiteral("Error:TPingThread.SyncBinFertig;"), diagnostics::Channel::None);
     }
-    if (diagnostics::TraceRouter::instance().wants(diagnostics::Kanal::ping_debug))
-        debug_ausgabe(QStringLiteral("BinFertigPing nr %1 rtt %2 status %3 ip %4 ws %5")
-                          .arg(nr).arg(rtt).arg(status).arg(ip, ws),
-                      diagnostics::Kanal::ping_debug);
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::PingDetail))
+        trace(QStringLiteral("BinFertigPing nr %1 rtt %2 status %3 ip %4 ws %5")
+                          .arg(number).arg(rtt).arg(status).arg(ip, hostName),
+                      diagnostics::Channel::PingDetail);
 }
 
-void Monitor::Zustand_bewerten()
+void Monitor::evaluateState()
 {
-    pc_war_online_b = pc_ist_online_b;
-    pc_war_offline_b = pc_ist_offline_b;
-    const TPingwa &neu = pingwertc[kEingangSize - 1];
-    if (neu.nr <= 1)
+    wasOnline = isOnline;
+    wasOffline = isOffline;
+    const PingResult &newest = newResults[kInboxSize - 1];
+    if (newest.number <= 1)
         return;
 
-    const int r = neu.rtt;
+    const int r = newest.rtt;
     // An answered echo is online however fast it came back; rtt 0 means "under 1 ms".
-    const bool beantwortet = r == 0 && neu.status == QLatin1String("0");
-    if ((r > 0 && r < 5000) || beantwortet) {
-        pc_ist_online_b = true;
-        pc_ist_offline_b = false;
+    const bool answered = r == 0 && newest.status == QLatin1String("0");
+    if ((r > 0 && r < 5000) || answered) {
+        isOnline = true;
+        isOffline = false;
     } else if (r <= 0) {
-        online_i = 0;
-        pc_ist_offline_b = true;
-        pc_ist_online_b = false;
+        onlineCount = 0;
+        isOffline = true;
+        isOnline = false;
     }
 
-    if (pc_ist_online_b && !pc_war_online_b) {
-        pc_ist_online_seit_time = svc.clock.now();
-    } else if (pc_ist_online_b && pc_war_online_b) {
-        if (cfg.expertenmodus_b && cfg.restart_b)
-            neustart_status_i = 1;
-        offline_i = 0;
-        if (online_i == 3) {
-            g_wanip_ok = false;
+    if (isOnline && !wasOnline) {
+        onlineSince = svc.clock.now();
+    } else if (isOnline && wasOnline) {
+        if (cfg.expertMode && cfg.restartEnabled)
+            restartState = 1;
+        offlineCount = 0;
+        if (onlineCount == 3) {
+            publicAddressValid = false;
             // Emptied too, or the next cycle's take-over would bring back the
             // address from before a loss as valid and no new query would start.
-            cs_wanip.lock()->wanip_ergebnis.clear();
+            publicAddressCell.lock()->result.clear();
             // A new connection may reach pages the old one did not: ask at once.
-            wanip_fehlversuche_i = 0;
+            failedDiscoveries = 0;
         }
-        if (online_i < 99)
-            ++online_i;
-        if (pingtest_status_i == 0 && optionen_offen_b && aktuelle_zeit > pingtest_meldung_bis
-            && hooks.statusZeile)
-            hooks.statusZeile(ping_ipws.isEmpty() ? text_aktuell_online
-                                                  : ping_ipws + QStringLiteral(" - ") + text_aktuell_online);
-    } else if (!pc_ist_online_b && pc_war_online_b) {
-        pc_ist_offline_seit_time = svc.clock.now();
-    } else if (pc_ist_offline_b && pc_war_offline_b) {
-        if (offline_i < 99)
-            ++offline_i;
-        online_i = 0;
-        routerwanip = QStringLiteral("0.0.0.0");
+        if (onlineCount < 99)
+            ++onlineCount;
+        if (targetTestState == 0 && optionsOpen && cycleTime > resultMessageUntil
+            && hooks.showStatusLine)
+            hooks.showStatusLine(target.isEmpty() ? currentlyOnlineText
+                                                  : target + QStringLiteral(" - ") + currentlyOnlineText);
+    } else if (!isOnline && wasOnline) {
+        offlineSince = svc.clock.now();
+    } else if (isOffline && wasOffline) {
+        if (offlineCount < 99)
+            ++offlineCount;
+        onlineCount = 0;
+        publicAddress = QStringLiteral("0.0.0.0");
         {
             // A new connection may have a new route: trace again without waiting.
-            auto t = cs_tracert.lock();
-            t->tracert_ziel_b = false;
-            t->tracert_fehlversuche_i = 0;
+            auto t = routeTraceState.lock();
+            t->targetFromRouteTrace = false;
+            t->failedTraces = 0;
         }
-        if (svc.clock.zeitMs() > status_sperre_bis && optionen_offen_b && hooks.statusZeile)
-            hooks.statusZeile(ping_ipws == QLatin1String("default")
-                                  ? text_aktuell_offline
-                                  : ping_ipws + QStringLiteral(" - ") + text_aktuell_offline);
+        if (svc.clock.zeitMs() > statusLineQuietUntil && optionsOpen && hooks.showStatusLine)
+            hooks.showStatusLine(target == QLatin1String("default")
+                                  ? currentlyOfflineText
+                                  : target + QStringLiteral(" - ") + currentlyOfflineText);
     }
 }
 
-QString Monitor::pingtestStatusName(int code)
+QString Monitor::echoStatusName(int code)
 {
     switch (code) {
     case 0: return {};
@@ -542,140 +542,140 @@ QString Monitor::pingtestStatusName(int code)
     }
 }
 
-void Monitor::pingtestStarten(const QString &eingabe)
+void Monitor::testTarget(const QString &input)
 {
-    QString text = eingabe.trimmed();
+    QString text = input.trimmed();
     if (text.isEmpty())
         text = QStringLiteral("default");
-    if (text == ping_vorgabe_ip || text == ping_vorgabe_ws) {
-        ping_vorgabe_b = true;
-        auto t = cs_tracert.lock();
-        t->tracert_ziel_b = false;
-        ++t->ping_ziel_stand;
+    if (text == defaultAddress || text == defaultHostName) {
+        usingDefault = true;
+        auto t = routeTraceState.lock();
+        t->targetFromRouteTrace = false;
+        ++t->targetChangeCount;
         return;
     }
-    ping_adresse_akt = text;
-    status_sperre_bis = double(svc.clock.zeitMs()) + 2000;
-    pingtest_start_ipws = text;
-    pingtest_status_i = 1;
+    currentTarget = text;
+    statusLineQuietUntil = double(svc.clock.zeitMs()) + 2000;
+    testedTarget = text;
+    targetTestState = 1;
 }
 
-void Monitor::pingtestSchritt()
+void Monitor::targetTestStep()
 {
-    if (pingtest_status_i == 1) {
-        pingtest_status_i = 2;
-        PingTest_Thread();
+    if (targetTestState == 1) {
+        targetTestState = 2;
+        startTargetTest();
     }
-    if (pingtest_status_i == 3) {
+    if (targetTestState == 3) {
         {
-            auto t = cs_tracert.lock();
-            t->ping_ip = pingtest_result_ip;
-            t->ping_ws = pingtest_result_ws;
-            ping_vorgabe_b = false;
-            ++t->ping_ziel_stand;
+            auto t = routeTraceState.lock();
+            t->pingAddress = resultAddress;
+            t->pingHostName = resultHostName;
+            usingDefault = false;
+            ++t->targetChangeCount;
         }
-        ping_ipws = pingtest_start_ipws;
-        pingtest_status_i = 0;
-        if (optionen_offen_b) {
-            pingtest_status_i = 5;
-            pingtest_meldung = QStringLiteral("OK - ") + pingtest_start_ipws + QStringLiteral(" ");
-            if (pingtest_start_ipws != pingtest_result_ip)
-                pingtest_meldung += QStringLiteral("(") + pingtest_result_ip + QStringLiteral(")");
-            else if (!pingtest_result_ws.isEmpty())
-                pingtest_meldung += QStringLiteral("(") + pingtest_result_ws + QStringLiteral(")");
-            pingtest_meldung_bis = double(aktuelle_zeit) + 2000;
-            if (hooks.statusZeile)
-                hooks.statusZeile(pingtest_meldung);
+        target = testedTarget;
+        targetTestState = 0;
+        if (optionsOpen) {
+            targetTestState = 5;
+            resultMessage = QStringLiteral("OK - ") + testedTarget + QStringLiteral(" ");
+            if (testedTarget != resultAddress)
+                resultMessage += QStringLiteral("(") + resultAddress + QStringLiteral(")");
+            else if (!resultHostName.isEmpty())
+                resultMessage += QStringLiteral("(") + resultHostName + QStringLiteral(")");
+            resultMessageUntil = double(cycleTime) + 2000;
+            if (hooks.showStatusLine)
+                hooks.showStatusLine(resultMessage);
         }
         return; // state 5 waits for its deadline
     }
-    if (pingtest_status_i == 4) {
-        pingtest_status_i = 0;
-        if (optionen_offen_b) {
-            pingtest_status_i = 5;
-            pingtest_meldung = pingtest_start_ipws + QStringLiteral(": ") + pingtest_result_status;
-            pingtest_meldung_bis = double(aktuelle_zeit) + 3000;
-            if (hooks.statusZeile)
-                hooks.statusZeile(pingtest_meldung);
+    if (targetTestState == 4) {
+        targetTestState = 0;
+        if (optionsOpen) {
+            targetTestState = 5;
+            resultMessage = testedTarget + QStringLiteral(": ") + resultStatus;
+            resultMessageUntil = double(cycleTime) + 3000;
+            if (hooks.showStatusLine)
+                hooks.showStatusLine(resultMessage);
         }
         return;
     }
-    if (pingtest_status_i == 5 && aktuelle_zeit > pingtest_meldung_bis) {
-        pingtest_status_i = 0;
-        if (optionen_offen_b && hooks.pingtestKnopfFrei)
-            hooks.pingtestKnopfFrei();
-        if (hooks.inispeichern)
-            hooks.inispeichern();
+    if (targetTestState == 5 && cycleTime > resultMessageUntil) {
+        targetTestState = 0;
+        if (optionsOpen && hooks.enableTargetTestButton)
+            hooks.enableTargetTestButton();
+        if (hooks.saveSettings)
+            hooks.saveSettings();
     }
 }
 
-void Monitor::PingTest_Thread()
+void Monitor::startTargetTest()
 {
-    ++offene_threads_i;
-    const QString ziel = pingtest_start_ipws;
-    debug_ausgabe(QStringLiteral("PingTest_Thread: %1").arg(ziel), diagnostics::Kanal::pingtest);
+    ++probesInFlight;
+    const QString tested = testedTarget;
+    trace(QStringLiteral("PingTest_Thread: %1").arg(tested), diagnostics::Channel::TargetTest);
     probes::Icmp icmp = makeIcmp();
-    svc.workers.start([this, ziel, icmp]() -> platform::Workers::HandBack {
-        QString ip, ws, ok;
+    svc.workers.start([this, tested, icmp]() -> platform::Workers::HandBack {
+        QString ip, hostName, error;
         int rtt = 0, status = 0;
         try {
-            if (probes::isipok(ziel)) {
-                ip = ziel;
-                ws = icmp.GetNameByIpAddress(ziel);
+            if (probes::isDottedIpv4(tested)) {
+                ip = tested;
+                hostName = icmp.nameByAddress(tested);
             } else {
-                ws = ziel;
-                ip = icmp.GetIpAddressByName(ziel);
+                hostName = tested;
+                ip = icmp.addressByName(tested);
             }
             // An echo that timed out was sent and not answered: it is named by
             // its status like any failed echo. "Fehler" is kept for one that
             // could not be sent at all.
             if (ip == QLatin1String("0"))
-                ok = QStringLiteral("keine oder falsche IP-Adresse");
-            else if (!icmp.PingStatusRtt(ip, status, rtt) && status != platform::echo_status::ReqTimedOut)
-                ok = QStringLiteral("Fehler");
+                error = QStringLiteral("keine oder falsche IP-Adresse");
+            else if (!icmp.pingStatusRtt(ip, status, rtt) && status != platform::echo_status::ReqTimedOut)
+                error = QStringLiteral("Fehler");
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"), diagnostics::Kanal::pingtest);
+            trace(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"), diagnostics::Channel::TargetTest);
             return {};
         }
-        return [this, rtt, status, ok, ip, ws] { BinFertigPingTest(rtt, status, ok, ip, ws); };
+        return [this, rtt, status, error, ip, hostName] { onTargetTestFinished(rtt, status, error, ip, hostName); };
     });
 }
 
-void Monitor::BinFertigPingTest(int rtt, int status, const QString &ok_in, const QString &ip_in,
-                                const QString &ws_in)
+void Monitor::onTargetTestFinished(int rtt, int status, const QString &errorIn, const QString &ipIn,
+                                const QString &hostNameIn)
 {
-    QString ok = ok_in, ip = ip_in, ws = ws_in;
-    if (const Erzwungen e = erzwungen(); e != Erzwungen::Nein) {
+    QString error = errorIn, ip = ipIn, hostName = hostNameIn;
+    if (const ForcedResult forced = forcedResult(); forced != ForcedResult::None) {
         ip = QStringLiteral("7.7.7.7");
-        ws = QStringLiteral("Test-Ping-Server");
-        ok.clear();
-        status = e == Erzwungen::Offline ? -1 : 555;
-        rtt = e == Erzwungen::Offline ? -1 : 100;
+        hostName = QStringLiteral("Test-Ping-Server");
+        error.clear();
+        status = forced == ForcedResult::Offline ? -1 : 555;
+        rtt = forced == ForcedResult::Offline ? -1 : 100;
     }
-    pingtest_result_ip = ip;
-    pingtest_result_ws = ws;
-    pingtest_result_ok = ok;
+    resultAddress = ip;
+    resultHostName = hostName;
+    resultError = error;
     int code = status;
     // A forced online test reports success; its made-up status is no error.
-    if (diagnose_offen_b && cb_onlineschalten && !cb_offlineschalten)
+    if (diagnosticsOpen && forceOnline && !forceOffline)
         code = 0;
-    if (ok == QLatin1String("keine oder falsche IP-Adresse"))
+    if (error == QLatin1String("keine oder falsche IP-Adresse"))
         code = 11018;
-    else if (ok == QLatin1String("Fehler"))
+    else if (error == QLatin1String("Fehler"))
         code = 2;
-    pingtest_result_wert = QString::number(rtt);
+    resultValue = QString::number(rtt);
     if (rtt > 5000 || rtt <= 0)
-        pingtest_result_wert += QStringLiteral("<>");
-    pingtest_result_status = pingtestStatusName(code);
-    --offene_threads_i;
-    pingtest_status_i = 4;
-    if (pingtest_result_status.isEmpty() && pingtest_result_ok.isEmpty() && !pingtest_result_ip.isEmpty()) {
-        pingtest_status_i = 3;
-        ping_vorgabe_b = false;
+        resultValue += QStringLiteral("<>");
+    resultStatus = echoStatusName(code);
+    --probesInFlight;
+    targetTestState = 4;
+    if (resultStatus.isEmpty() && resultError.isEmpty() && !resultAddress.isEmpty()) {
+        targetTestState = 3;
+        usingDefault = false;
     }
-    debug_ausgabe(QStringLiteral("BinFertigPingTest: %1 %2 %3 %4")
-                      .arg(pingtest_result_ip, pingtest_result_ws, pingtest_result_wert, pingtest_result_status),
-                  diagnostics::Kanal::pingtest_debug);
+    trace(QStringLiteral("BinFertigPingTest: %1 %2 %3 %4")
+                      .arg(resultAddress, resultHostName, resultValue, resultStatus),
+                  diagnostics::Channel::TargetTestDetail);
 }
 
 } // namespace quovex::core

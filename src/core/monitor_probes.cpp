@@ -14,327 +14,327 @@
 namespace quovex::core {
 
 namespace {
-constexpr auto kAllePr = diagnostics::Kanal::alle_Proceduraufrufe;
+constexpr auto kAllCallsChannel = diagnostics::Channel::AllCalls;
 
-struct Paar {
-    QString a, b;
+struct TextPair {
+    QString first, second;
 };
 
 /** The diagnostics window's forced results replace the real ones. */
-void testSchalterAnwenden(const Monitor &m, Paar &werte, const Paar &online, const Paar &offline)
+void applyForcedResult(const Monitor &m, TextPair &values, const TextPair &online, const TextPair &offline)
 {
-    switch (m.erzwungen()) {
-    case Erzwungen::Online: werte = online; break;
-    case Erzwungen::Offline: werte = offline; break;
-    case Erzwungen::Nein: break;
+    switch (m.forcedResult()) {
+    case ForcedResult::Online: values = online; break;
+    case ForcedResult::Offline: values = offline; break;
+    case ForcedResult::None: break;
     }
 }
 } // namespace
 
-Erzwungen Monitor::erzwungen() const
+ForcedResult Monitor::forcedResult() const
 {
-    if (!diagnose_offen_b)
-        return Erzwungen::Nein;
-    if (cb_offlineschalten)
-        return Erzwungen::Offline;
-    return cb_onlineschalten ? Erzwungen::Online : Erzwungen::Nein;
+    if (!diagnosticsOpen)
+        return ForcedResult::None;
+    if (forceOffline)
+        return ForcedResult::Offline;
+    return forceOnline ? ForcedResult::Online : ForcedResult::None;
 }
 
-int Monitor::zufallsZahl(int bound, bool neuSaeen)
+int Monitor::randomNumber(int bound, bool reseed)
 {
     if (bound <= 0)
         return 0;
-    if (zufall)
-        return zufall(bound);
-    if (neuSaeen || !zufall_gesaet_) {
-        zufall_standard_.seed(svc.clock.zeitMs());
-        zufall_gesaet_ = true;
+    if (randomSource)
+        return randomSource(bound);
+    if (reseed || !randomSeeded_) {
+        defaultRandom_.seed(svc.clock.zeitMs());
+        randomSeeded_ = true;
     }
-    return std::uniform_int_distribution<int>(0, bound - 1)(zufall_standard_);
+    return std::uniform_int_distribution<int>(0, bound - 1)(defaultRandom_);
 }
 
-void Monitor::seitenliste_fuellen()
+void Monitor::fillAddressPages()
 {
-    seitenliste = probes::seitenlisteVorgabe();
-    probes::seitenlisteMischen(seitenliste, [this](int bound) { return zufallsZahl(bound, false); });
+    addressPages = probes::defaultAddressPages();
+    probes::shuffleAddressPages(addressPages, [this](int bound) { return randomNumber(bound, false); });
 }
 
 // --- Public address ---
 
-probes::WanIpAuftrag Monitor::wanipAuftrag() const
+probes::PublicAddressJob Monitor::publicAddressJob() const
 {
-    probes::WanIpAuftrag auftrag;
-    auftrag.seitenliste = seitenliste;
-    auftrag.seite = wanip_seite_i;
-    auftrag.ipsammlung_b = ipsammlung_b;
-    auftrag.wanip_testmodus_b = wanip_testmodus_b;
-    auftrag.wanip_testseite = wanip_testseite;
-    auftrag.html.timeoutMs = wanip_zeitlimit_ms;
-    auftrag.html.maxBytes = wanip_hoechstmenge;
-    if (ipsammlung_b)
-        auftrag.sammelOrdner = ipsammlung_ordner.isEmpty() ? probes::sammelOrdnerStandard() : ipsammlung_ordner;
-    return auftrag;
+    probes::PublicAddressJob job;
+    job.addressPages = addressPages;
+    job.pageIndex = pageIndex;
+    job.collectionRun = collectionRun;
+    job.pageTestMode = pageTestMode;
+    job.testPage = testPage;
+    job.fetchOptions.timeoutMs = pageTimeoutMs;
+    job.fetchOptions.maxBytes = pageMaxBytes;
+    if (collectionRun)
+        job.collectionFolder = collectionFolder.isEmpty() ? probes::defaultCollectionFolder() : collectionFolder;
+    return job;
 }
 
-void Monitor::WanIp_Thread()
+void Monitor::startPublicAddressDiscovery()
 {
-    const probes::WanIpAuftrag auftrag = wanipAuftrag();
+    const probes::PublicAddressJob job = publicAddressJob();
     // The forced-online test answers a made-up address without fetching a page.
-    const bool erzwungen = diagnose_offen_b && cb_onlineschalten;
-    const int testOktett = erzwungen ? zufallsZahl(254, true) : 0;
+    const bool forced = diagnosticsOpen && forceOnline;
+    const int testOctet = forced ? randomNumber(254, true) : 0;
     platform::HttpClient *http = svc.http;
 
-    svc.workers.start([this, auftrag, erzwungen, testOktett, http]() -> platform::Workers::HandBack {
-        debug_ausgabe(QStringLiteral("Thread_Wanip.Terminate;"), diagnostics::Kanal::ip_eigene_WAN_holen);
+    svc.workers.start([this, job, forced, testOctet, http]() -> platform::Workers::HandBack {
+        trace(QStringLiteral("Thread_Wanip.Terminate;"), diagnostics::Channel::PublicAddress);
         QString result;
-        bool sammlungFertig = false;
-        if (erzwungen) {
-            result = QStringLiteral("222.123.123.") + QString::number(testOktett);
+        bool collectionWritten = false;
+        if (forced) {
+            result = QStringLiteral("222.123.123.") + QString::number(testOctet);
         } else {
             try {
-                const probes::WanIpAntwort antwort = probes::wanip_ermitteln(auftrag, http);
-                result = antwort.ergebnis;
-                sammlungFertig = antwort.sammlungGeschrieben;
+                const probes::PublicAddressAnswer answer = probes::discoverPublicAddress(job, http);
+                result = answer.result;
+                collectionWritten = answer.collectionWritten;
             } catch (...) {
-                debug_ausgabe(QStringLiteral("+++++TWanIPThread.Execute exception"), diagnostics::Kanal::keiner);
+                trace(QStringLiteral("+++++TWanIPThread.Execute exception"), diagnostics::Channel::None);
                 result.clear();
             }
         }
-        return [this, result, sammlungFertig] {
-            if (sammlungFertig) {
-                ipsammlung_b = false;
-                if (diagnose_offen_b && hooks.ipsammlungAus)
-                    hooks.ipsammlungAus();
+        return [this, result, collectionWritten] {
+            if (collectionWritten) {
+                collectionRun = false;
+                if (diagnosticsOpen && hooks.addressCollectionEnded)
+                    hooks.addressCollectionEnded();
             }
-            BinFertigWanIP(result);
+            onPublicAddressFinished(result);
         };
     });
 }
 
-void Monitor::BinFertigWanIP(const QString &result)
+void Monitor::onPublicAddressFinished(const QString &result)
 {
-    debug_ausgabe(QStringLiteral("procedure TQuovexWan_main.BinFertigWanip(") + result + QStringLiteral(");"),
-                  diagnostics::Kanal::ip_eigene_WAN_holen);
-    cs_wanip.lock()->wanip_ergebnis = result;
-    wanip_laeuft_b = false;
-    wanipErgebnisWerten(result);
+    trace(QStringLiteral("procedure TQuovexWan_main.BinFertigWanip(") + result + QStringLiteral(");"),
+                  diagnostics::Channel::PublicAddress);
+    publicAddressCell.lock()->result = result;
+    discoveryRunning = false;
+    notePublicAddressResult(result);
 }
 
-void Monitor::wanipErgebnisWerten(const QString &result)
+void Monitor::notePublicAddressResult(const QString &result)
 {
     if (!result.isEmpty() && result != QLatin1String("00")) {
-        wanip_fehlversuche_i = 0;
-        wanip_seite_i = 0;
+        failedDiscoveries = 0;
+        pageIndex = 0;
         return;
     }
     // A dead page, an error page or one that no longer shows the address: the
     // next discovery asks the next page, and retries in a row wait longer.
-    if (!seitenliste.isEmpty())
-        wanip_seite_i = (wanip_seite_i + 1) % int(seitenliste.size());
-    if (wanip_fehlversuche_i < 30)
-        ++wanip_fehlversuche_i;
-    int64_t warte = 0;
-    if (wanip_fehlversuche_i > 1)
-        warte = std::min<int64_t>(int64_t(kWanipWarteStartMs) << (wanip_fehlversuche_i - 2),
-                                  std::max(routerwanipabstand_i, kWanipWarteStartMs));
-    wanip_naechster_versuch = svc.clock.zeitMs() + uint32_t(warte);
-    debug_ausgabe(QStringLiteral("public address: no valid result %1 time(s) in a row, next page %2, wait %3 ms")
-                      .arg(wanip_fehlversuche_i).arg(wanip_seite_i + 1).arg(warte),
-                  diagnostics::Kanal::ip_eigene_WAN_holen);
+    if (!addressPages.isEmpty())
+        pageIndex = (pageIndex + 1) % int(addressPages.size());
+    if (failedDiscoveries < 30)
+        ++failedDiscoveries;
+    int64_t delay = 0;
+    if (failedDiscoveries > 1)
+        delay = std::min<int64_t>(int64_t(kPublicAddressRetryStartMs) << (failedDiscoveries - 2),
+                                  std::max(discoveryInterval, kPublicAddressRetryStartMs));
+    nextDiscoveryAt = svc.clock.zeitMs() + uint32_t(delay);
+    trace(QStringLiteral("public address: no valid result %1 time(s) in a row, next page %2, wait %3 ms")
+                      .arg(failedDiscoveries).arg(pageIndex + 1).arg(delay),
+                  diagnostics::Channel::PublicAddress);
 }
 
-void Monitor::routerip_aus_cs_holen()
+void Monitor::takePublicAddress()
 {
-    const QString alt = routerwanip;
-    const QString kopie = cs_wanip.lock()->wanip_ergebnis;
-    constexpr auto kanal = diagnostics::Kanal::timer_ipaktualisieren;
+    const QString previous = publicAddress;
+    const QString taken = publicAddressCell.lock()->result;
+    constexpr auto channel = diagnostics::Channel::CyclePublicAddress;
     // Runs every cycle: the trace texts are only put together when traced.
-    const auto &trace = diagnostics::TraceRouter::instance();
-    if (trace.wants(kanal)) {
-        const QString anfang = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:") + alt;
-        if (kopie.isEmpty())
-            debug_ausgabe(anfang + QStringLiteral(") = _ - Exception"), kanal);
-        if (kopie == QLatin1String("00"))
-            debug_ausgabe(anfang + QStringLiteral(") = 00 - Fehler in der Routine selbst"), kanal);
+    const auto &router = diagnostics::TraceRouter::instance();
+    if (router.wants(channel)) {
+        const QString prefix = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:") + previous;
+        if (taken.isEmpty())
+            trace(prefix + QStringLiteral(") = _ - Exception"), channel);
+        if (taken == QLatin1String("00"))
+            trace(prefix + QStringLiteral(") = 00 - Fehler in der Routine selbst"), channel);
     }
-    if (!kopie.isEmpty() && kopie != QLatin1String("00")) {
-        g_wanip_ok = true;
-        routerwanip = kopie;
+    if (!taken.isEmpty() && taken != QLatin1String("00")) {
+        publicAddressValid = true;
+        publicAddress = taken;
     } else {
-        g_wanip_ok = false;
-        routerwanip = routerwanip_vorgabe;
+        publicAddressValid = false;
+        publicAddress = defaultPublicAddress;
     }
-    if (trace.wants(kAllePr))
-        debug_ausgabe(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)") + alt
-                          + u',' + routerwanip,
-                      kAllePr);
+    if (router.wants(kAllCallsChannel))
+        trace(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)") + previous
+                          + u',' + publicAddress,
+                      kAllCallsChannel);
 }
 
 // --- Route trace ---
 
-void Monitor::Tracert_Thread()
+void Monitor::startRouteTrace()
 {
-    debug_prozedur("Tracert_Thread");
-    tracert_laeuft_b = true;
-    const uint32_t stand = cs_tracert.lock()->ping_ziel_stand;
-    svc.workers.start([anker = tracert_anker_.anker, ziel = ping_vorgabe_ip, icmp = makeIcmp(),
-                       stand]() -> platform::Workers::HandBack {
-        const std::optional<probes::TracertErgebnis> ergebnis = probes::routeVerfolgen(icmp, ziel);
+    traceProcedure("Tracert_Thread");
+    traceRunning = true;
+    const uint32_t changeCount = routeTraceState.lock()->targetChangeCount;
+    svc.workers.start([anchor = routeTraceAnchor_.anchor, destination = defaultAddress, icmp = makeIcmp(),
+                       changeCount]() -> platform::Workers::HandBack {
+        const std::optional<probes::RouteTraceResult> result = probes::traceRoute(icmp, destination);
         // The hand-back runs here on the worker, so that a busy interface thread
         // does not hold up the new target; the anchor keeps it off a monitor
         // that is gone.
-        std::lock_guard halt(anker->mutex);
-        if (!anker->monitor)
+        std::lock_guard guard(anchor->mutex);
+        if (!anchor->monitor)
             return {};
-        if (ergebnis) {
-            anker->monitor->BinFertigTracert(ergebnis->res_tracert_ip, ergebnis->res_tracert_ws, stand);
+        if (result) {
+            anchor->monitor->onRouteTraceFinished(result->address, result->hostName, changeCount);
         } else {
-            anker->monitor->tracertOhneWahl();
-            anker->monitor->tracert_laeuft_b = false;
+            anchor->monitor->noteRouteTraceFailed();
+            anchor->monitor->traceRunning = false;
         }
         return {};
     });
 }
 
-void Monitor::BinFertigTracert(const QString &ip, const QString &ws, uint32_t zielStand)
+void Monitor::onRouteTraceFinished(const QString &ip, const QString &hostName, uint32_t targetChangeCount)
 {
-    if (ip.isEmpty() || ws.isEmpty()) {
-        debug_ausgabe(QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_") + ip + u'/' + ws,
-                      diagnostics::Kanal::keiner);
-        tracertOhneWahl();
-        tracert_laeuft_b = false;
+    if (ip.isEmpty() || hostName.isEmpty()) {
+        trace(QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_") + ip + u'/' + hostName,
+                      diagnostics::Channel::None);
+        noteRouteTraceFailed();
+        traceRunning = false;
         return;
     }
-    Paar ziel{ip, ws};
-    testSchalterAnwenden(*this, ziel, {QStringLiteral("7.7.7.7"), QStringLiteral("Test-Ping-Server")},
+    TextPair chosen{ip, hostName};
+    applyForcedResult(*this, chosen, {QStringLiteral("7.7.7.7"), QStringLiteral("Test-Ping-Server")},
                          {QStringLiteral("0.0.0.0"), QStringLiteral("Ping-Server")});
     {
-        auto t = cs_tracert.lock();
+        auto t = routeTraceState.lock();
         // The trace looks for a nearer default target; a target the user chose
         // while it ran stays.
-        if (t->ping_ziel_stand != zielStand) {
-            tracert_laeuft_b = false;
+        if (t->targetChangeCount != targetChangeCount) {
+            traceRunning = false;
             return;
         }
-        t->ping_ip = ziel.a;
-        t->ping_ws = ziel.b;
-        t->tracert_ziel_b = true;
-        t->tracert_fehlversuche_i = 0;
+        t->pingAddress = chosen.first;
+        t->pingHostName = chosen.second;
+        t->targetFromRouteTrace = true;
+        t->failedTraces = 0;
     }
-    tracert_laeuft_b = false;
+    traceRunning = false;
 }
 
-bool Monitor::tracertFaellig()
+bool Monitor::routeTraceDue()
 {
-    auto t = cs_tracert.lock();
-    if (t->tracert_ziel_b)
+    auto t = routeTraceState.lock();
+    if (t->targetFromRouteTrace)
         return false;
-    return t->tracert_fehlversuche_i == 0 || int32_t(aktuelle_zeit - t->tracert_naechster_versuch) >= 0;
+    return t->failedTraces == 0 || int32_t(cycleTime - t->nextTraceAt) >= 0;
 }
 
-void Monitor::tracertOhneWahl()
+void Monitor::noteRouteTraceFailed()
 {
-    const uint32_t jetzt = svc.clock.zeitMs();
-    auto t = cs_tracert.lock();
+    const uint32_t now = svc.clock.zeitMs();
+    auto t = routeTraceState.lock();
     // Routers that never answer "time exceeded" would otherwise be traced forever.
-    if (t->tracert_fehlversuche_i < 30)
-        ++t->tracert_fehlversuche_i;
-    const int64_t warte = std::min<int64_t>(int64_t(kTracertWarteStartMs) << (t->tracert_fehlversuche_i - 1),
-                                            kTracertWarteMaxMs);
-    t->tracert_naechster_versuch = jetzt + uint32_t(warte);
+    if (t->failedTraces < 30)
+        ++t->failedTraces;
+    const int64_t delay = std::min<int64_t>(int64_t(kRouteTraceRetryStartMs) << (t->failedTraces - 1),
+                                            kRouteTraceRetryMaxMs);
+    t->nextTraceAt = now + uint32_t(delay);
 }
 
-PingZielAnzeige Monitor::pingZielAnzeige()
+PingTargetDisplay Monitor::pingTargetDisplay()
 {
-    auto t = cs_tracert.lock();
-    PingZielAnzeige a;
-    a.vorgabe = ping_vorgabe_b && !t->tracert_ziel_b;
-    if (!a.vorgabe) {
-        pingip_anzeige = t->ping_ip;
-        a.ip = t->ping_ip;
-        a.ws = t->ping_ws;
-        a.ipws = ping_ipws;
+    auto t = routeTraceState.lock();
+    PingTargetDisplay a;
+    a.isDefault = usingDefault && !t->targetFromRouteTrace;
+    if (!a.isDefault) {
+        displayedAddress = t->pingAddress;
+        a.address = t->pingAddress;
+        a.hostName = t->pingHostName;
+        a.target = target;
     }
     return a;
 }
 
-void Monitor::tracertAbkoppeln()
+void Monitor::detachRouteTraces()
 {
-    std::lock_guard halt(tracert_anker_.anker->mutex);
-    tracert_anker_.anker->monitor = nullptr;
+    std::lock_guard guard(routeTraceAnchor_.anchor->mutex);
+    routeTraceAnchor_.anchor->monitor = nullptr;
 }
 
-Monitor::AnkerHalter::~AnkerHalter()
+Monitor::AnchorHolder::~AnchorHolder()
 {
-    std::lock_guard halt(anker->mutex);
-    anker->monitor = nullptr;
+    std::lock_guard guard(anchor->mutex);
+    anchor->monitor = nullptr;
 }
 
 // --- Other queries and host facts ---
 
-void Monitor::sonstige_Abfragen()
+void Monitor::startHostQueries()
 {
-    debug_prozedur("sonstige_Abfragen");
-    sa_start_zeit = svc.clock.zeitMs();
-    debug_ausgabe(QStringLiteral("Sonstige Abfragen Thread"), diagnostics::Kanal::timer_sonstige_Abfragen);
+    traceProcedure("sonstige_Abfragen");
+    lastHostQueryAt = svc.clock.zeitMs();
+    trace(QStringLiteral("Sonstige Abfragen Thread"), diagnostics::Channel::CycleHostQueries);
     // The first and third cycle after a change of state read the user name again.
-    const bool namenLesen = online_i == 1 || online_i == 3 || offline_i == 1 || offline_i == 3;
+    const bool readUserName = onlineCount == 1 || onlineCount == 3 || offlineCount == 1 || offlineCount == 3;
     platform::NetworkInfo *network = svc.network;
-    platform::HostFacts *fakten = svc.hostFacts;
-    const QString gatewayVorgabe = routeriplanv4_vorgabe;
-    const QString lokalVorgabe = ipadressev4_vorgabe;
+    platform::HostFacts *facts = svc.hostFacts;
+    const QString defaultGateway = defaultGatewayAddress;
+    const QString defaultLocal = defaultLocalAddress;
 
     // Only the next cycle reads the results, so they wait for it.
     svc.workers.startZumTakt([=, this, icmp = makeIcmp()]() -> platform::Workers::HandBack {
         try {
-            QString benutzer;
-            if (namenLesen && fakten)
-                benutzer = fakten->userName();
-            const QString gateway = probes::Getrouteriplanv4(icmp, network);
-            QString lokal = lokalVorgabe;
-            if (gateway != gatewayVorgabe) {
-                lokal = icmp.GetIpAddressByName(fakten ? fakten->computerName() : QString());
+            QString userName;
+            if (readUserName && facts)
+                userName = facts->userName();
+            const QString gateway = probes::findGatewayAddress(icmp, network);
+            QString local = defaultLocal;
+            if (gateway != defaultGateway) {
+                local = icmp.addressByName(facts ? facts->computerName() : QString());
                 if (network)
-                    lokal = probes::lokaleIpv4(lokal, gateway, network->ipv4Addresses());
+                    local = probes::localIpv4(local, gateway, network->ipv4Addresses());
             }
-            return [this, gateway, lokal, benutzer] { BinFertigSA(gateway, lokal, benutzer); };
+            return [this, gateway, local, userName] { onHostQueriesFinished(gateway, local, userName); };
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++TsaThread.Execute exception"), diagnostics::Kanal::keiner);
+            trace(QStringLiteral("+++++TsaThread.Execute exception"), diagnostics::Channel::None);
             return {};
         }
     });
 }
 
-void Monitor::BinFertigSA(const QString &gateway, const QString &lokal, const QString &benutzer)
+void Monitor::onHostQueriesFinished(const QString &gateway, const QString &local, const QString &userName)
 {
-    if (!benutzer.isEmpty())
-        username = benutzer;
-    Paar werte{gateway, lokal};
-    testSchalterAnwenden(*this, werte, {QStringLiteral("700.700.000.700"), QStringLiteral("2.12.196.2")},
-                         {routeriplanv4_vorgabe, ipadressev4_vorgabe});
-    routeriplanv4 = werte.a;
-    ipadressev4 = werte.b;
+    if (!userName.isEmpty())
+        username = userName;
+    TextPair values{gateway, local};
+    applyForcedResult(*this, values, {QStringLiteral("700.700.000.700"), QStringLiteral("2.12.196.2")},
+                         {defaultGatewayAddress, defaultLocalAddress});
+    gatewayAddress = values.first;
+    localAddress = values.second;
 }
 
-void Monitor::startfakten_lesen()
+void Monitor::readHostFacts()
 {
-    programmversion = QStringLiteral("Version: " QUOVEX_VERSION_TEXT);
+    programVersion = QStringLiteral("Version: " QUOVEX_VERSION_TEXT);
     if (!svc.hostFacts)
         return;
-    computername = svc.hostFacts->computerName();
+    computerName = svc.hostFacts->computerName();
     const platform::HostFacts::Version version = svc.hostFacts->systemVersion();
-    winversion_major = version.major;
-    winversion_minor = version.minor;
+    systemVersionMajor = version.major;
+    systemVersionMinor = version.minor;
     distribution = svc.hostFacts->distribution();
-    systemsprache = svc.hostFacts->languageName().left(7);
+    systemLanguage = svc.hostFacts->languageName().left(7);
 }
 
-bool Monitor::IsAdmin()
+bool Monitor::isAdmin()
 {
     return svc.hostFacts && svc.hostFacts->isAdmin();
 }
 
-QString Monitor::Auf_GetCPUSpeed()
+QString Monitor::cpuClockRate()
 {
     return QString::number(roundHalfEven(svc.clock.cpuTaktMessen()));
 }

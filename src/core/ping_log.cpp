@@ -7,71 +7,71 @@
 
 namespace quovex::core {
 
-QString logZeile(const TPingwa &p)
+QString logLine(const PingResult &p)
 {
     const QChar tab = QLatin1Char('\t');
-    return QString::number(p.nr) + tab + p.zeit + tab + QString::number(p.rtt) + tab
-        + QLatin1Char('[') + p.wanip + QLatin1Char(']') + tab + p.ip + tab + QLatin1Char('(')
-        + p.ws + QLatin1Char(')') + tab + p.status + tab + p.bemerkung + QStringLiteral("\r\n");
+    return QString::number(p.number) + tab + p.time + tab + QString::number(p.rtt) + tab
+        + QLatin1Char('[') + p.publicAddress + QLatin1Char(']') + tab + p.ip + tab + QLatin1Char('(')
+        + p.hostName + QLatin1Char(')') + tab + p.status + tab + p.remark + QStringLiteral("\r\n");
 }
 
-PingLog::PingLog(Monitor &monitor) : m(monitor) {}
+PingLog::PingLog(Monitor &monitor) : monitor_(monitor) {}
 
-bool PingLog::Logdatei_speichern()
+bool PingLog::save()
 {
-    constexpr diagnostics::Kanal kanal = diagnostics::Kanal::loggen;
-    debug_prozedur("Logdatei_speichern");
-    debug_ausgabe(QStringLiteral("loggen ist an - Start"), kanal);
+    constexpr diagnostics::Channel channel = diagnostics::Channel::Log;
+    traceProcedure("Logdatei_speichern");
+    trace(QStringLiteral("loggen ist an - Start"), channel);
 
     QString text;
-    for (const TPingwa &p : m.pingwertea)
-        if (p.nr > m.letzte_geloggte_nr)
-            text += logZeile(p);
-    const int32_t neueste = m.pingwertea[kHistorySize - 1].nr;
+    for (const PingResult &p : monitor_.history)
+        if (p.number > monitor_.lastLoggedNumber)
+            text += logLine(p);
+    const int32_t newest = monitor_.history[kHistorySize - 1].number;
     if (text.isEmpty()) {
-        m.letzte_geloggte_nr = neueste;
-        debug_ausgabe(QStringLiteral("loggen ist an - Ende"), kanal);
+        monitor_.lastLoggedNumber = newest;
+        trace(QStringLiteral("loggen ist an - Ende"), channel);
         return true;
     }
 
-    const QByteArray daten = text.toUtf8();
-    QFile datei(m.cfg.logdir_s + m.cfg.logfile_s);
-    QString fehler;
+    const QByteArray data = text.toUtf8();
+    QFile file(monitor_.cfg.logDir + monitor_.cfg.logFile);
+    QString error;
     // Unbuffered: a buffered file would keep what the disk refused and write it
     // at close(), after the torn batch has been cut back, leaving a fragment.
-    if (!datei.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        fehler = datei.errorString();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        error = file.errorString();
     } else {
-        const qint64 vorher = datei.size();
-        debug_ausgabe(QStringLiteral("loggen FS.Size:%1").arg(vorher), kanal);
+        const qint64 sizeBefore = file.size();
+        trace(QStringLiteral("loggen FS.Size:%1").arg(sizeBefore), channel);
         // A short write is retried, so a full disk shows as a failed write with
         // the system's reason instead of a silent short count.
-        qint64 geschrieben = 0;
-        while (geschrieben < daten.size()) {
-            const qint64 n = datei.write(daten.constData() + geschrieben, daten.size() - geschrieben);
+        qint64 written = 0;
+        while (written < data.size()) {
+            const qint64 n = file.write(data.constData() + written, data.size() - written);
             if (n <= 0)
                 break;
-            geschrieben += n;
+            written += n;
         }
-        if (geschrieben != daten.size()) {
-            fehler = datei.errorString();
+        if (written != data.size()) {
+            error = file.errorString();
             // A torn batch is written whole again next time; take it back.
-            datei.resize(vorher);
+            file.resize(sizeBefore);
         }
-        datei.close();
+        file.close();
     }
 
-    if (!fehler.isEmpty()) {
-        debug_ausgabe(QStringLiteral("loggen: %1: %2").arg(datei.fileName(), fehler), kanal);
-        const bool neueSerie = !fehler_;
-        fehler_ = true;
-        if (neueSerie && fehlerMeldung)
-            fehlerMeldung(datei.fileName() + QStringLiteral(": ") + fehler);
+    if (!error.isEmpty()) {
+        trace(QStringLiteral("loggen: %1: %2").arg(file.fileName(), error), channel);
+        const bool newStreak = !failing_;
+        failing_ = true;
+        if (newStreak && onWriteError)
+            onWriteError(file.fileName() + QStringLiteral(": ") + error);
         return false;
     }
-    fehler_ = false;
-    m.letzte_geloggte_nr = neueste;
-    debug_ausgabe(QStringLiteral("loggen ist an - Ende"), kanal);
+    failing_ = false;
+    monitor_.lastLoggedNumber = newest;
+    trace(QStringLiteral("loggen ist an - Ende"), channel);
     return true;
 }
 

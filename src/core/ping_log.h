@@ -11,7 +11,7 @@ class Monitor;
 
 /** One log line of a ping: nr TAB zeit TAB rtt TAB [wanip] TAB ip TAB (ws) TAB
  *  status TAB bemerkung, ended by CR LF. */
-QString logZeile(const TPingwa &p);
+QString logLine(const PingResult &p);
 
 /** The ping log: appends the history's records not yet written to the file
  *  "LogDir" + "LogFile", in ascending ping number. Interface thread only. */
@@ -21,20 +21,20 @@ public:
 
     /** Told the system's error text when a write fails; called once per streak of
      *  failed writes, not again until a write has succeeded. */
-    std::function<void(const QString &fehler)> fehlerMeldung;
+    std::function<void(const QString &fehler)> onWriteError;
 
     /** Appends every history record newer than `letzte_geloggte_nr`. Only a batch
      *  that reached the file moves `letzte_geloggte_nr` on, so a failed batch is
      *  written again by the next call; a failed write leaves the file as it was.
      *  True when everything pending is in the file. */
-    bool Logdatei_speichern();
+    bool save();
 
     /** Whether the last write failed. */
-    bool fehlerserie() const { return fehler_; }
+    bool failing() const { return failing_; }
 
 private:
-    Monitor &m;
-    bool fehler_ = false;
+    Monitor &monitor_;
+    bool failing_ = false;
 };
 
 } // namespace quovex::core

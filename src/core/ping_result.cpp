@@ -4,27 +4,27 @@
 
 namespace quovex::core {
 
-void Einordnung(PingBuffer &pingwertc, PingHistory &pingwertea)
+void mergeIntoHistory(PingBuffer &newResults, PingHistory &history)
 {
-    int k = kEingangSize - 1;
+    int k = kInboxSize - 1;
     for (;;) {
-        while (pingwertc[k].nr == 0 && k > 0)
+        while (newResults[k].number == 0 && k > 0)
             --k;
-        if (pingwertc[k].nr == 0)
+        if (newResults[k].number == 0)
             return;
         int j = kHistorySize - 1;
-        while (pingwertc[k].nr != 0 && j != 0) {
-            const int32_t n = pingwertc[k].nr;
-            if (n < pingwertea[j].nr)
+        while (newResults[k].number != 0 && j != 0) {
+            const int32_t n = newResults[k].number;
+            if (n < history[j].number)
                 --j;
-            if (n > pingwertea[j].nr) {
+            if (n > history[j].number) {
                 // Entry 0 falls out; 1..j move one place down to make room at j.
-                std::move(pingwertea.begin() + 1, pingwertea.begin() + j + 1, pingwertea.begin());
-                pingwertea[j] = pingwertc[k];
-                pingwertc[k].nr = 0;
+                std::move(history.begin() + 1, history.begin() + j + 1, history.begin());
+                history[j] = newResults[k];
+                newResults[k].number = 0;
             }
-            if (pingwertea[j].nr == pingwertc[k].nr)
-                pingwertc[k].nr = 0;
+            if (history[j].number == newResults[k].number)
+                newResults[k].number = 0;
             --j;
         }
         if (j == 0 || k == 0)

@@ -7,27 +7,27 @@
 namespace quovex::core {
 
 /** One ping result. nr 0 marks an empty entry. */
-struct TPingwa {
+struct PingResult {
     int32_t rtt = 0;   ///< ms as the echo reported it; -1 failed; 0 under one millisecond
-    int32_t nr = 0;    ///< sequence number 1..2147483645
+    int32_t number = 0;    ///< sequence number 1..2147483645
     QString ip;        ///< pinged address, "default" for the default target
-    QString ws;        ///< host name as far as known
-    QString zeit;      ///< local date-time when the worker started
-    QString bemerkung; ///< "online Test"/"offline Test" while simulated
+    QString hostName;        ///< host name as far as known
+    QString time;      ///< local date-time when the worker started
+    QString remark; ///< "online Test"/"offline Test" while simulated
     QString status;    ///< echo status in decimal; "-500" when no echo was sent
-    QString wanip;     ///< public address when the result was taken back
+    QString publicAddress;     ///< public address when the result was taken back
 };
 
-inline constexpr int kEingangSize = 21;
+inline constexpr int kInboxSize = 21;
 inline constexpr int kHistorySize = 2001;
-inline constexpr int32_t kMaxPingNr = 2147483645;
+inline constexpr int32_t kMaxPingNumber = 2147483645;
 
-using PingBuffer = std::array<TPingwa, kEingangSize>;
-using PingHistory = std::array<TPingwa, kHistorySize>;
+using PingBuffer = std::array<PingResult, kInboxSize>;
+using PingHistory = std::array<PingResult, kHistorySize>;
 
 /** Merges the cycle's new results into the history by sequence number (newest at
  *  the top). Late results go below newer ones, duplicates are dropped, every
  *  insertion pushes the oldest entry out. `pingwertc` is consumed (nr cleared). */
-void Einordnung(PingBuffer &pingwertc, PingHistory &pingwertea);
+void mergeIntoHistory(PingBuffer &newResults, PingHistory &history);
 
 } // namespace quovex::core

@@ -9,14 +9,14 @@
 namespace quovex::core {
 
 namespace {
-constexpr uint32_t kRot = 0x0000FF;
-constexpr uint32_t kWeiss = 0xFFFFFF;
-constexpr diagnostics::Kanal kKanal = diagnostics::Kanal::neustart;
+constexpr uint32_t kRed = 0x0000FF;
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr diagnostics::Channel kChannel = diagnostics::Channel::Restart;
 } // namespace
 
-int64_t neustartDauerMs(const QString &hhnnss)
+int64_t restartDelayMs(const QString &text)
 {
-    const QTime t = QTime::fromString(hhnnss, QStringLiteral("hh:mm:ss"));
+    const QTime t = QTime::fromString(text, QStringLiteral("hh:mm:ss"));
     return t.isValid() ? int64_t(t.msecsSinceStartOfDay()) : 0;
 }
 
@@ -24,202 +24,202 @@ QString countdownText(int64_t ms)
 {
     if (ms < 0)
         ms = 0;
-    const int64_t sekunden = ms / 1000;
+    const int64_t seconds = ms / 1000;
     return QStringLiteral("%1:%2")
-        .arg((sekunden / 60) % 60, 2, 10, QLatin1Char('0'))
-        .arg(sekunden % 60, 2, 10, QLatin1Char('0'));
+        .arg((seconds / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-Neustart::Neustart(Monitor &monitor, platform::Reboot *reboot) : m(monitor), reboot_(reboot) {}
+RestartStep::RestartStep(Monitor &monitor, platform::Reboot *reboot) : monitor_(monitor), reboot_(reboot) {}
 
-void Neustart::restzeitBerechnen()
+void RestartStep::computeRemaining()
 {
-    zeit_bis_neustart = neustartDauerMs(m.cfg.sb_neustart_niv_s)
-        - int64_t(platform::elapsedMs(m.svc.clock.zeitMs(), countdownStart_));
+    msUntilRestart = restartDelayMs(monitor_.cfg.restartDelay)
+        - int64_t(platform::elapsedMs(monitor_.svc.clock.zeitMs(), countdownStart_));
 }
 
-void Neustart::b4Setzen()
+void RestartStep::updateCountdownText()
 {
-    if (fenster.b4Text)
-        fenster.b4Text((umfeld.b4Grundtext ? umfeld.b4Grundtext() : QString()) + QLatin1Char(' ')
-                       + countdownText(zeit_bis_neustart));
+    if (window.setCountdownText)
+        window.setCountdownText((environment.countdownCaption ? environment.countdownCaption() : QString()) + QLatin1Char(' ')
+                       + countdownText(msUntilRestart));
 }
 
-void Neustart::knopf(int status)
+void RestartStep::buttonClicked(int status)
 {
     // Once the connection is back, hiding the window or restarting at once
     // would restart a machine that is online.
-    if ((status == 5 || status == 6) && !m.pc_ist_offline_b) {
-        debug_ausgabe(QStringLiteral("restart button while online: this restart cancelled"), kKanal);
+    if ((status == 5 || status == 6) && !monitor_.isOffline) {
+        trace(QStringLiteral("restart button while online: this restart cancelled"), kChannel);
         status = 3;
     }
-    m.neustart_status_i = status;
-    if (fenster.verbergen)
-        fenster.verbergen();
+    monitor_.restartState = status;
+    if (window.hide)
+        window.hide();
 }
 
-void Neustart::fensterGeschlossen()
+void RestartStep::windowClosed()
 {
-    debug_ausgabe(QStringLiteral("restart window closed: this restart cancelled"), kKanal);
-    knopf(3);
+    trace(QStringLiteral("restart window closed: this restart cancelled"), kChannel);
+    buttonClicked(3);
 }
 
-void Neustart::abbrechen(const QString &grund)
+void RestartStep::cancel(const QString &reason)
 {
-    debug_ausgabe(grund, kKanal);
-    m.neustart_status_i = 0;
-    if (fenster.zerstoeren)
-        fenster.zerstoeren();
+    trace(reason, kChannel);
+    monitor_.restartState = 0;
+    if (window.destroy)
+        window.destroy();
 }
 
-void Neustart::zuruecksetzen()
+void RestartStep::reset()
 {
-    const bool aktiv = m.neustart_status_i > 1 || (fenster.existiert && fenster.existiert());
-    *abgelehnt_ = false;
-    if (aktiv)
-        abbrechen(QStringLiteral("forced results ended: restart reset"));
-    m.neustart_status_i = m.cfg.expertenmodus_b && m.cfg.restart_b ? 1 : 0;
+    const bool active = monitor_.restartState > 1 || (window.exists && window.exists());
+    *refused_ = false;
+    if (active)
+        cancel(QStringLiteral("forced results ended: restart reset"));
+    monitor_.restartState = monitor_.cfg.expertMode && monitor_.cfg.restartEnabled ? 1 : 0;
 }
 
-void Neustart::schritt()
+void RestartStep::step()
 {
-    int &status = m.neustart_status_i;
-    zeit_bis_neustart = 0;
-    if (!m.cfg.expertenmodus_b && status != 0) {
+    int &status = monitor_.restartState;
+    msUntilRestart = 0;
+    if (!monitor_.cfg.expertMode && status != 0) {
         status = 0;
-        if (fenster.zerstoeren)
-            fenster.zerstoeren();
+        if (window.destroy)
+            window.destroy();
     }
-    const int vorher = std::exchange(statusNachSchritt_, status);
-    if (!m.cfg.restart_b || !m.cfg.expertenmodus_b)
+    const int previous = std::exchange(stateAfterStep_, status);
+    if (!monitor_.cfg.restartEnabled || !monitor_.cfg.expertMode)
         return;
     // Armed again after a countdown means the connection is back: a window
     // still up would only invite a restart of a machine that is online.
-    if (status == 1 && vorher > 1 && fenster.existiert && fenster.existiert()) {
-        debug_ausgabe(QStringLiteral("connection back: restart window closed"), kKanal);
-        if (fenster.zerstoeren)
-            fenster.zerstoeren();
+    if (status == 1 && previous > 1 && window.exists && window.exists()) {
+        trace(QStringLiteral("connection back: restart window closed"), kChannel);
+        if (window.destroy)
+            window.destroy();
     }
-    if (status == 6 && *abgelehnt_) {
-        *abgelehnt_ = false;
-        abbrechen(QStringLiteral("restart refused: this restart cancelled"));
+    if (status == 6 && *refused_) {
+        *refused_ = false;
+        cancel(QStringLiteral("restart refused: this restart cancelled"));
     }
 
-    const bool diagnose = m.diagnose_offen_b && umfeld.cbNeustart && umfeld.cbNeustart()
-        && umfeld.diagnoseZeile;
-    if (diagnose) {
-        const QDateTime jetzt = m.svc.clock.now();
-        restzeitBerechnen();
-        umfeld.diagnoseZeile(QStringLiteral("pc_ist_offline_seit_time :")
-                             + m.pc_ist_offline_seit_time.toString(QStringLiteral("hh:mm:ss")));
-        umfeld.diagnoseZeile(QStringLiteral("now :") + jetzt.toString(QStringLiteral("hh:mm:ss")));
-        umfeld.diagnoseZeile(QStringLiteral("sb_neustart_niv_s:") + m.cfg.sb_neustart_niv_s);
-        umfeld.diagnoseZeile(QStringLiteral("Neustart in:")
-                             + QTime(0, 0).addMSecs(int(std::max<int64_t>(zeit_bis_neustart, 0)))
+    const bool showDiagnostics = monitor_.diagnosticsOpen && environment.restartSwitchOn && environment.restartSwitchOn()
+        && environment.diagnosticsLine;
+    if (showDiagnostics) {
+        const QDateTime now = monitor_.svc.clock.now();
+        computeRemaining();
+        environment.diagnosticsLine(QStringLiteral("pc_ist_offline_seit_time :")
+                             + monitor_.offlineSince.toString(QStringLiteral("hh:mm:ss")));
+        environment.diagnosticsLine(QStringLiteral("now :") + now.toString(QStringLiteral("hh:mm:ss")));
+        environment.diagnosticsLine(QStringLiteral("sb_neustart_niv_s:") + monitor_.cfg.restartDelay);
+        environment.diagnosticsLine(QStringLiteral("Neustart in:")
+                             + QTime(0, 0).addMSecs(int(std::max<int64_t>(msUntilRestart, 0)))
                                    .toString(QStringLiteral("hh:mm:ss")));
-        zeit_bis_neustart = 0;
+        msUntilRestart = 0;
     }
 
-    if (m.offline_i == 5 && status == 1) {
+    if (monitor_.offlineCount == 5 && status == 1) {
         status = 2;
-        m.pc_ist_offline_seit_time = m.svc.clock.now();
-        countdownStart_ = m.svc.clock.zeitMs();
-        *abgelehnt_ = false;
-        if (fenster.zeigen)
-            fenster.zeigen();
-        neustart_blink_i = 1;
-        if (fenster.farbe)
-            fenster.farbe(kRot);
-        if (m.cfg.restartsound_b && umfeld.beepInfo)
-            umfeld.beepInfo();
-        restzeitBerechnen();
-        b4Setzen();
-        debug_ausgabe(QStringLiteral("restart window shown"), kKanal);
+        monitor_.offlineSince = monitor_.svc.clock.now();
+        countdownStart_ = monitor_.svc.clock.zeitMs();
+        *refused_ = false;
+        if (window.show)
+            window.show();
+        blinkPhase = 1;
+        if (window.setColor)
+            window.setColor(kRed);
+        if (monitor_.cfg.restartSound && environment.beepInfo)
+            environment.beepInfo();
+        computeRemaining();
+        updateCountdownText();
+        trace(QStringLiteral("restart window shown"), kChannel);
     }
     if (status == 2) {
-        neustart_blink_i = neustart_blink_i == 1 ? 2 : 1;
-        if (fenster.farbe)
-            fenster.farbe(neustart_blink_i == 2 ? kWeiss : kRot);
-        restzeitBerechnen();
-        b4Setzen();
-        if (zeit_bis_neustart < 0 && m.pc_ist_offline_b)
+        blinkPhase = blinkPhase == 1 ? 2 : 1;
+        if (window.setColor)
+            window.setColor(blinkPhase == 2 ? kWhite : kRed);
+        computeRemaining();
+        updateCountdownText();
+        if (msUntilRestart < 0 && monitor_.isOffline)
             status = 6;
     }
     if (status == 3) {
         status = 0;
-        if (fenster.zerstoeren)
-            fenster.zerstoeren();
+        if (window.destroy)
+            window.destroy();
     }
     if (status == 4) {
-        m.cfg.restart_b = false;
+        monitor_.cfg.restartEnabled = false;
         status = 0;
-        if (umfeld.optionenHakenAus)
-            umfeld.optionenHakenAus();
-        if (fenster.zerstoeren)
-            fenster.zerstoeren();
+        if (environment.uncheckOptionsRestart)
+            environment.uncheckOptionsRestart();
+        if (window.destroy)
+            window.destroy();
         // Saved now: a crash must not bring back a restart the user switched off.
-        if (m.hooks.inispeichern)
-            m.hooks.inispeichern();
+        if (monitor_.hooks.saveSettings)
+            monitor_.hooks.saveSettings();
     }
     if (status == 5) {
-        if (fenster.zerstoeren)
-            fenster.zerstoeren();
-        restzeitBerechnen();
-        if (zeit_bis_neustart < 0 && m.pc_ist_offline_b)
+        if (window.destroy)
+            window.destroy();
+        computeRemaining();
+        if (msUntilRestart < 0 && monitor_.isOffline)
             status = 6;
     }
     // Never while the connection answers: the next confirmed online cycle arms
     // the restart again.
-    if (status == 6 && m.pc_ist_offline_b) {
+    if (status == 6 && monitor_.isOffline) {
         // Saved once per request actually sent below, not every cycle.
-        const bool darf = anfrageErlaubt();
-        if (darf && m.hooks.inispeichern)
-            m.hooks.inispeichern();
-        if (fenster.verbergen)
-            fenster.verbergen();
-        if (m.diagnose_offen_b) {
-            if (darf && umfeld.testMeldung) {
+        const bool allowed = requestAllowed();
+        if (allowed && monitor_.hooks.saveSettings)
+            monitor_.hooks.saveSettings();
+        if (window.hide)
+            window.hide();
+        if (monitor_.diagnosticsOpen) {
+            if (allowed && environment.testMessage) {
                 // The box stands for the request: one at a time, repeated like a refusal.
-                *hatAntwort_ = true;
-                *antwortZeit_ = m.svc.clock.zeitMs();
-                umfeld.testMeldung(QStringLiteral("Neustart wäre jetzt!!"));
+                *answered_ = true;
+                *answeredAt_ = monitor_.svc.clock.zeitMs();
+                environment.testMessage(QStringLiteral("Neustart wäre jetzt!!"));
             }
-        } else if (darf) {
-            MyExitWindows();
+        } else if (allowed) {
+            requestRestart();
         }
     }
-    if (diagnose)
-        umfeld.diagnoseZeile(QStringLiteral("zeit_bis_neustart: ") + countdownText(zeit_bis_neustart));
-    statusNachSchritt_ = status;
+    if (showDiagnostics)
+        environment.diagnosticsLine(QStringLiteral("zeit_bis_neustart: ") + countdownText(msUntilRestart));
+    stateAfterStep_ = status;
 }
 
-bool Neustart::anfrageErlaubt() const
+bool RestartStep::requestAllowed() const
 {
-    return !*offen_
-        && !(*hatAntwort_
-             && int64_t(platform::elapsedMs(m.svc.clock.zeitMs(), *antwortZeit_)) < wiederholungMs);
+    return !*requestPending_
+        && !(*answered_
+             && int64_t(platform::elapsedMs(monitor_.svc.clock.zeitMs(), *answeredAt_)) < retryMs);
 }
 
-bool Neustart::MyExitWindows()
+bool RestartStep::requestRestart()
 {
-    if (!reboot_ || !anfrageErlaubt())
+    if (!reboot_ || !requestAllowed())
         return false;
-    if (umfeld.beepWarnung)
-        umfeld.beepWarnung();
-    *offen_ = true;
-    debug_ausgabe(QStringLiteral("MyExitWindows: restart requested"), kKanal);
-    platform::Clock *uhr = &m.svc.clock;
-    reboot_->neustartAnfordern([offen = offen_, antwortZeit = antwortZeit_, hat = hatAntwort_,
-                                abgelehnt = abgelehnt_, uhr](bool ok, const QString &fehler) {
-        *offen = false;
+    if (environment.beepWarning)
+        environment.beepWarning();
+    *requestPending_ = true;
+    trace(QStringLiteral("MyExitWindows: restart requested"), kChannel);
+    platform::Clock *clock = &monitor_.svc.clock;
+    reboot_->neustartAnfordern([pending = requestPending_, answeredAt = answeredAt_, answered = answered_,
+                                refused = refused_, clock](bool ok, const QString &error) {
+        *pending = false;
         // A refusal (or the user's cancel at the system's prompt) cancels this
         // restart; a request taken but not carried out is sent again after the pause.
-        *hat = true;
-        *antwortZeit = uhr->zeitMs();
-        *abgelehnt = !ok;
-        debug_ausgabe(ok ? QStringLiteral("MyExitWindows: restart accepted")
-                         : QStringLiteral("MyExitWindows: restart refused: ") + fehler,
-                      kKanal);
+        *answered = true;
+        *answeredAt = clock->zeitMs();
+        *refused = !ok;
+        trace(ok ? QStringLiteral("MyExitWindows: restart accepted")
+                         : QStringLiteral("MyExitWindows: restart refused: ") + error,
+                      kChannel);
     });
     return true;
 }

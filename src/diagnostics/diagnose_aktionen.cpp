@@ -14,136 +14,136 @@
 
 namespace quovex::diagnostics {
 
-QString DiagnoseUmgebung::phpTestseite() { return QStringLiteral(QUOVEX_PHP_TESTSEITE); }
+QString DiagnosticsEnvironment::defaultPhpPage() { return QStringLiteral(QUOVEX_PHP_TESTSEITE); }
 
-DiagnoseAktionen::DiagnoseAktionen(core::Monitor &m, const DiagnoseUmgebung &umgebung)
-    : m_(m), u_(umgebung)
+DiagnosticsActions::DiagnosticsActions(core::Monitor &m, const DiagnosticsEnvironment &environment)
+    : m_(m), environment_(environment)
 {
 }
 
-QStringList DiagnoseAktionen::Timeranaus()
+QStringList DiagnosticsActions::toggleTimer()
 {
-    if (!u_.timer)
+    if (!environment_.timer)
         return {};
-    if (u_.timer->isActive()) {
-        const QString zeile = QStringLiteral("Timer (%1) aus.").arg(u_.timer->interval());
-        u_.timer->stop();
-        return {zeile};
+    if (environment_.timer->isActive()) {
+        const QString line = QStringLiteral("Timer (%1) aus.").arg(environment_.timer->interval());
+        environment_.timer->stop();
+        return {line};
     }
-    u_.timer->start();
+    environment_.timer->start();
     return {QStringLiteral("Timer an")};
 }
 
-QStringList DiagnoseAktionen::GetRouerIpLan()
+QStringList DiagnosticsActions::gatewayAddress()
 {
-    return {QStringLiteral("routeriplanv4:") + probes::Getrouteriplanv4(m_.makeIcmp(), m_.svc.network)};
+    return {QStringLiteral("routeriplanv4:") + probes::findGatewayAddress(m_.makeIcmp(), m_.svc.network)};
 }
 
-QStringList DiagnoseAktionen::Tracert(const QString &eiptest)
+QStringList DiagnosticsActions::routeTrace(const QString &address)
 {
-    const QString zeile = eiptest + QStringLiteral(" : ")
-        + (probes::isipok(eiptest) ? QStringLiteral("ja") : QStringLiteral("nein"));
-    m_.Tracert_Thread();
-    return {zeile};
+    const QString line = address + QStringLiteral(" : ")
+        + (probes::isDottedIpv4(address) ? QStringLiteral("ja") : QStringLiteral("nein"));
+    m_.startRouteTrace();
+    return {line};
 }
 
-QStringList DiagnoseAktionen::optionsNil()
+QStringList DiagnosticsActions::optionsWindowState()
 {
-    return {m_.optionen_offen_b ? QStringLiteral("Quovex_options <> nil") : QStringLiteral("Quovex_options = nil")};
+    return {m_.optionsOpen ? QStringLiteral("Quovex_options <> nil") : QStringLiteral("Quovex_options = nil")};
 }
 
-QStringList DiagnoseAktionen::pingAdr()
+QStringList DiagnosticsActions::pingAddresses()
 {
-    QStringList zeilen;
+    QStringList lines;
     for (int i = 1; i <= 7; ++i)
-        zeilen << QStringLiteral("ping_liste_ipws[%1]:").arg(i) + m_.ping_liste_ipws[size_t(i)];
-    QString ip, ws;
+        lines << QStringLiteral("ping_liste_ipws[%1]:").arg(i) + m_.targetList[size_t(i)];
+    QString ip, hostName;
     {
-        const auto ziel = m_.cs_tracert.lock();
-        ip = ziel->ping_ip;
-        ws = ziel->ping_ws;
+        const auto target = m_.routeTraceState.lock();
+        ip = target->pingAddress;
+        hostName = target->pingHostName;
     }
-    zeilen << QStringLiteral("aktuelle ping_ip:") + ip << QStringLiteral("aktuelle ping_ws:") + ws
-           << QStringLiteral("aktuelle ping_ipws:") + m_.ping_ipws;
-    return zeilen;
+    lines << QStringLiteral("aktuelle ping_ip:") + ip << QStringLiteral("aktuelle ping_ws:") + hostName
+           << QStringLiteral("aktuelle ping_ipws:") + m_.target;
+    return lines;
 }
 
-void DiagnoseAktionen::php(std::function<void(const QStringList &)> fertig)
+void DiagnosticsActions::fetchPhpPage(std::function<void(const QStringList &)> done)
 {
-    probes::GetHtmlOptions optionen;
-    optionen.timeoutMs = m_.wanip_zeitlimit_ms;
-    optionen.maxBytes = m_.wanip_hoechstmenge;
+    probes::PageFetchOptions options;
+    options.timeoutMs = m_.pageTimeoutMs;
+    options.maxBytes = m_.pageMaxBytes;
     // The worker gets copies only: the window may be closed long before a slow
     // page arrives.
-    m_.svc.workers.start([http = m_.svc.http, seite = u_.phpSeite, optionen, lebt = std::weak_ptr<int>(lebt_),
-                          fertig = std::move(fertig)]() mutable -> platform::Workers::HandBack {
-        const QString zeile = QStringLiteral("phpl: ") + probes::GetHTML(http, seite, optionen);
-        return [lebt = std::move(lebt), fertig = std::move(fertig), zeile] {
-            if (!lebt.expired() && fertig)
-                fertig({zeile});
+    m_.svc.workers.start([http = m_.svc.http, page = environment_.phpPage, options, alive = std::weak_ptr<int>(alive_),
+                          done = std::move(done)]() mutable -> platform::Workers::HandBack {
+        const QString line = QStringLiteral("phpl: ") + probes::fetchPage(http, page, options);
+        return [alive = std::move(alive), done = std::move(done), line] {
+            if (!alive.expired() && done)
+                done({line});
         };
     });
 }
 
-QStringList DiagnoseAktionen::GetHostByName()
+QStringList DiagnosticsActions::hostNameOfTarget()
 {
-    const QString ip = m_.cs_tracert.lock()->ping_ip;
-    return {QStringLiteral("Name from ping_ip:") + ip + u':' + m_.makeIcmp().GetNameByIpAddress(ip)};
+    const QString ip = m_.routeTraceState.lock()->pingAddress;
+    return {QStringLiteral("Name from ping_ip:") + ip + u':' + m_.makeIcmp().nameByAddress(ip)};
 }
 
-void DiagnoseAktionen::logSpeichern()
+void DiagnosticsActions::saveLog()
 {
-    if (u_.logSpeichern)
-        u_.logSpeichern();
+    if (environment_.saveLog)
+        environment_.saveLog();
 }
 
-QStringList DiagnoseAktionen::gatewayTest()
+QStringList DiagnosticsActions::gatewayTest()
 {
     const uint32_t start = m_.svc.clock.zeitMs();
-    QStringList zeilen = m_.svc.network ? m_.svc.network->gateways() : QStringList();
-    zeilen << QStringLiteral("Dauer: ") + QString::number(platform::elapsedMs(m_.svc.clock.zeitMs(), start));
-    return zeilen;
+    QStringList lines = m_.svc.network ? m_.svc.network->gateways() : QStringList();
+    lines << QStringLiteral("Dauer: ") + QString::number(platform::elapsedMs(m_.svc.clock.zeitMs(), start));
+    return lines;
 }
 
-QStringList DiagnoseAktionen::getipv6adr()
+QStringList DiagnosticsActions::ipv6Address()
 {
-    return {QStringLiteral("ipv6: ") + probes::GetIpv6AddressByName(m_.svc.network, m_.computername)};
+    return {QStringLiteral("ipv6: ") + probes::localIpv6Address(m_.svc.network, m_.computerName)};
 }
 
-QStringList DiagnoseAktionen::GetIpAddressByName()
+QStringList DiagnosticsActions::addressOfPublicHost()
 {
-    return {QStringLiteral("GetIpAddressByName: ") + m_.makeIcmp().GetIpAddressByName(u_.oeffentlicherName)};
+    return {QStringLiteral("GetIpAddressByName: ") + m_.makeIcmp().addressByName(environment_.publicHostName)};
 }
 
-void DiagnoseAktionen::showForm4()
+void DiagnosticsActions::showRestartWindow()
 {
-    m_.menu_auf = 0;
-    if (u_.form4Umschalten)
-        u_.form4Umschalten();
+    m_.menuOpenedAt = 0;
+    if (environment_.toggleRestartWindow)
+        environment_.toggleRestartWindow();
 }
 
-QString DiagnoseAktionen::cpuSpeed() { return m_.Auf_GetCPUSpeed(); }
+QString DiagnosticsActions::cpuSpeed() { return m_.cpuClockRate(); }
 
-QStringList DiagnoseAktionen::wanIpTest()
+QStringList DiagnosticsActions::publicAddressTest()
 {
-    m_.wanip_testseite = wanipTestseite();
-    m_.wanip_testmodus_b = true;
-    QString antwort;
+    m_.testPage = publicAddressTestPage();
+    m_.pageTestMode = true;
+    QString answer;
     try {
-        antwort = probes::wanip_ermitteln(m_.wanipAuftrag(), m_.svc.http).ergebnis;
+        answer = probes::discoverPublicAddress(m_.publicAddressJob(), m_.svc.http).result;
     } catch (...) {
         // A collection run that cannot write its file: the answer stays empty.
     }
-    m_.wanip_testmodus_b = false;
-    return {QStringLiteral("WAN-IP:") + antwort};
+    m_.pageTestMode = false;
+    return {QStringLiteral("WAN-IP:") + answer};
 }
 
-QString DiagnoseAktionen::wanipTestseite()
+QString DiagnosticsActions::publicAddressTestPage()
 {
-    QFile datei(QStringLiteral(":/quovex/wanip_testseite.html"));
-    if (!datei.open(QIODevice::ReadOnly))
+    QFile file(QStringLiteral(":/quovex/wanip_testseite.html"));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromLatin1(datei.readAll());
+    return QString::fromLatin1(file.readAll());
 }
 
 } // namespace quovex::diagnostics

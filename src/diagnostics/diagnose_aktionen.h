@@ -14,55 +14,55 @@ class Monitor;
 namespace quovex::diagnostics {
 
 /** What the diagnostics buttons reach beyond the monitor. */
-struct DiagnoseUmgebung {
+struct DiagnosticsEnvironment {
     QTimer *timer = nullptr;                 ///< the monitor cycle's timer
-    std::function<void()> logSpeichern;      ///< write the ping log now
+    std::function<void()> saveLog;      ///< write the ping log now
     /** Restart countdown window: create it when missing, toggle its visibility. */
-    std::function<void()> form4Umschalten;
-    std::function<void(bool)> registryLeeren; ///< the store's "remove after every save"
+    std::function<void()> toggleRestartWindow;
+    std::function<void(bool)> setClearAfterSave; ///< the store's "remove after every save"
     /** Forced offline results ended or the window closed: reset the restart. */
-    std::function<void()> erzwungenEnde;
-    QString phpSeite = phpTestseite();        ///< page of the "php" button
-    QString oeffentlicherName = QStringLiteral("example.com"); ///< host of "GetIpAddressByName"
+    std::function<void()> onForcedEnded;
+    QString phpPage = defaultPhpPage();        ///< page of the "php" button
+    QString publicHostName = QStringLiteral("example.com"); ///< host of "GetIpAddressByName"
 
     /** The build's test page (CMake cache variable QUOVEX_PHP_TESTSEITE). */
-    static QString phpTestseite();
+    static QString defaultPhpPage();
 };
 
 /** The probes behind the diagnostics window's buttons. Most run on the
  *  interface thread, block as long as their probe does, and return the lines
  *  for the window's list; the page fetch of "php" runs on a worker. */
-class DiagnoseAktionen {
+class DiagnosticsActions {
 public:
-    DiagnoseAktionen(core::Monitor &m, const DiagnoseUmgebung &umgebung);
+    DiagnosticsActions(core::Monitor &m, const DiagnosticsEnvironment &environment);
 
-    QStringList Timeranaus();
-    QStringList GetRouerIpLan();
+    QStringList toggleTimer();
+    QStringList gatewayAddress();
     /** Judges the edit's text with isipok, then traces towards ping_vorgabe_ip. */
-    QStringList Tracert(const QString &eiptest);
-    QStringList optionsNil();
-    QStringList pingAdr();
+    QStringList routeTrace(const QString &address);
+    QStringList optionsWindowState();
+    QStringList pingAddresses();
     /** Fetches the test page on a worker; `fertig` gets its line on the
      *  interface thread, unless this object is gone by then (the line is dropped). */
-    void php(std::function<void(const QStringList &)> fertig);
-    QStringList GetHostByName();
-    void logSpeichern();
+    void fetchPhpPage(std::function<void(const QStringList &)> done);
+    QStringList hostNameOfTarget();
+    void saveLog();
     QStringList gatewayTest();
-    QStringList getipv6adr();
-    QStringList GetIpAddressByName();
-    void showForm4();
+    QStringList ipv6Address();
+    QStringList addressOfPublicHost();
+    void showRestartWindow();
     /** The new caption of the "CPU-Speed" button. */
     QString cpuSpeed();
-    QStringList wanIpTest();
+    QStringList publicAddressTest();
 
     /** The stored sample page of "WanIP_Test". */
-    static QString wanipTestseite();
+    static QString publicAddressTestPage();
 
 private:
     core::Monitor &m_;
-    const DiagnoseUmgebung &u_;
+    const DiagnosticsEnvironment &environment_;
     /** Hand-backs hold it weakly: once this object is gone they do nothing. */
-    std::shared_ptr<int> lebt_ = std::make_shared<int>(0);
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace quovex::diagnostics

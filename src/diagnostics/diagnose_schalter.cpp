@@ -7,82 +7,82 @@ namespace quovex::diagnostics {
 namespace {
 const int kOnline = channelIndex(QStringLiteral("onlineschalten"));
 const int kOffline = channelIndex(QStringLiteral("offlineschalten"));
-const int kIpsammlung = channelIndex(QStringLiteral("ipsammlung"));
-const int kDebugWanip = channelIndex(QStringLiteral("debug_wanip"));
-const int kRegistry = channelIndex(QStringLiteral("Registry"));
+const int kAddressCollection = channelIndex(QStringLiteral("ipsammlung"));
+const int kPublicAddressDebug = channelIndex(QStringLiteral("debug_wanip"));
+const int kSettingsStore = channelIndex(QStringLiteral("Registry"));
 } // namespace
 
-DiagnoseSchalter::DiagnoseSchalter(core::Monitor &m) : m_(m) {}
+DiagnosticsSwitches::DiagnosticsSwitches(core::Monitor &m) : m_(m) {}
 
-DiagnoseSchalter::~DiagnoseSchalter()
+DiagnosticsSwitches::~DiagnosticsSwitches()
 {
-    if (offen_)
-        schliessen();
+    if (open_)
+        close();
 }
 
-void DiagnoseSchalter::oeffnen(TraceRouter::Sink sink)
+void DiagnosticsSwitches::open(TraceRouter::Sink sink)
 {
     TraceRouter::instance().attach(std::move(sink));
-    offen_ = true;
-    erzwungenUebernehmen();
-    m_.diagnose_offen_b = true;
+    open_ = true;
+    applyForced();
+    m_.diagnosticsOpen = true;
 }
 
-void DiagnoseSchalter::schliessen()
+void DiagnosticsSwitches::close()
 {
-    m_.diagnose_offen_b = false;
+    m_.diagnosticsOpen = false;
     TraceRouter::instance().detach();
-    offen_ = false;
-    erzwungenUebernehmen();
-    if (erzwungenEnde)
-        erzwungenEnde();
+    open_ = false;
+    applyForced();
+    if (onForcedEnded)
+        onForcedEnded();
 }
 
-bool DiagnoseSchalter::an(int kanal) const
+bool DiagnosticsSwitches::isOn(int channel) const
 {
-    return offen_ && TraceRouter::instance().switchOn(kanal);
+    return open_ && TraceRouter::instance().switchOn(channel);
 }
 
-void DiagnoseSchalter::klick(int kanal, bool ein)
+void DiagnosticsSwitches::click(int channel, bool on)
 {
-    if (!offen_)
+    if (!open_)
         return;
-    TraceRouter::instance().setSwitch(kanal, ein);
-    if ((kanal == kOnline || kanal == kOffline) && erzwungenUebernehmen() && erzwungenEnde)
-        erzwungenEnde();
+    TraceRouter::instance().setSwitch(channel, on);
+    if ((channel == kOnline || channel == kOffline) && applyForced() && onForcedEnded)
+        onForcedEnded();
     // Both boxes have the same handler: the flag follows the collection switch.
-    if (kanal == kIpsammlung || kanal == kDebugWanip)
-        m_.ipsammlung_b = an(kIpsammlung);
-    if (kanal == kRegistry && registryLeeren)
-        registryLeeren(ein);
+    if (channel == kAddressCollection || channel == kPublicAddressDebug)
+        m_.collectionRun = isOn(kAddressCollection);
+    if (channel == kSettingsStore && setClearAfterSave)
+        setClearAfterSave(on);
 }
 
-bool DiagnoseSchalter::erzwungenUebernehmen()
+bool DiagnosticsSwitches::applyForced()
 {
-    const bool warOffline = m_.cb_offlineschalten;
-    m_.cb_onlineschalten = an(kOnline);
-    m_.cb_offlineschalten = an(kOffline);
-    return warOffline && !m_.cb_offlineschalten;
+    const bool wasOffline = m_.forceOffline;
+    m_.forceOnline = isOn(kOnline);
+    m_.forceOffline = isOn(kOffline);
+    return wasOffline && !m_.forceOffline;
 }
 
-QString DiagnoseSchalter::beschriftung(int kanal)
+QString DiagnosticsSwitches::caption(int channel)
 {
-    if (kanal < 0 || kanal >= int(kChannels.size()))
+    if (channel < 0 || channel >= int(kChannels.size()))
         return {};
-    QString text = QStringLiteral("cb_") + QLatin1String(kChannels[size_t(kanal)].data(),
-                                                         qsizetype(kChannels[size_t(kanal)].size()));
-    if (kanal == kRegistry)
+    QString text = QStringLiteral("cb_") + QLatin1String(kChannels[size_t(channel)].data(),
+                                                         qsizetype(kChannels[size_t(channel)].size()));
+    if (channel == kSettingsStore)
         text += QStringLiteral(" leeren + beenden");
     return text;
 }
 
-bool DiagnoseSchalter::detail(int kanal)
+bool DiagnosticsSwitches::isDetail(int channel)
 {
     static const int details[] = {channelIndex(QStringLiteral("timer_debug")),
                                   channelIndex(QStringLiteral("ping_debug")),
                                   channelIndex(QStringLiteral("pingtest_debug")),
                                   channelIndex(QStringLiteral("tracert_debug"))};
-    return std::find(std::begin(details), std::end(details), kanal) != std::end(details);
+    return std::find(std::begin(details), std::end(details), channel) != std::end(details);
 }
 
 } // namespace quovex::diagnostics

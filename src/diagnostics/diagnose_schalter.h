@@ -13,44 +13,44 @@ namespace quovex::diagnostics {
 /** The diagnostics window's switches without the window: one per trace channel,
  *  some with a second duty on the monitor. Interface thread; the states that
  *  workers read (channel gates, forced results) are atomics. */
-class DiagnoseSchalter {
+class DiagnosticsSwitches {
 public:
-    explicit DiagnoseSchalter(core::Monitor &m);
-    ~DiagnoseSchalter();
-    DiagnoseSchalter(const DiagnoseSchalter &) = delete;
-    DiagnoseSchalter &operator=(const DiagnoseSchalter &) = delete;
+    explicit DiagnosticsSwitches(core::Monitor &m);
+    ~DiagnosticsSwitches();
+    DiagnosticsSwitches(const DiagnosticsSwitches &) = delete;
+    DiagnosticsSwitches &operator=(const DiagnosticsSwitches &) = delete;
 
     /** Second duty of cb_Registry: sets the store's "remove after every save".
      *  Called on clicks only, so the flag outlives the window. */
-    std::function<void(bool)> registryLeeren;
+    std::function<void(bool)> setClearAfterSave;
     /** Forced offline results were switched off, or the window closed: what
      *  they set going (a restart countdown) must not act on real results. */
-    std::function<void()> erzwungenEnde;
+    std::function<void()> onForcedEnded;
 
     /** The window now exists: lines go to `sink`, every switch is at its start
      *  state and nothing is forced. ipsammlung_b and the store flag keep their values. */
-    void oeffnen(TraceRouter::Sink sink);
+    void open(TraceRouter::Sink sink);
     /** The window is gone: no more lines, nothing forced. */
-    void schliessen();
-    bool offen() const { return offen_; }
+    void close();
+    bool isOpen() const { return open_; }
 
     /** State of the switch of channel `kanal` (index into kChannels). */
-    bool an(int kanal) const;
+    bool isOn(int channel) const;
     /** A click on the switch of channel `kanal`: gates its lines and carries out
      *  its second duty (forced online/offline, collection run, store removal). */
-    void klick(int kanal, bool an);
+    void click(int channel, bool on);
 
     /** Caption of a switch: its name, "cb_" + channel ("cb_Registry" tells its duty). */
-    static QString beschriftung(int kanal);
+    static QString caption(int channel);
     /** Detail switches, shown indented below their main switch. */
-    static bool detail(int kanal);
+    static bool isDetail(int channel);
 
 private:
     /** Copies the forced switches to the monitor; true when forcing offline ended. */
-    bool erzwungenUebernehmen();
+    bool applyForced();
 
     core::Monitor &m_;
-    bool offen_ = false;
+    bool open_ = false;
 };
 
 } // namespace quovex::diagnostics

@@ -7,24 +7,24 @@ QString kbyteText(qint64 bytes, const QLocale &locale)
     return locale.toString(bytes / 1024) + QStringLiteral(" KByte");
 }
 
-qint64 &vorherigerArbeitssatz()
+qint64 &previousWorkingSet()
 {
-    static qint64 wert = 0;
-    return wert;
+    static qint64 value = 0;
+    return value;
 }
 
-void Memory(const platform::MemoryFigures &f, SpeicherTexte &texte, const QLocale &locale)
+void refreshMemoryPanel(const platform::MemoryFigures &f, MemoryPanelTexts &texts, const QLocale &locale)
 {
     if (f.totalPhysical)
-        texte.gesamt = QStringLiteral("Total system memory: ") + kbyteText(*f.totalPhysical, locale);
+        texts.total = QStringLiteral("Total system memory: ") + kbyteText(*f.totalPhysical, locale);
     if (f.availablePhysical)
-        texte.frei = QStringLiteral("Free physical memory: ") + kbyteText(*f.availablePhysical, locale);
+        texts.available = QStringLiteral("Free physical memory: ") + kbyteText(*f.availablePhysical, locale);
     if (!f.processResident)
         return;
-    const qint64 jetzt = *f.processResident;
-    texte.prozess = QStringLiteral("Process-Memory: ") + kbyteText(jetzt, locale);
-    texte.verlust = QStringLiteral("Memory Loss: ") + kbyteText(jetzt - vorherigerArbeitssatz(), locale);
-    vorherigerArbeitssatz() = jetzt;
+    const qint64 current = *f.processResident;
+    texts.process = QStringLiteral("Process-Memory: ") + kbyteText(current, locale);
+    texts.loss = QStringLiteral("Memory Loss: ") + kbyteText(current - previousWorkingSet(), locale);
+    previousWorkingSet() = current;
 }
 
 } // namespace quovex::diagnostics

@@ -15,17 +15,17 @@ int channelIndex(const QString &channel)
     return -1;
 }
 
-QString kanalName(Kanal kanal)
+QString channelName(Channel channel)
 {
-    if (kanal == Kanal::keiner)
+    if (channel == Channel::None)
         return {};
-    const std::string_view name = kChannels[size_t(kanal)];
+    const std::string_view name = kChannels[size_t(channel)];
     return QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
 bool channelOnAtStart(int index)
 {
-    return index == int(Kanal::ip_eigene_WAN_holen) || index == int(Kanal::debug_wanip);
+    return index == int(Channel::PublicAddress) || index == int(Channel::PublicAddressDetail);
 }
 
 struct TraceRouter::Impl {
@@ -73,19 +73,19 @@ bool TraceRouter::switchOn(int index) const
     return index >= 0 && index < int(kChannels.size()) && d->switches[size_t(index)];
 }
 
-bool TraceRouter::wants(Kanal kanal) const
+bool TraceRouter::wants(Channel channel) const
 {
     if (!d->attached)
         return false;
-    return kanal == Kanal::keiner || switchOn(int(kanal));
+    return channel == Channel::None || switchOn(int(channel));
 }
 
-void TraceRouter::send(const QString &message, Kanal kanal)
+void TraceRouter::send(const QString &message, Channel channel)
 {
     if (!d->attached) // the common case: one test and out
         return;
     try {
-        if (!wants(kanal))
+        if (!wants(channel))
             return;
         std::lock_guard lock(d->mutex);
         if (d->sink)
@@ -97,15 +97,15 @@ void TraceRouter::send(const QString &message, Kanal kanal)
 
 } // namespace quovex::diagnostics
 
-void debug_ausgabe(const QString &message, quovex::diagnostics::Kanal kanal)
+void trace(const QString &message, quovex::diagnostics::Channel channel)
 {
-    quovex::diagnostics::TraceRouter::instance().send(message, kanal);
+    quovex::diagnostics::TraceRouter::instance().send(message, channel);
 }
 
-void debug_prozedur(const char *routine)
+void traceProcedure(const char *routine)
 {
-    constexpr auto kanal = quovex::diagnostics::Kanal::alle_Proceduraufrufe;
+    constexpr auto channel = quovex::diagnostics::Channel::AllCalls;
     auto &router = quovex::diagnostics::TraceRouter::instance();
-    if (router.wants(kanal))
-        router.send(QStringLiteral("procedure TQuovex_main.%1;").arg(QLatin1String(routine)), kanal);
+    if (router.wants(channel))
+        router.send(QStringLiteral("procedure TQuovex_main.%1;").arg(QLatin1String(routine)), channel);
 }

@@ -6,61 +6,61 @@ namespace {
 /** Held while a delivery is posted and taken first thing when it runs, so that
  *  a thread checker sees the hand-over: the event queue's own locking lies
  *  inside Qt, where it is not seen. */
-std::mutex &uebergabe()
+std::mutex &handOverMutex()
 {
     static std::mutex mutex;
     return mutex;
 }
 } // namespace
 
-ZeilenPuffer::ZeilenPuffer(Ausgabe ausgabe, int hoechstzahl, QObject *parent)
-    : QObject(parent), ausgabe_(std::move(ausgabe)), hoechstzahl_(size_t(std::max(1, hoechstzahl)))
+LineBuffer::LineBuffer(Receiver receiver, int maxWaiting, QObject *parent)
+    : QObject(parent), receiver_(std::move(receiver)), maxWaiting_(size_t(std::max(1, maxWaiting)))
 {
 }
 
-void ZeilenPuffer::anhaengen(const QString &zeile)
+void LineBuffer::append(const QString &line)
 {
-    bool planen = false;
+    bool schedule = false;
     {
         std::lock_guard lock(mutex_);
-        wartend_.push_back(zeile);
-        if (wartend_.size() > hoechstzahl_) {
-            wartend_.pop_front();
-            ++verworfen_;
+        waiting_.push_back(line);
+        if (waiting_.size() > maxWaiting_) {
+            waiting_.pop_front();
+            ++dropped_;
         }
-        planen = !geplant_;
-        geplant_ = true;
+        schedule = !scheduled_;
+        scheduled_ = true;
     }
     // One pending delivery at a time; it takes everything that waits by then.
-    if (planen) {
-        std::lock_guard lock(uebergabe());
+    if (schedule) {
+        std::lock_guard lock(handOverMutex());
         QMetaObject::invokeMethod(
             this,
             [this] {
-                { std::lock_guard gesehen(uebergabe()); }
-                abholen();
+                { std::lock_guard seen(handOverMutex()); }
+                flush();
             },
             Qt::QueuedConnection);
     }
 }
 
-void ZeilenPuffer::abholen()
+void LineBuffer::flush()
 {
-    std::deque<QString> zeilen;
+    std::deque<QString> lines;
     {
         std::lock_guard lock(mutex_);
-        zeilen.swap(wartend_);
-        geplant_ = false;
+        lines.swap(waiting_);
+        scheduled_ = false;
     }
-    if (zeilen.empty() || !ausgabe_)
+    if (lines.empty() || !receiver_)
         return;
-    ausgabe_(QStringList(std::make_move_iterator(zeilen.begin()), std::make_move_iterator(zeilen.end())));
+    receiver_(QStringList(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end())));
 }
 
-qint64 ZeilenPuffer::verworfen() const
+qint64 LineBuffer::dropped() const
 {
     std::lock_guard lock(mutex_);
-    return verworfen_;
+    return dropped_;
 }
 
 } // namespace quovex::diagnostics

@@ -19,9 +19,9 @@ public:
 
 /** The scheduling priority of the interface thread. Best effort: a priority
  *  the system does not permit is simply not taken. */
-class Prioritaet {
+class Priority {
 public:
-    virtual ~Prioritaet() = default;
+    virtual ~Priority() = default;
     /** A higher priority for fast ping intervals. */
     virtual void erhoehen() = 0;
     /** Back to the priority found at start. */

@@ -51,7 +51,7 @@ public:
      *  only wait. */
     virtual void abschicken(uint32_t destination, int ttl, int timeoutMs)
     {
-        abgeschickt_ = send(destination, ttl, timeoutMs);
+        noWaitReply_ = send(destination, ttl, timeoutMs);
     }
     /** The reply to the last abschicken(), once it has arrived or its time-out
      *  has passed (then with ReqTimedOut); nullopt while it may still come, and
@@ -59,12 +59,12 @@ public:
     virtual std::optional<EchoReply> nachsehen()
     {
         std::optional<EchoReply> reply;
-        reply.swap(abgeschickt_);
+        reply.swap(noWaitReply_);
         return reply;
     }
 
 private:
-    std::optional<EchoReply> abgeschickt_;
+    std::optional<EchoReply> noWaitReply_;
 };
 
 /** Opens echo handles. */

@@ -16,10 +16,10 @@ public:
     ~SessionSignals() override;
 
 signals:
-    void sitzungEndet();
+    void sessionEnding();
 
 private:
-    void lesen();
+    void readPipe();
     QSocketNotifier *notifier_ = nullptr;
 };
 

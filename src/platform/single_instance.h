@@ -25,7 +25,7 @@ public:
     bool acquire();
     /** Why the lock could not be taken or its holder not reached; empty when
      *  another instance holds it and has been asked to come to the front. */
-    QString fehler() const;
+    QString error() const;
 
 signals:
     /** A later start asked this instance to show itself. */
@@ -39,6 +39,6 @@ private:
 /** Creates `pfad` with mode 0700 when missing; an existing one must be a real
  *  folder (no link) owned by this user and closed to group and others. False
  *  with the reason in `grund` otherwise. */
-bool privaterOrdner(const QString &pfad, QString *grund);
+bool ensurePrivateFolder(const QString &path, QString *reason);
 
 } // namespace quovex::platform

@@ -6,16 +6,16 @@
 
 namespace quovex::presentation {
 
-QString tippbarFiltern(const QString &text)
+QString typeableOnly(const QString &text)
 {
     QString kept;
     for (const QChar ch : text)
-        if (core::hotkeyTippbar(ch))
+        if (core::hotkeyCanType(ch))
             kept += ch;
     return kept;
 }
 
-int fTasteNummer(const QString &key)
+int functionKeyNumber(const QString &key)
 {
     for (int n = 2; n <= 11; ++n)
         if (key == QStringLiteral("F%1").arg(n))
@@ -23,79 +23,79 @@ int fTasteNummer(const QString &key)
     return 0;
 }
 
-QList<platform::Tastendruck> tastenPlanen(const QString &text,
-                                          const QList<platform::Tastenbelegung> &belegung)
+QList<platform::KeyStroke> planKeyStrokes(const QString &text,
+                                          const QList<platform::KeyMapping> &keyLayout)
 {
-    QList<platform::Tastendruck> plan;
+    QList<platform::KeyStroke> plan;
     for (const QChar ch : text) {
-        platform::Tastendruck druck{0, false, ch};
-        for (const auto &taste : belegung) {
-            if (taste.ohneShift == ch) {
-                druck.keycode = taste.keycode;
+        platform::KeyStroke press{0, false, ch};
+        for (const auto &entry : keyLayout) {
+            if (entry.plain == ch) {
+                press.keycode = entry.keycode;
                 break;
             }
         }
-        if (druck.keycode == 0) {
-            for (const auto &taste : belegung) {
-                if (taste.mitShift == ch) {
-                    druck = {taste.keycode, true, ch};
+        if (press.keycode == 0) {
+            for (const auto &entry : keyLayout) {
+                if (entry.shifted == ch) {
+                    press = {entry.keycode, true, ch};
                     break;
                 }
             }
         }
-        plan << druck;
+        plan << press;
     }
     return plan;
 }
 
-AddressHotkey::AddressHotkey(core::Monitor &monitor, platform::Hotkey *dienst)
-    : m_(monitor), dienst_(dienst)
+AddressHotkey::AddressHotkey(core::Monitor &monitor, platform::Hotkey *service)
+    : m_(monitor), service_(service)
 {
-    if (dienst_)
-        dienst_->gedrueckt = [this] { ipeinfuegen(); };
+    if (service_)
+        service_->pressed = [this] { typeAddress(); };
 }
 
 AddressHotkey::~AddressHotkey()
 {
-    if (dienst_) {
-        dienst_->gedrueckt = nullptr;
-        if (gebunden_)
-            dienst_->loesen();
+    if (service_) {
+        service_->pressed = nullptr;
+        if (bound_)
+            service_->loesen();
     }
 }
 
-bool AddressHotkey::Hotkey_initialisieren()
+bool AddressHotkey::bind()
 {
-    debug_prozedur("Hotkey_initialisieren");
-    if (dienst_)
-        dienst_->loesen();
-    gebunden_ = false;
-    if (!m_.cfg.hotkey_on_b)
+    traceProcedure("Hotkey_initialisieren");
+    if (service_)
+        service_->loesen();
+    bound_ = false;
+    if (!m_.cfg.hotkeyEnabled)
         return false;
-    const int taste = fTasteNummer(m_.cfg.hotkey_key_s);
-    if (taste == 0 || !dienst_)
+    const int fKey = functionKeyNumber(m_.cfg.hotkeyKey);
+    if (fKey == 0 || !service_)
         return false;
-    gebunden_ = dienst_->binden(taste);
-    return gebunden_;
+    bound_ = service_->binden(fKey);
+    return bound_;
 }
 
-void AddressHotkey::ipeinfuegen()
+void AddressHotkey::typeAddress()
 {
-    debug_prozedur("ipeinfuegen");
-    if (!dienst_)
+    traceProcedure("ipeinfuegen");
+    if (!service_)
         return;
     // The placeholder, or an address from before the line dropped, would land
     // in the user's document as if it were the address: a beep says the key
     // was heard and there is nothing to type.
-    if (m_.pc_ist_offline_b || m_.routerwanip.isEmpty() || m_.routerwanip == m_.routerwanip_vorgabe) {
-        debug_ausgabe(QStringLiteral("ipeinfuegen: no public address known, nothing typed"),
-                      diagnostics::Kanal::alle_Proceduraufrufe);
+    if (m_.isOffline || m_.publicAddress.isEmpty() || m_.publicAddress == m_.defaultPublicAddress) {
+        trace(QStringLiteral("ipeinfuegen: no public address known, nothing typed"),
+                      diagnostics::Channel::AllCalls);
         if (m_.hooks.beep)
             m_.hooks.beep();
         return;
     }
-    const QString text = tippbarFiltern(m_.cfg.hotkey_prae_s + m_.routerwanip + m_.cfg.hotkey_post_s);
-    dienst_->tippen(tastenPlanen(text, dienst_->tastenbelegung()));
+    const QString text = typeableOnly(m_.cfg.hotkeyPrefix + m_.publicAddress + m_.cfg.hotkeySuffix);
+    service_->tippen(planKeyStrokes(text, service_->tastenbelegung()));
 }
 
 } // namespace quovex::presentation

@@ -12,16 +12,16 @@ class Monitor;
 namespace quovex::presentation {
 
 /** Keeps only the characters the hot key types, in their order. */
-QString tippbarFiltern(const QString &text);
+QString typeableOnly(const QString &text);
 
 /** "F2".."F11" → 2..11 (exact spelling); 0 for any other text. */
-int fTasteNummer(const QString &key);
+int functionKeyNumber(const QString &key);
 
 /** The key presses that type `text` on the layout `belegung`: per character the
  *  first key that gives it alone, else the first that gives it with Shift,
  *  else keycode 0 (the layout has no key for it). */
-QList<platform::Tastendruck> tastenPlanen(const QString &text,
-                                          const QList<platform::Tastenbelegung> &belegung);
+QList<platform::KeyStroke> planKeyStrokes(const QString &text,
+                                          const QList<platform::KeyMapping> &keyLayout);
 
 /** The address hot key: binds "Hotkey-key" while "Hotkey-on" holds and types
  *  "Hotkey-prae" + the public address + "Hotkey-post" when it is pressed.
@@ -29,7 +29,7 @@ QList<platform::Tastendruck> tastenPlanen(const QString &text,
 class AddressHotkey {
 public:
     /** `dienst` may be null (no hot-key service): nothing can be bound then. */
-    AddressHotkey(core::Monitor &monitor, platform::Hotkey *dienst);
+    AddressHotkey(core::Monitor &monitor, platform::Hotkey *service);
     ~AddressHotkey();
     AddressHotkey(const AddressHotkey &) = delete;
     AddressHotkey &operator=(const AddressHotkey &) = delete;
@@ -37,18 +37,18 @@ public:
     /** Releases the key bound before, then binds "Hotkey-key" when "Hotkey-on"
      *  is set. True only when a key is bound now; false when the hot key is
      *  off, the key is none of "F2".."F11" or the binding failed. */
-    bool Hotkey_initialisieren();
+    bool bind();
     /** Types prefix + `routerwanip` as it is now + suffix, typeable characters
      *  only. While no public address is known or the line is down it types
      *  nothing and beeps. */
-    void ipeinfuegen();
+    void typeAddress();
     /** True while a key is bound. */
-    bool gebunden() const { return gebunden_; }
+    bool isBound() const { return bound_; }
 
 private:
     core::Monitor &m_;
-    platform::Hotkey *dienst_;
-    bool gebunden_ = false;
+    platform::Hotkey *service_;
+    bool bound_ = false;
 };
 
 } // namespace quovex::presentation

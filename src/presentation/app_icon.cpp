@@ -2,12 +2,12 @@
 
 namespace quovex::presentation {
 
-QIcon programmSymbol()
+QIcon programIcon()
 {
-    QIcon eingebaut;
+    QIcon builtIn;
     for (const int size : {16, 24, 32, 48, 64, 128, 256})
-        eingebaut.addFile(QStringLiteral(":/quovex/icons/%1.png").arg(size), QSize(size, size));
-    return QIcon::fromTheme(QLatin1String(kDesktopId), eingebaut);
+        builtIn.addFile(QStringLiteral(":/quovex/icons/%1.png").arg(size), QSize(size, size));
+    return QIcon::fromTheme(QLatin1String(kDesktopId), builtIn);
 }
 
 } // namespace quovex::presentation

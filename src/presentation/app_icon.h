@@ -9,6 +9,6 @@ inline constexpr char kDesktopId[] = "io.brightfold.Quovex";
 
 /** The program's icon for its windows and the tray: the installed theme icon
  *  when the desktop has it, else the same pictures built into the program. */
-QIcon programmSymbol();
+QIcon programIcon();
 
 } // namespace quovex::presentation

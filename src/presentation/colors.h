@@ -7,16 +7,16 @@
 namespace quovex::presentation {
 
 /** A stored colour (0x00BBGGRR, red in the lowest byte) as Qt wants it. */
-inline QColor farbe(settings::Farbe bbggrr)
+inline QColor toQColor(settings::Color bbggrr)
 {
     return QColor(int(bbggrr & 0xFF), int((bbggrr >> 8) & 0xFF), int((bbggrr >> 16) & 0xFF));
 }
 
 /** The stored form of a Qt colour; the inverse of farbe(). */
-inline settings::Farbe farbeWert(const QColor &c)
+inline settings::Color toStoredColor(const QColor &c)
 {
-    return settings::Farbe(c.red()) | (settings::Farbe(c.green()) << 8)
-           | (settings::Farbe(c.blue()) << 16);
+    return settings::Color(c.red()) | (settings::Color(c.green()) << 8)
+           | (settings::Color(c.blue()) << 16);
 }
 
 } // namespace quovex::presentation

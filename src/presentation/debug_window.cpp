@@ -12,152 +12,152 @@
 namespace quovex::presentation {
 
 namespace {
-const int kIpsammlung = diagnostics::channelIndex(QStringLiteral("ipsammlung"));
-constexpr int kRechterTeil = 370;  ///< width right of the list
-constexpr int kZeilenhoehe = 18;   ///< of a switch on the panel
+const int kAddressCollectionChannel = diagnostics::channelIndex(QStringLiteral("ipsammlung"));
+constexpr int kRightPartWidth = 370;  ///< width right of the list
+constexpr int kSwitchRowHeight = 18;   ///< of a switch on the panel
 } // namespace
 
-TQuovex_debug::TQuovex_debug(core::Monitor &m, const DiagnoseDienste &dienste, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_(m), dienste_(dienste), aktionen_(m, dienste_.umgebung),
-      schalter_(m), puffer_([this](const QStringList &z) { ausgeben(z); }, kZeilenHoechstzahl)
+DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidget *parent)
+    : QWidget(parent, Qt::Window), m_(m), services_(services), actions_(m, services_.environment),
+      switches_(m), lineBuffer_([this](const QStringList &z) { showLines(z); }, kMaxLines)
 {
     setObjectName(QStringLiteral("Quovex_debug"));
     setWindowTitle(QStringLiteral("Quovex_debug"));
     setAttribute(Qt::WA_DeleteOnClose);
-    QFont schrift = font();
-    schrift.setPixelSize(11);
-    setFont(schrift);
-    resize(kGroesse);
+    QFont windowFont = font();
+    windowFont.setPixelSize(11);
+    setFont(windowFont);
+    resize(kDefaultSize);
 
-    memo_ = new QPlainTextEdit(this);
-    memo_->setObjectName(QStringLiteral("Memo1"));
-    memo_->setReadOnly(true);
-    memo_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo_->setMaximumBlockCount(kZeilenHoechstzahl);
-    QFont memoSchrift = memo_->font();
-    memoSchrift.setPixelSize(13);
-    memo_->setFont(memoSchrift);
+    traceList_ = new QPlainTextEdit(this);
+    traceList_->setObjectName(QStringLiteral("Memo1"));
+    traceList_->setReadOnly(true);
+    traceList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    traceList_->setMaximumBlockCount(kMaxLines);
+    QFont listFont = traceList_->font();
+    listFont.setPixelSize(13);
+    traceList_->setFont(listFont);
 
     panel_ = new QWidget(this);
     panel_->setObjectName(QStringLiteral("debug_panel"));
-    schalter_.registryLeeren = dienste_.umgebung.registryLeeren;
-    schalter_.erzwungenEnde = dienste_.umgebung.erzwungenEnde;
-    for (int k = 0; k < int(boxen_.size()); ++k) {
-        auto *box = new QCheckBox(diagnostics::DiagnoseSchalter::beschriftung(k), panel_);
-        const QString name = diagnostics::DiagnoseSchalter::beschriftung(k).section(u' ', 0, 0);
+    switches_.setClearAfterSave = services_.environment.setClearAfterSave;
+    switches_.onForcedEnded = services_.environment.onForcedEnded;
+    for (int k = 0; k < int(switchBoxes_.size()); ++k) {
+        auto *box = new QCheckBox(diagnostics::DiagnosticsSwitches::caption(k), panel_);
+        const QString name = diagnostics::DiagnosticsSwitches::caption(k).section(u' ', 0, 0);
         box->setObjectName(name);
-        const int einzug = diagnostics::DiagnoseSchalter::detail(k) ? 24 : 6;
-        box->setGeometry(einzug, 2 + k * kZeilenhoehe, 235 - einzug, kZeilenhoehe);
-        connect(box, &QCheckBox::clicked, this, [this, k](bool an) { schalter_.klick(k, an); });
-        boxen_[size_t(k)] = box;
+        const int indent = diagnostics::DiagnosticsSwitches::isDetail(k) ? 24 : 6;
+        box->setGeometry(indent, 2 + k * kSwitchRowHeight, 235 - indent, kSwitchRowHeight);
+        connect(box, &QCheckBox::clicked, this, [this, k](bool on) { switches_.click(k, on); });
+        switchBoxes_[size_t(k)] = box;
     }
 
-    knopf("Timeranaus", QStringLiteral("Timer an/aus"), [this] { zeilen(aktionen_.Timeranaus()); });
-    knopf("Btn_getRouerIpLan", QStringLiteral("GetRouerIpLan"), [this] { zeilen(aktionen_.GetRouerIpLan()); });
-    knopf("btn_tracert", QStringLiteral("Tracert"), [this] { zeilen(aktionen_.Tracert(eiptest_->text())); });
-    knopf("Button5", QStringLiteral("options = nil"), [this] { zeilen(aktionen_.optionsNil()); });
-    knopf("Button1", QStringLiteral("ping_adr[1]"), [this] { zeilen(aktionen_.pingAdr()); });
-    knopf("Button9", QStringLiteral("php"), [this] { aktionen_.php([this](const QStringList &z) { zeilen(z); }); });
-    knopf("Clear", QStringLiteral("Memo Clear"), [this] {
-        zeilenAbholen();
-        memo_->clear();
+    addButton("Timeranaus", QStringLiteral("Timer an/aus"), [this] { lines(actions_.toggleTimer()); });
+    addButton("Btn_getRouerIpLan", QStringLiteral("GetRouerIpLan"), [this] { lines(actions_.gatewayAddress()); });
+    addButton("btn_tracert", QStringLiteral("Tracert"), [this] { lines(actions_.routeTrace(testAddressEdit_->text())); });
+    addButton("Button5", QStringLiteral("options = nil"), [this] { lines(actions_.optionsWindowState()); });
+    addButton("Button1", QStringLiteral("ping_adr[1]"), [this] { lines(actions_.pingAddresses()); });
+    addButton("Button9", QStringLiteral("php"), [this] { actions_.fetchPhpPage([this](const QStringList &z) { lines(z); }); });
+    addButton("Clear", QStringLiteral("Memo Clear"), [this] {
+        flushLines();
+        traceList_->clear();
     });
-    knopf("Btn_GetHostByName", QStringLiteral("GetHostByName()"), [this] { zeilen(aktionen_.GetHostByName()); });
-    knopf("Button3", QStringLiteral("log speichern"), [this] { aktionen_.logSpeichern(); });
-    knopf("Button7", QStringLiteral("Gateway-Test"), [this] { zeilen(aktionen_.gatewayTest()); });
-    knopf("Button8", QStringLiteral("getipv6adr"), [this] { zeilen(aktionen_.getipv6adr()); });
-    knopf("Button10", QStringLiteral("GetIpAddressByName"), [this] { zeilen(aktionen_.GetIpAddressByName()); });
-    knopf("Button4", QStringLiteral("show Form4"), [this] { aktionen_.showForm4(); });
-    knopf("Button6", QStringLiteral("CPU-Speed"), [this] { knoepfe_[13]->setText(aktionen_.cpuSpeed()); });
-    knopf("B_WanIP_Test", QStringLiteral("WanIP_Test"), [this] { zeilen(aktionen_.wanIpTest()); });
+    addButton("Btn_GetHostByName", QStringLiteral("GetHostByName()"), [this] { lines(actions_.hostNameOfTarget()); });
+    addButton("Button3", QStringLiteral("log speichern"), [this] { actions_.saveLog(); });
+    addButton("Button7", QStringLiteral("Gateway-Test"), [this] { lines(actions_.gatewayTest()); });
+    addButton("Button8", QStringLiteral("getipv6adr"), [this] { lines(actions_.ipv6Address()); });
+    addButton("Button10", QStringLiteral("GetIpAddressByName"), [this] { lines(actions_.addressOfPublicHost()); });
+    addButton("Button4", QStringLiteral("show Form4"), [this] { actions_.showRestartWindow(); });
+    addButton("Button6", QStringLiteral("CPU-Speed"), [this] { buttons_[13]->setText(actions_.cpuSpeed()); });
+    addButton("B_WanIP_Test", QStringLiteral("WanIP_Test"), [this] { lines(actions_.publicAddressTest()); });
 
-    eiptest_ = new QLineEdit(QStringLiteral("8.8.8.8"), this);
-    eiptest_->setObjectName(QStringLiteral("eiptest"));
+    testAddressEdit_ = new QLineEdit(QStringLiteral("8.8.8.8"), this);
+    testAddressEdit_->setObjectName(QStringLiteral("eiptest"));
 
-    const char *labelNamen[] = {"TotalMemoryLabel", "FreeMemoryLabel", "ProcessMemoryLabel", "MemoryLeakLabel"};
-    for (size_t i = 0; i < speicherLabels_.size(); ++i) {
-        speicherLabels_[i] = new QLabel(this);
-        speicherLabels_[i]->setObjectName(QString::fromLatin1(labelNamen[i]));
+    const char *labelNames[] = {"TotalMemoryLabel", "FreeMemoryLabel", "ProcessMemoryLabel", "MemoryLeakLabel"};
+    for (size_t i = 0; i < memoryLabels_.size(); ++i) {
+        memoryLabels_[i] = new QLabel(this);
+        memoryLabels_[i]->setObjectName(QString::fromLatin1(labelNames[i]));
     }
-    anordnen();
+    arrangeChildren();
 
     // From here on the window exists for the rest of the program.
-    schalter_.oeffnen([this](const QString &zeile) { puffer_.anhaengen(zeile); });
-    for (int k = 0; k < int(boxen_.size()); ++k)
-        boxen_[size_t(k)]->setChecked(schalter_.an(k));
-    m_.hooks.diagnoseSpeicher = [this] { Memory(); };
-    m_.hooks.ipsammlungAus = [this] {
-        boxen_[size_t(kIpsammlung)]->setChecked(false);
-        schalter_.klick(kIpsammlung, false);
+    switches_.open([this](const QString &line) { lineBuffer_.append(line); });
+    for (int k = 0; k < int(switchBoxes_.size()); ++k)
+        switchBoxes_[size_t(k)]->setChecked(switches_.isOn(k));
+    m_.hooks.updateMemoryPanel = [this] { updateMemoryLabels(); };
+    m_.hooks.addressCollectionEnded = [this] {
+        switchBoxes_[size_t(kAddressCollectionChannel)]->setChecked(false);
+        switches_.click(kAddressCollectionChannel, false);
     };
 }
 
-TQuovex_debug::~TQuovex_debug()
+DebugWindow::~DebugWindow()
 {
     // No sender may reach the line buffer once it is gone.
-    schalter_.schliessen();
-    m_.hooks.diagnoseSpeicher = nullptr;
-    m_.hooks.ipsammlungAus = nullptr;
+    switches_.close();
+    m_.hooks.updateMemoryPanel = nullptr;
+    m_.hooks.addressCollectionEnded = nullptr;
 }
 
-void TQuovex_debug::knopf(const char *name, const QString &text, std::function<void()> aktion)
+void DebugWindow::addButton(const char *name, const QString &text, std::function<void()> action)
 {
     auto *k = new QPushButton(text, this);
     k->setObjectName(QString::fromLatin1(name));
     k->setAutoDefault(false);
-    connect(k, &QPushButton::clicked, this, std::move(aktion));
-    knoepfe_.push_back(k);
+    connect(k, &QPushButton::clicked, this, std::move(action));
+    buttons_.push_back(k);
 }
 
-void TQuovex_debug::anordnen()
+void DebugWindow::arrangeChildren()
 {
     const int w = width(), h = height();
-    memo_->setGeometry(4, 4, std::max(50, w - kRechterTeil), std::max(50, h - 40));
-    const int rechts = w - kRechterTeil + 10;
-    panel_->setGeometry(rechts, 4, 241, 497);
-    for (size_t i = 0; i < knoepfe_.size(); ++i)
-        knoepfe_[i]->setGeometry(w - 106, 4 + int(i) * 25, 100, 23);
-    eiptest_->setGeometry(rechts, 508, 120, 21);
-    for (size_t i = 0; i < speicherLabels_.size(); ++i)
-        speicherLabels_[i]->setGeometry(rechts, h - 100 + int(i) * 22, kRechterTeil - 14, 20);
+    traceList_->setGeometry(4, 4, std::max(50, w - kRightPartWidth), std::max(50, h - 40));
+    const int right = w - kRightPartWidth + 10;
+    panel_->setGeometry(right, 4, 241, 497);
+    for (size_t i = 0; i < buttons_.size(); ++i)
+        buttons_[i]->setGeometry(w - 106, 4 + int(i) * 25, 100, 23);
+    testAddressEdit_->setGeometry(right, 508, 120, 21);
+    for (size_t i = 0; i < memoryLabels_.size(); ++i)
+        memoryLabels_[i]->setGeometry(right, h - 100 + int(i) * 22, kRightPartWidth - 14, 20);
 }
 
-void TQuovex_debug::resizeEvent(QResizeEvent *) { anordnen(); }
+void DebugWindow::resizeEvent(QResizeEvent *) { arrangeChildren(); }
 
-void TQuovex_debug::zeilenAbholen() { puffer_.abholen(); }
+void DebugWindow::flushLines() { lineBuffer_.flush(); }
 
-void TQuovex_debug::zeilen(const QStringList &neu)
+void DebugWindow::lines(const QStringList &lines)
 {
-    zeilenAbholen();
-    ausgeben(neu);
+    flushLines();
+    showLines(lines);
 }
 
-void TQuovex_debug::ausgeben(const QStringList &neu)
+void DebugWindow::showLines(const QStringList &lines)
 {
-    if (neu.isEmpty())
+    if (lines.isEmpty())
         return;
-    QString text = neu.join(u'\n');
+    QString text = lines.join(u'\n');
     // A line break of any kind in a message starts a new line of the list.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
-    memo_->appendPlainText(text);
+    traceList_->appendPlainText(text);
 }
 
-void TQuovex_debug::Memory()
+void DebugWindow::updateMemoryLabels()
 {
-    if (!dienste_.speicher)
+    if (!services_.memoryFacts)
         return;
-    diagnostics::Memory(dienste_.speicher->read(), speicherTexte_);
-    speicherLabels_[0]->setText(speicherTexte_.gesamt);
-    speicherLabels_[1]->setText(speicherTexte_.frei);
-    speicherLabels_[2]->setText(speicherTexte_.prozess);
-    speicherLabels_[3]->setText(speicherTexte_.verlust);
+    diagnostics::refreshMemoryPanel(services_.memoryFacts->read(), memoryTexts_);
+    memoryLabels_[0]->setText(memoryTexts_.total);
+    memoryLabels_[1]->setText(memoryTexts_.available);
+    memoryLabels_[2]->setText(memoryTexts_.process);
+    memoryLabels_[3]->setText(memoryTexts_.loss);
 }
 
-void TQuovex_debug::closeEvent(QCloseEvent *event)
+void DebugWindow::closeEvent(QCloseEvent *event)
 {
     hide();
-    schalter_.schliessen();
+    switches_.close();
     event->accept(); // WA_DeleteOnClose destroys the window
 }
 

@@ -23,56 +23,56 @@ class Monitor;
 namespace quovex::presentation {
 
 /** Everything the diagnostics window works with besides the monitor. */
-struct DiagnoseDienste {
-    diagnostics::DiagnoseUmgebung umgebung;
-    platform::MemoryFacts *speicher = nullptr; ///< none: the memory labels stay empty
+struct DebugServices {
+    diagnostics::DiagnosticsEnvironment environment;
+    platform::MemoryFacts *memoryFacts = nullptr; ///< none: the memory labels stay empty
 };
 
 /** The diagnostics window "Quovex_debug": the trace line list, one switch per
  *  channel, the probe buttons and the memory figures. While it exists, trace
  *  lines flow into its list; closing it destroys it. */
-class TQuovex_debug : public QWidget {
+class DebugWindow : public QWidget {
     Q_OBJECT
 public:
     /** Most lines the list keeps; older ones leave at the top. */
-    static constexpr int kZeilenHoechstzahl = 20000;
-    static constexpr QSize kGroesse{990, 755};
+    static constexpr int kMaxLines = 20000;
+    static constexpr QSize kDefaultSize{990, 755};
 
-    TQuovex_debug(core::Monitor &m, const DiagnoseDienste &dienste, QWidget *parent = nullptr);
-    ~TQuovex_debug() override;
+    DebugWindow(core::Monitor &m, const DebugServices &services, QWidget *parent = nullptr);
+    ~DebugWindow() override;
 
     /** Appends lines to the list after every line still on its way. Interface thread. */
-    void zeilen(const QStringList &zeilen);
+    void lines(const QStringList &zeilen);
     /** Refresh of the memory labels (called by each monitor cycle). */
-    void Memory();
+    void updateMemoryLabels();
     /** Delivers the trace lines that are on their way now. */
-    void zeilenAbholen();
+    void flushLines();
 
-    diagnostics::DiagnoseSchalter &schalter() { return schalter_; }
-    QPlainTextEdit *Memo1() const { return memo_; }
-    QCheckBox *schalterBox(int kanal) const { return boxen_[size_t(kanal)]; }
+    diagnostics::DiagnosticsSwitches &switches() { return switches_; }
+    QPlainTextEdit *traceList() const { return traceList_; }
+    QCheckBox *switchBox(int channel) const { return switchBoxes_[size_t(channel)]; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void knopf(const char *name, const QString &text, std::function<void()> aktion);
-    void ausgeben(const QStringList &zeilen);
-    void anordnen();
+    void addButton(const char *name, const QString &text, std::function<void()> action);
+    void showLines(const QStringList &lines);
+    void arrangeChildren();
 
     core::Monitor &m_;
-    DiagnoseDienste dienste_;
-    diagnostics::DiagnoseAktionen aktionen_;
-    diagnostics::DiagnoseSchalter schalter_;
-    diagnostics::ZeilenPuffer puffer_;
-    diagnostics::SpeicherTexte speicherTexte_;
-    QPlainTextEdit *memo_ = nullptr;
+    DebugServices services_;
+    diagnostics::DiagnosticsActions actions_;
+    diagnostics::DiagnosticsSwitches switches_;
+    diagnostics::LineBuffer lineBuffer_;
+    diagnostics::MemoryPanelTexts memoryTexts_;
+    QPlainTextEdit *traceList_ = nullptr;
     QWidget *panel_ = nullptr;
-    std::array<QCheckBox *, diagnostics::kChannels.size()> boxen_{};
-    std::vector<QPushButton *> knoepfe_;
-    QLineEdit *eiptest_ = nullptr;
-    std::array<QLabel *, 4> speicherLabels_{};
+    std::array<QCheckBox *, diagnostics::kChannels.size()> switchBoxes_{};
+    std::vector<QPushButton *> buttons_;
+    QLineEdit *testAddressEdit_ = nullptr;
+    std::array<QLabel *, 4> memoryLabels_{};
 };
 
 } // namespace quovex::presentation

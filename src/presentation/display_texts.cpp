@@ -4,28 +4,28 @@
 
 namespace quovex::presentation {
 
-AnzeigeTexte anzeigeTexte(const Language &l)
+DisplayTexts displayTexts(const Language &l)
 {
-    AnzeigeTexte t;
-    t.onlinetext_auswahl = l.onlinetext_auswahl;
-    t.offlinetext_auswahl = l.offlinetext_auswahl;
-    using settings::kLabelNamen;
+    DisplayTexts t;
+    t.onlineTextChoices = l.onlineTextChoices;
+    t.offlineTextChoices = l.offlineTextChoices;
+    using settings::kLabelNames;
     for (size_t i = 0; i < t.hints.size(); ++i)
-        t.hints[i] = l.text(QLatin1String(kLabelNamen[i].steuerelement) + QStringLiteral(".hint"));
-    for (size_t i = 0; i < t.wertWorte.size(); ++i)
-        t.wertWorte[i] =
-            l.text(QLatin1String(kLabelNamen[settings::Lanzcur + i].steuerelement) + QStringLiteral(".text"));
+        t.hints[i] = l.text(QLatin1String(kLabelNames[i].controlName) + QStringLiteral(".hint"));
+    for (size_t i = 0; i < t.valuePlaceholders.size(); ++i)
+        t.valuePlaceholders[i] =
+            l.text(QLatin1String(kLabelNames[settings::CurrentLabel + i].controlName) + QStringLiteral(".text"));
     t.exitText = l.text(QStringLiteral("MExit.text"));
-    t.optionenText = l.text(QStringLiteral("MOptionen.text"));
-    t.fixierenText = l.text(QStringLiteral("Mfixieren.text"));
-    t.loggenText = l.text(QStringLiteral("Mloggen.text"));
-    t.pausierenText = l.text(QStringLiteral("Mpausieren.text"));
-    t.logDialogTitel = l.text(QStringLiteral("logdatei.dialogtitel"));
-    t.logWeiterText = l.text(QStringLiteral("logdatei.weiter"));
-    t.b4Text = l.text(QStringLiteral("B4.text"));
+    t.optionsText = l.text(QStringLiteral("MOptionen.text"));
+    t.pinText = l.text(QStringLiteral("Mfixieren.text"));
+    t.logText = l.text(QStringLiteral("Mloggen.text"));
+    t.pauseText = l.text(QStringLiteral("Mpausieren.text"));
+    t.logDialogTitle = l.text(QStringLiteral("logdatei.dialogtitel"));
+    t.logContinuedText = l.text(QStringLiteral("logdatei.weiter"));
+    t.countdownText = l.text(QStringLiteral("B4.text"));
     return t;
 }
 
-AnzeigeTexte englischeTexte() { return anzeigeTexte(Language(QStringLiteral("English"))); }
+DisplayTexts englishTexts() { return displayTexts(Language(QStringLiteral("English"))); }
 
 } // namespace quovex::presentation

@@ -12,25 +12,25 @@ class Language;
 
 /** The interface texts the main window shows, copied from the language catalogue
  *  whenever a language is applied. */
-struct AnzeigeTexte {
-    QStringList onlinetext_auswahl;
-    QStringList offlinetext_auswahl;
+struct DisplayTexts {
+    QStringList onlineTextChoices;
+    QStringList offlineTextChoices;
     /** Hints of the expert labels in the order of settings::Lanz; the ping target's
      *  entry is the one shown while the default target is pinged. */
-    std::array<QString, settings::kLanzAnzahl> hints;
+    std::array<QString, settings::kExpertLabelCount> hints;
     /** Words the four value labels show until the first values arrive: cur, max, avg, min. */
-    std::array<QString, 4> wertWorte;
+    std::array<QString, 4> valuePlaceholders;
     QString exitText;
-    QString optionenText, fixierenText, loggenText, pausierenText; ///< menu captions
-    QString logDialogTitel;   ///< title of the log file dialog
-    QString logWeiterText;    ///< " will continue to be used."
-    QString b4Text;           ///< restart window's B4, before the countdown
+    QString optionsText, pinText, logText, pauseText; ///< menu captions
+    QString logDialogTitle;   ///< title of the log file dialog
+    QString logContinuedText;    ///< " will continue to be used."
+    QString countdownText;           ///< restart window's B4, before the countdown
 };
 
 /** The main window's texts in the language's current choice. */
-AnzeigeTexte anzeigeTexte(const Language &sprache);
+DisplayTexts displayTexts(const Language &language);
 
 /** The English texts, for a window before any language has been applied. */
-AnzeigeTexte englischeTexte();
+DisplayTexts englishTexts();
 
 } // namespace quovex::presentation

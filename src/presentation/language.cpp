@@ -13,7 +13,7 @@ namespace {
 /** One catalogue entry. `keys` lists every key (space-separated) under which the
  *  text is asked for; a null German, French or Spanish text means that language
  *  shows the English one. */
-struct Eintrag {
+struct Entry {
     const char *keys;
     const char *en;
     const char *de;
@@ -22,7 +22,7 @@ struct Eintrag {
 };
 
 // The order is fixed; the choice lists are built from the "…_auswahl.N" entries.
-const Eintrag kKatalog[] = {
+const Entry kCatalogue[] = {
     // Context menu and the expert switch: the only entries with French or Spanish.
     {"MOptionen.text", "options", "Optionen", "parametres", "Optionen"},
     {"Mfixieren.text", "immovable", "fixieren", "fixer"},
@@ -254,21 +254,21 @@ const Eintrag kKatalog[] = {
     {"logdatei.weiter", " will continue to be used.", " wird weiter genutzt."},
 };
 
-constexpr int kAuswahlLaenge = 10;
+constexpr int kChoiceCount = 10;
 
-const char *waehle(const Eintrag &e, Sprache s)
+const char *pickText(const Entry &e, LanguageId s)
 {
     const char *t = e.en;
-    if (s == Sprache::Francais && e.fr)
+    if (s == LanguageId::French && e.fr)
         t = e.fr;
-    if (s == Sprache::Espanol && e.es)
+    if (s == LanguageId::Spanish && e.es)
         t = e.es;
-    if (s == Sprache::Deutsch && e.de)
+    if (s == LanguageId::German && e.de)
         t = e.de;
     return t;
 }
 
-bool benenntKeineSprache(const QString &name)
+bool namesNoLanguage(const QString &name)
 {
     return name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX")
         || name.startsWith(QLatin1String("C.")) || name.startsWith(QLatin1String("POSIX."));
@@ -276,94 +276,94 @@ bool benenntKeineSprache(const QString &name)
 
 } // namespace
 
-Sprache wirksameSprache(const QString &sprache, const QString &systemsprache)
+LanguageId effectiveLanguage(const QString &setting, const QString &systemLanguage)
 {
-    const QString wirksam =
-        sprache == QLatin1String("System") ? systemsprache.toLower() : sprache;
-    if (wirksam == QLatin1String("deutsch"))
-        return Sprache::Deutsch;
-    if (wirksam == QLatin1String("francais"))
-        return Sprache::Francais;
-    if (wirksam == QLatin1String("espanol"))
-        return Sprache::Espanol;
-    return Sprache::English;
+    const QString effective =
+        setting == QLatin1String("System") ? systemLanguage.toLower() : setting;
+    if (effective == QLatin1String("deutsch"))
+        return LanguageId::German;
+    if (effective == QLatin1String("francais"))
+        return LanguageId::French;
+    if (effective == QLatin1String("espanol"))
+        return LanguageId::Spanish;
+    return LanguageId::English;
 }
 
-QString systemspracheAus(const QString &localeName)
+QString systemLanguageFromLocale(const QString &localeName)
 {
     QString name;
-    if (!benenntKeineSprache(localeName)) {
+    if (!namesNoLanguage(localeName)) {
         // QLocale does not understand the encoding and modifier parts.
-        QString kern = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        QString baseName = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
         // The name of the language itself, not of a regional variant
         // ("Deutsch" also for de_AT, where the locale says "Österreichisches Deutsch").
-        const QLocale::Language sprache = QLocale(kern).language();
-        if (sprache == QLocale::English)
+        const QLocale::Language localeLanguage = QLocale(baseName).language();
+        if (localeLanguage == QLocale::English)
             name = QStringLiteral("English"); // its own locale calls it "American English"
-        else if (sprache != QLocale::C && sprache != QLocale::AnyLanguage)
-            name = QLocale(sprache).nativeLanguageName();
+        else if (localeLanguage != QLocale::C && localeLanguage != QLocale::AnyLanguage)
+            name = QLocale(localeLanguage).nativeLanguageName();
     }
     if (name.isEmpty())
         name = QStringLiteral("English");
     return name.left(7);
 }
 
-QString systemspracheErmitteln()
+QString detectSystemLanguage()
 {
     const QString language = qEnvironmentVariable("LANGUAGE").section(QLatin1Char(':'), 0, 0);
-    for (const QString &wert : {language, qEnvironmentVariable("LC_ALL"),
+    for (const QString &value : {language, qEnvironmentVariable("LC_ALL"),
                                 qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")}) {
-        if (!benenntKeineSprache(wert))
-            return systemspracheAus(wert);
+        if (!namesNoLanguage(value))
+            return systemLanguageFromLocale(value);
     }
-    return systemspracheAus(QLocale::system().name());
+    return systemLanguageFromLocale(QLocale::system().name());
 }
 
-Language::Language(QString systemsprache_) : systemsprache(std::move(systemsprache_))
+Language::Language(QString systemLanguage) : systemLanguageName(std::move(systemLanguage))
 {
     int i = 0;
-    for (const Eintrag &e : kKatalog) {
+    for (const Entry &e : kCatalogue) {
         for (const QString &key : QString::fromLatin1(e.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             index_.insert(key, i);
-            schluessel_ << key;
+            keys_ << key;
         }
         ++i;
     }
-    aktuell_.resize(std::size(kKatalog));
-    fuellen(Sprache::English);
+    currentTexts_.resize(std::size(kCatalogue));
+    fill(LanguageId::English);
 }
 
-void Language::set_program_language(const QString &sprache)
+void Language::setProgramLanguage(const QString &setting)
 {
-    debug_prozedur("set_program_language");
-    fuellen(wirksameSprache(sprache, systemsprache));
-    if (angewendet)
-        angewendet();
+    traceProcedure("set_program_language");
+    fill(effectiveLanguage(setting, systemLanguageName));
+    if (onApplied)
+        onApplied();
 }
 
-void Language::fuellen(Sprache sprache)
+void Language::fill(LanguageId languageId)
 {
-    sprache_ = sprache;
-    for (size_t i = 0; i < std::size(kKatalog); ++i)
-        aktuell_[i] = QString::fromUtf8(waehle(kKatalog[i], sprache_));
+    languageId_ = languageId;
+    for (size_t i = 0; i < std::size(kCatalogue); ++i)
+        currentTexts_[i] = QString::fromUtf8(pickText(kCatalogue[i], languageId_));
 
-    onlinetext_auswahl.clear();
-    offlinetext_auswahl.clear();
-    for (int n = 0; n < kAuswahlLaenge; ++n) {
-        onlinetext_auswahl << text(QStringLiteral("onlinetext_auswahl.%1").arg(n));
-        offlinetext_auswahl << text(QStringLiteral("offlinetext_auswahl.%1").arg(n));
+    onlineTextChoices.clear();
+    offlineTextChoices.clear();
+    for (int n = 0; n < kChoiceCount; ++n) {
+        onlineTextChoices << text(QStringLiteral("onlinetext_auswahl.%1").arg(n));
+        offlineTextChoices << text(QStringLiteral("offlinetext_auswahl.%1").arg(n));
     }
 }
 
 QString Language::text(const QString &key) const
 {
     const auto it = index_.constFind(key);
-    return it == index_.constEnd() ? QString() : aktuell_[size_t(*it)];
+    return it == index_.constEnd() ? QString() : currentTexts_[size_t(*it)];
 }
 
-bool Language::hat(const QString &key) const { return index_.contains(key); }
+bool Language::hasKey(const QString &key) const { return index_.contains(key); }
 
-QStringList Language::schluessel() const { return schluessel_; }
+QStringList Language::keys() const { return keys_; }
 
 QString Language::statusText(bool online) const
 {

@@ -25,9 +25,9 @@ namespace quovex::presentation {
 namespace {
 
 /** Width of the frame strip that resizes the window instead of moving it. */
-constexpr int kRand = 4;
+constexpr int kFrameWidth = 4;
 
-Qt::CursorShape kantenCursor(Qt::Edges e)
+Qt::CursorShape edgeCursor(Qt::Edges e)
 {
     if (e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge))
         return Qt::SizeFDiagCursor;
@@ -42,219 +42,219 @@ Qt::CursorShape kantenCursor(Qt::Edges e)
 
 } // namespace
 
-TQuovex_main::TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent)
+MainWindow::MainWindow(core::Monitor &monitor, QSize screen, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_(monitor), screen_(screen),
-      logo_(logoBild())
+      logo_(logoImage())
 {
     setWindowTitle(QStringLiteral("BFS Quovex"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-    menu_ = new PopupMenu1(this);
-    connect(menu_->MExit, &QAction::triggered, this, [this] {
+    menu_ = new PopupMenuWidget(this);
+    connect(menu_->exitAction, &QAction::triggered, this, [this] {
         // Leave the menu's own event loop before the long exit path starts.
-        QTimer::singleShot(0, this, &TQuovex_main::MExitClick);
+        QTimer::singleShot(0, this, &MainWindow::onExitClicked);
     });
-    connect(menu_->MOptionen, &QAction::triggered, this, &TQuovex_main::MOptionenClick);
-    connect(menu_->Mfixieren, &QAction::triggered, this, &TQuovex_main::MfixierenClick);
-    connect(menu_->Mpausieren, &QAction::triggered, this, &TQuovex_main::MpausierenClick);
-    connect(menu_->Debugm, &QAction::triggered, this, &TQuovex_main::DebugmClick);
+    connect(menu_->optionsAction, &QAction::triggered, this, &MainWindow::onOptionsClicked);
+    connect(menu_->pinAction, &QAction::triggered, this, &MainWindow::onPinClicked);
+    connect(menu_->pauseAction, &QAction::triggered, this, &MainWindow::onPauseClicked);
+    connect(menu_->debugAction, &QAction::triggered, this, &MainWindow::onDebugClicked);
     // The dialog is opened from the event loop, not from inside the menu's.
-    connect(menu_->Mloggen, &QAction::triggered, this,
-            [this] { QTimer::singleShot(0, this, &TQuovex_main::MloggenClick); });
-    connect(menu_, &QMenu::aboutToShow, this, &TQuovex_main::PopupMenu1Popup);
-    ziehEnde_.setSingleShot(true);
-    ziehEnde_.setInterval(400);
-    connect(&ziehEnde_, &QTimer::timeout, this, &TQuovex_main::ziehenBeendet);
+    connect(menu_->logAction, &QAction::triggered, this,
+            [this] { QTimer::singleShot(0, this, &MainWindow::onLogClicked); });
+    connect(menu_, &QMenu::aboutToShow, this, &MainWindow::onMenuAboutToShow);
+    dragEndTimer_.setSingleShot(true);
+    dragEndTimer_.setInterval(400);
+    connect(&dragEndTimer_, &QTimer::timeout, this, &MainWindow::onDragFinished);
 }
 
-void TQuovex_main::Anzeige_aktualisieren()
+void MainWindow::updateDisplay()
 {
-    debug_prozedur("Anzeige_aktualisieren(Sender: TObject)");
-    if (!m_.cfg.expertenmodus_b) {
-        Normalmodus_Anzeige();
+    traceProcedure("Anzeige_aktualisieren(Sender: TObject)");
+    if (!m_.cfg.expertMode) {
+        updateNormalDisplay();
         return;
     }
     // The graph changes with a new ping, not with every cycle: draw only when
     // something it is drawn from has changed, and then only what differs. A new
     // ping moves the picture one column to the left; the window system copies
     // that, and only the newest bar and the labels are painted.
-    const quint64 stand = expertStand(m_, texte, size());
-    if (stand != expertGezeichnet_ || expert_.groesse != size()) {
-        const ExpertAnsicht vorher = expert_;
-        expertAktualisieren(expert_, m_, texte, size());
-        expertGezeichnet_ = stand;
-        const ExpertUebergang u = expertUebergang(vorher, expert_);
-        if (u.schieben != 0)
-            scroll(-u.schieben, 0);
-        update(u.neu);
+    const quint64 fingerprint = expertFingerprint(m_, texts, size());
+    if (fingerprint != expertFingerprint_ || expert_.clientSize != size()) {
+        const ExpertDisplay before = expert_;
+        updateExpertDisplay(expert_, m_, texts, size());
+        expertFingerprint_ = fingerprint;
+        const ExpertTransition u = expertTransition(before, expert_);
+        if (u.shift != 0)
+            scroll(-u.shift, 0);
+        update(u.dirty);
     }
-    if (optionen)
-        optionen->adressenSchreiben();
+    if (optionsWindow)
+        optionsWindow->showAddresses();
 }
 
-void TQuovex_main::expertNeuZeichnen()
+void MainWindow::redrawExpertDisplay()
 {
-    expertGezeichnet_.reset();
-    if (!m_.cfg.expertenmodus_b) {
-        Anzeige_aktualisieren();
+    expertFingerprint_.reset();
+    if (!m_.cfg.expertMode) {
+        updateDisplay();
         return;
     }
     // The labels move before the refresh compares old and new, so the window
     // is painted whole.
-    presentation::AnzNeuExp(expert_, m_, texte, size());
-    Anzeige_aktualisieren();
+    presentation::layoutExpertLabels(expert_, m_, texts, size());
+    updateDisplay();
     update();
 }
 
-void TQuovex_main::MOptionenClick()
+void MainWindow::onOptionsClicked()
 {
-    debug_prozedur("MOptionenClick(Sender: TObject)");
-    m_.menu_auf = 0;
+    traceProcedure("MOptionenClick(Sender: TObject)");
+    m_.menuOpenedAt = 0;
     try {
-        if (optionen) {
-            optionen->setVisible(!optionen->isVisible());
+        if (optionsWindow) {
+            optionsWindow->setVisible(!optionsWindow->isVisible());
             settings::Settings &c = m_.cfg;
-            const QPoint lage = optionenLage(QPoint(c.window_opt_left, c.window_opt_top), screen_);
-            c.window_opt_left = lage.x();
-            c.window_opt_top = lage.y();
-            optionen->move(lage);
+            const QPoint position = optionsWindowPosition(QPoint(c.optionsWindowLeft, c.optionsWindowTop), screen_);
+            c.optionsWindowLeft = position.x();
+            c.optionsWindowTop = position.y();
+            optionsWindow->move(position);
             return;
         }
-        optionen = new TQuovex_options(m_, *this, optionenDienste);
-        optionen->show();
+        optionsWindow = new OptionsWindow(m_, *this, optionsServices);
+        optionsWindow->show();
     } catch (...) {
-        delete optionen.data();
-        optionen = nullptr;
+        delete optionsWindow.data();
+        optionsWindow = nullptr;
     }
 }
 
-void TQuovex_main::Normalmodus_Anzeige()
+void MainWindow::updateNormalDisplay()
 {
-    if (m_.cfg.expertenmodus_b)
+    if (m_.cfg.expertMode)
         return;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
-    const NormalAnsicht vorher = normal_;
-    const bool beep = normalmodusBerechnen(normal_, m_, m_.svc.clock.now(), texte, size(),
+    const NormalDisplay before = normal_;
+    const bool beep = computeNormalDisplay(normal_, m_, m_.svc.clock.now(), texts, size(),
                                            logo_.size(), buttonFace);
     if (beep && m_.hooks.beep)
         m_.hooks.beep();
     // Most cycles show what is already on the screen.
-    if (!(normal_ == vorher))
+    if (!(normal_ == before))
         update();
 }
 
-void TQuovex_main::AnzNeuNor()
+void MainWindow::layoutNormalLabel()
 {
-    normal_.label = anzNeuNor(size(), normal_.text, anzeigeFont(m_.cfg.font_size));
+    normal_.label = normalLabelRect(size(), normal_.text, displayFont(m_.cfg.fontSize));
     normal_.labelClient = size();
-    normal_.labelPunkte = m_.cfg.font_size;
-    if (!m_.startphase_b)
-        normal_.labelSichtbar = true;
+    normal_.labelPointSize = m_.cfg.fontSize;
+    if (!m_.inStartUp)
+        normal_.labelVisible = true;
     update();
 }
 
-void TQuovex_main::AnzNeuExp()
+void MainWindow::layoutExpertLabels()
 {
-    presentation::AnzNeuExp(expert_, m_, texte, size());
-    expertGezeichnet_.reset();
+    presentation::layoutExpertLabels(expert_, m_, texts, size());
+    expertFingerprint_.reset();
     update();
 }
 
-void TQuovex_main::Expertmodus()
+void MainWindow::applyExpertMode()
 {
-    systemZiehen_ = false;
+    systemDrag_ = false;
     setUpdatesEnabled(false);
     settings::Settings &c = m_.cfg;
-    const bool expert = c.expertenmodus_b;
-    int &left = expert ? c.window_exp_left : c.window_nor_left;
-    int &top = expert ? c.window_exp_top : c.window_nor_top;
-    const QSize gewuenscht = expert ? QSize(c.window_exp_width, c.window_exp_height)
-                                    : QSize(c.window_nor_width, c.window_nor_height);
-    const QSize groesse = gewuenscht.expandedTo(kleinsteGroesse(expert))
-                              .boundedTo(groessteGroesse(expert, screen_.width()));
-    const QPoint lage = positionKorrigieren(expert, QPoint(left, top), groesse, screen_);
-    left = lage.x();
-    top = lage.y();
+    const bool expert = c.expertMode;
+    int &left = expert ? c.expertWindowLeft : c.normalWindowLeft;
+    int &top = expert ? c.expertWindowTop : c.normalWindowTop;
+    const QSize requestedSize = expert ? QSize(c.expertWindowWidth, c.expertWindowHeight)
+                                    : QSize(c.normalWindowWidth, c.normalWindowHeight);
+    const QSize windowSize = requestedSize.expandedTo(minimumWindowSize(expert))
+                              .boundedTo(maximumWindowSize(expert, screen_.width()));
+    const QPoint position = correctedPosition(expert, QPoint(left, top), windowSize, screen_);
+    left = position.x();
+    top = position.y();
     if (expert)
-        expertBeginnen(expert_, m_, texte);
-    expertGezeichnet_.reset();
-    fensterSetzen(QRect(lage, groesse));
-    groesseBegrenzen();
+        beginExpertDisplay(expert_, m_, texts);
+    expertFingerprint_.reset();
+    placeWindow(QRect(position, windowSize));
+    applySizeLimits();
     if (expert)
-        Anzeige_aktualisieren();
+        updateDisplay();
     else
-        AnzNeuNor();
+        layoutNormalLabel();
     setUpdatesEnabled(true);
     update();
 }
 
-void TQuovex_main::fensterSetzen(const QRect &r)
+void MainWindow::placeWindow(const QRect &r)
 {
-    if (m_.fixiert_b)
+    if (m_.pinned)
         return;
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     setGeometry(r);
     // Where the program puts the window is where a pin holds it, also when the
     // pin comes before the window manager has placed it (start-up).
-    fixLage_ = r.topLeft();
+    pinnedPosition_ = r.topLeft();
 }
 
-void TQuovex_main::groesseBegrenzen()
+void MainWindow::applySizeLimits()
 {
-    if (m_.fixiert_b) {
+    if (m_.pinned) {
         setFixedSize(size());
         return;
     }
-    const bool expert = m_.cfg.expertenmodus_b;
-    setMinimumSize(kleinsteGroesse(expert));
-    setMaximumSize(groessteGroesse(expert, screen_.width()));
+    const bool expert = m_.cfg.expertMode;
+    setMinimumSize(minimumWindowSize(expert));
+    setMaximumSize(maximumWindowSize(expert, screen_.width()));
 }
 
-void TQuovex_main::setFixiert(bool fix)
+void MainWindow::setPinned(bool pinned)
 {
-    m_.fixiert_b = fix;
-    fixLage_ = pos();
-    groesseBegrenzen();
-    if (fix)
+    m_.pinned = pinned;
+    pinnedPosition_ = pos();
+    applySizeLimits();
+    if (pinned)
         unsetCursor();
 }
 
-void TQuovex_main::Fensterlage_sp()
+void MainWindow::storeGeometry()
 {
     settings::Settings &c = m_.cfg;
     const QRect g = geometry();
-    if (c.expertenmodus_b) {
-        c.window_exp_width = g.width();
-        c.window_exp_height = g.height();
-        c.window_exp_left = g.x();
-        c.window_exp_top = g.y();
+    if (c.expertMode) {
+        c.expertWindowWidth = g.width();
+        c.expertWindowHeight = g.height();
+        c.expertWindowLeft = g.x();
+        c.expertWindowTop = g.y();
     } else {
-        c.window_nor_width = g.width();
-        c.window_nor_height = g.height();
-        c.window_nor_left = g.x();
-        c.window_nor_top = g.y();
+        c.normalWindowWidth = g.width();
+        c.normalWindowHeight = g.height();
+        c.normalWindowLeft = g.x();
+        c.normalWindowTop = g.y();
     }
-    if (fensterlageSchreiben)
-        fensterlageSchreiben();
+    if (writeGeometry)
+        writeGeometry();
 }
 
-void TQuovex_main::Transparent(int t)
+void MainWindow::setTransparency(int t)
 {
-    const int deckung = 250 - std::clamp(t, 0, 250);
-    setWindowOpacity(deckung / 255.0);
+    const int opacity = 250 - std::clamp(t, 0, 250);
+    setWindowOpacity(opacity / 255.0);
 }
 
-void TQuovex_main::warten(int ms)
+void MainWindow::pauseFor(int ms)
 {
     QCoreApplication::processEvents();
     if (ms > 0)
         QThread::msleep(ulong(ms));
 }
 
-void TQuovex_main::einblenden()
+void MainWindow::fadeIn()
 {
-    Transparent(250);
+    setTransparency(250);
     show();
     // A nudge of the height makes the window lay out and paint once; it ends at
     // the size it started with, even when the minimum refused the shrink.
@@ -262,226 +262,226 @@ void TQuovex_main::einblenden()
     resize(start.width(), start.height() - 1);
     resize(start);
     repaint();
-    const int ziel = m_.cfg.transparenz_i;
-    if (ziel <= 250) {
-        const int schritt = ziel / 14;
-        for (int stufe = 250; stufe >= ziel; stufe -= schritt) {
-            warten(zeiten.fadePauseMs);
-            Transparent(stufe);
-            if (schritt <= 0)
+    const int targetLevel = m_.cfg.transparency;
+    if (targetLevel <= 250) {
+        const int step = targetLevel / 14;
+        for (int level = 250; level >= targetLevel; level -= step) {
+            pauseFor(timings.fadePauseMs);
+            setTransparency(level);
+            if (step <= 0)
                 break;
         }
     }
-    Transparent(ziel);
+    setTransparency(targetLevel);
 }
 
-void TQuovex_main::MExitClick()
+void MainWindow::onExitClicked()
 {
     if (m_.hooks.setTimerInterval)
         m_.hooks.setTimerInterval(0);
-    Fensterlage_sp();
+    storeGeometry();
     QCoreApplication::processEvents();
-    const int start = m_.cfg.transparenz_i;
+    const int start = m_.cfg.transparency;
     if (start < 250) {
-        const int schritt = start / 10;
-        for (int stufe = start; stufe < 250; stufe += schritt) {
-            warten(zeiten.fadePauseMs);
-            Transparent(stufe);
-            if (schritt <= 0)
+        const int step = start / 10;
+        for (int level = start; level < 250; level += step) {
+            pauseFor(timings.fadePauseMs);
+            setTransparency(level);
+            if (step <= 0)
                 break;
         }
     }
     close();
 }
 
-void TQuovex_main::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     event->accept();
-    if (schliesst_)
+    if (closing_)
         return;
-    schliesst_ = true;
-    FormClose();
+    closing_ = true;
+    shutdown();
 }
 
-void TQuovex_main::FormClose()
+void MainWindow::shutdown()
 {
     if (m_.hooks.setTimerInterval)
         m_.hooks.setTimerInterval(0);
     hide();
-    TaskBarRemoveIcon();
-    if (m_.hooks.inispeichern)
-        m_.hooks.inispeichern();
+    hideTrayIcon();
+    if (m_.hooks.saveSettings)
+        m_.hooks.saveSettings();
     // Workers and echoes still out may hand their results back meanwhile; those
     // kept for the cycle are fetched here, as the cycle no longer runs.
-    const auto abwarten = [this] {
-        m_.ergebnisseAbholen();
-        warten(5);
+    const auto drainResults = [this] {
+        m_.collectResults();
+        pauseFor(5);
     };
-    QElapsedTimer uhr;
-    uhr.start();
-    while (uhr.elapsed() <= zeiten.abschlussWarteMs)
-        abwarten();
-    uhr.restart();
-    while (m_.offene_threads_i > 0 && uhr.elapsed() < zeiten.threadWarteMs)
-        abwarten();
-    diagnoseSchliessen();
-    delete optionen.data();
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() <= timings.finalWaitMs)
+        drainResults();
+    timer.restart();
+    while (m_.probesInFlight > 0 && timer.elapsed() < timings.workerWaitMs)
+        drainResults();
+    closeDebugWindow();
+    delete optionsWindow.data();
     m_.stop();
-    verlassen();
+    quitEventLoop();
 }
 
-void TQuovex_main::DebugmClick()
+void MainWindow::onDebugClicked()
 {
-    m_.menu_auf = 0;
-    if (!debug_)
-        debug_ = new TQuovex_debug(m_, diagnose, this);
-    debug_->setVisible(!debug_->isVisible());
+    m_.menuOpenedAt = 0;
+    if (!debugWindow_)
+        debugWindow_ = new DebugWindow(m_, debugServices, this);
+    debugWindow_->setVisible(!debugWindow_->isVisible());
 }
 
-void TQuovex_main::diagnoseSchliessen()
+void MainWindow::closeDebugWindow()
 {
-    delete debug_.data();
+    delete debugWindow_.data();
 }
 
-void TQuovex_main::verlassen()
+void MainWindow::quitEventLoop()
 {
     // Queued, so that it also ends a loop that is only about to start (a signal
     // during the fade-in).
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-void TQuovex_main::sitzungsEnde()
+void MainWindow::endSession()
 {
-    if (schliesst_)
+    if (closing_)
         return;
-    if (startLaeuft_) {
-        endeVorgemerkt_ = true;
+    if (startingUp_) {
+        endPending_ = true;
         // A box start-up waits on (the hot key's) would hold the end up until
         // the session manager kills the program.
         if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
             box->reject();
         return;
     }
-    schliesst_ = true;
+    closing_ = true;
     if (m_.hooks.setTimerInterval)
         m_.hooks.setTimerInterval(0);
-    Fensterlage_sp();
-    if (m_.hooks.inispeichern)
-        m_.hooks.inispeichern();
-    diagnoseSchliessen();
+    storeGeometry();
+    if (m_.hooks.saveSettings)
+        m_.hooks.saveSettings();
+    closeDebugWindow();
     m_.stop();
-    verlassen();
+    quitEventLoop();
 }
 
-void TQuovex_main::startBeginnt()
+void MainWindow::beginStartUp()
 {
-    startLaeuft_ = true;
+    startingUp_ = true;
 }
 
-void TQuovex_main::startBeendet()
+void MainWindow::finishStartUp()
 {
-    startLaeuft_ = false;
-    if (endeVorgemerkt_)
-        sitzungsEnde();
+    startingUp_ = false;
+    if (endPending_)
+        endSession();
 }
 
-void TQuovex_main::PopupMenu1Popup()
+void MainWindow::onMenuAboutToShow()
 {
-    menu_->texteSetzen(texte);
-    menu_->Mfixieren->setChecked(m_.fixiert_b);
-    menu_->Mloggen->setChecked(m_.cfg.loggen_b);
-    menu_->Mpausieren->setChecked(m_.pausiert_b);
-    menu_->startphaseSperre(m_.startphase_b);
-    if (!m_.startphase_b)
-        m_.menu_auf = m_.svc.clock.zeitMs();
+    menu_->setTexts(texts);
+    menu_->pinAction->setChecked(m_.pinned);
+    menu_->logAction->setChecked(m_.cfg.logging);
+    menu_->pauseAction->setChecked(m_.paused);
+    menu_->lockForStartUp(m_.inStartUp);
+    if (!m_.inStartUp)
+        m_.menuOpenedAt = m_.svc.clock.zeitMs();
 }
 
-void TQuovex_main::MfixierenClick()
+void MainWindow::onPinClicked()
 {
-    setFixiert(menu_->Mfixieren->isChecked());
-    Fensterlage_sp();
+    setPinned(menu_->pinAction->isChecked());
+    storeGeometry();
 }
 
-void TQuovex_main::MpausierenClick()
+void MainWindow::onPauseClicked()
 {
-    m_.pausiert_b = menu_->Mpausieren->isChecked();
-    Fensterlage_sp();
+    m_.paused = menu_->pauseAction->isChecked();
+    storeGeometry();
 }
 
-void TQuovex_main::debugmZeigen()
+void MainWindow::showDebugItem()
 {
-    m_.menu_auf = 0;
-    menu_->Debugm->setVisible(true);
+    m_.menuOpenedAt = 0;
+    menu_->debugAction->setVisible(true);
 }
 
-void TQuovex_main::Logdatei_speichern()
+void MainWindow::writeLog()
 {
-    if (m_.hooks.logdateiSpeichern)
-        m_.hooks.logdateiSpeichern();
+    if (m_.hooks.saveLog)
+        m_.hooks.saveLog();
 }
 
-void TQuovex_main::mloggenHaken(bool an) { menu_->Mloggen->setChecked(an); }
+void MainWindow::setLogChecked(bool on) { menu_->logAction->setChecked(on); }
 
-void TQuovex_main::MloggenClick()
+void MainWindow::onLogClicked()
 {
     settings::Settings &c = m_.cfg;
-    if (c.loggen_b) {
-        c.loggen_b = false;
-        Logdatei_speichern();
+    if (c.logging) {
+        c.logging = false;
+        writeLog();
     } else {
-        const QString gewaehlt = logDateiWaehlen
-            ? logDateiWaehlen(c.logdir_s, c.logfile_s, texte.logDialogTitel)
-            : logDialog(c.logdir_s, c.logfile_s, texte.logDialogTitel);
-        if (!gewaehlt.isEmpty()) {
-            const QFileInfo info(gewaehlt);
-            c.logdir_s = info.absolutePath() + QLatin1Char('/');
-            c.logfile_s = info.fileName();
-            if (diagnoseZeile) {
-                diagnoseZeile(QStringLiteral("SaveDialog1.FileName") + info.absoluteFilePath());
-                diagnoseZeile(QStringLiteral("LogDir:") + c.logdir_s);
-                diagnoseZeile(QStringLiteral("Logfile:") + c.logfile_s);
+        const QString chosen = chooseLogFile
+            ? chooseLogFile(c.logDir, c.logFile, texts.logDialogTitle)
+            : logDialog(c.logDir, c.logFile, texts.logDialogTitle);
+        if (!chosen.isEmpty()) {
+            const QFileInfo info(chosen);
+            c.logDir = info.absolutePath() + QLatin1Char('/');
+            c.logFile = info.fileName();
+            if (diagnosticsLine) {
+                diagnosticsLine(QStringLiteral("SaveDialog1.FileName") + info.absoluteFilePath());
+                diagnosticsLine(QStringLiteral("LogDir:") + c.logDir);
+                diagnosticsLine(QStringLiteral("Logfile:") + c.logFile);
             }
             if (info.exists())
-                melden(c.logfile_s + texte.logWeiterText);
-            c.loggen_b = true;
+                notify(c.logFile + texts.logContinuedText);
+            c.logging = true;
         }
     }
-    menu_->Mloggen->setChecked(c.loggen_b);
+    menu_->logAction->setChecked(c.logging);
 }
 
-QString TQuovex_main::logDialog(const QString &ordner, const QString &datei, const QString &titel)
+QString MainWindow::logDialog(const QString &folder, const QString &fileName, const QString &title)
 {
-    QFileDialog d(this, titel, ordner);
+    QFileDialog d(this, title, folder);
     d.setAcceptMode(QFileDialog::AcceptSave);
     d.setDefaultSuffix(QStringLiteral("log"));
     // "*": on this system many files have no dot in their name.
     d.setNameFilters({QStringLiteral("Log-File (*.log)"), QStringLiteral("all (*)")});
     // Choosing an existing file is the normal way to go on with it.
     d.setOption(QFileDialog::DontConfirmOverwrite);
-    d.selectFile(datei);
+    d.selectFile(fileName);
     if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
         return {};
     return d.selectedFiles().front();
 }
 
-void TQuovex_main::melden(const QString &text)
+void MainWindow::notify(const QString &text)
 {
-    if (meldung) {
-        meldung(text);
+    if (message) {
+        message(text);
         return;
     }
-    nichtModaleMeldung(text, this);
+    showNonModalMessage(text, this);
 }
 
-void nichtModaleMeldung(const QString &text, QWidget *eltern, bool warnung)
+void showNonModalMessage(const QString &text, QWidget *parent, bool warning)
 {
-    auto *box = new QMessageBox(warnung ? QMessageBox::Warning : QMessageBox::Information,
-                                QStringLiteral("BFS Quovex"), text, QMessageBox::Ok, eltern);
+    auto *box = new QMessageBox(warning ? QMessageBox::Warning : QMessageBox::Information,
+                                QStringLiteral("BFS Quovex"), text, QMessageBox::Ok, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }
 
-void WiederkehrendeMeldung::zeigen(const QString &text)
+void RecurringWarning::show(const QString &text)
 {
     // A box the user has just closed may not be deleted yet: that one is done.
     if (box_ && box_->isVisible()) {
@@ -489,201 +489,201 @@ void WiederkehrendeMeldung::zeigen(const QString &text)
         box_->raise();
         return;
     }
-    box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok, eltern_);
+    box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok, parent_);
     box_->setAttribute(Qt::WA_DeleteOnClose);
     box_->show();
 }
 
-void TQuovex_main::TaskBarAddIcon()
+void MainWindow::showTrayIcon()
 {
     if (!tray_) {
-        tray_ = new QSystemTrayIcon(programmSymbol(), this);
+        tray_ = new QSystemTrayIcon(programIcon(), this);
         tray_->setToolTip(QStringLiteral("Quovex"));
         connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
             if (r == QSystemTrayIcon::Trigger)
-                klick_auf_icon_lmt();
+                onTrayLeftClick();
             else if (r == QSystemTrayIcon::Context)
-                klick_auf_icon_rmt();
+                onTrayRightClick();
         });
     }
     tray_->show();
 }
 
-void TQuovex_main::TaskBarRemoveIcon()
+void MainWindow::hideTrayIcon()
 {
     if (tray_)
         tray_->hide();
     // The window is never hidden for the icon; nothing to show again.
 }
 
-void TQuovex_main::klick_auf_icon_lmt()
+void MainWindow::onTrayLeftClick()
 {
-    Fenster_nach_vorne(this);
+    bringToFront(this);
     // An options window the user has hidden stays hidden; one that is open
     // (minimised or behind others) comes to the front above the main window.
-    if (optionen && optionen->isVisible())
-        Fenster_nach_vorne(optionen);
+    if (optionsWindow && optionsWindow->isVisible())
+        bringToFront(optionsWindow);
 }
 
-void TQuovex_main::klick_auf_icon_rmt()
+void MainWindow::onTrayRightClick()
 {
-    klick_auf_icon_lmt();
+    onTrayLeftClick();
     menu_->popup(QCursor::pos());
 }
 
-void TQuovex_main::Fenster_nach_vorne(QWidget *fenster)
+void MainWindow::bringToFront(QWidget *window)
 {
-    if (fenster->isMinimized())
-        fenster->showNormal();
-    fenster->show();
-    fenster->raise();
-    fenster->activateWindow();
+    if (window->isMinimized())
+        window->showNormal();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
-void TQuovex_main::lonoffVerbergen()
+void MainWindow::hideStatusLabel()
 {
-    normal_.labelSichtbar = false;
+    normal_.labelVisible = false;
     update();
 }
 
-void TQuovex_main::lonoffTextLeeren() { normal_.text.clear(); }
+void MainWindow::clearStatusText() { normal_.text.clear(); }
 
-void TQuovex_main::paintEvent(QPaintEvent *e)
+void MainWindow::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    if (m_.cfg.expertenmodus_b && expert_.groesse.isValid()) {
-        expertMalen(p, e->region(), expert_);
+    if (m_.cfg.expertMode && expert_.clientSize.isValid()) {
+        paintExpertDisplay(p, e->region(), expert_);
         return;
     }
-    QImage bild(size(), QImage::Format_RGB32);
-    normalZeichnen(bild, normal_, logo_, anzeigeFont(m_.cfg.font_size));
-    p.drawImage(0, 0, bild);
+    QImage image(size(), QImage::Format_RGB32);
+    drawNormalDisplay(image, normal_, logo_, displayFont(m_.cfg.fontSize));
+    p.drawImage(0, 0, image);
 }
 
-void TQuovex_main::resizeEvent(QResizeEvent *)
+void MainWindow::resizeEvent(QResizeEvent *)
 {
-    Anzeige_aktualisieren();
+    updateDisplay();
 }
 
-void TQuovex_main::moveEvent(QMoveEvent *)
+void MainWindow::moveEvent(QMoveEvent *)
 {
-    if (m_.fixiert_b && pos() != fixLage_) {
+    if (m_.pinned && pos() != pinnedPosition_) {
         // Moved from outside (the window manager's keyboard move, say): go back.
         QTimer::singleShot(0, this, [this] {
-            if (m_.fixiert_b)
-                move(fixLage_);
+            if (m_.pinned)
+                move(pinnedPosition_);
         });
         return;
     }
-    if (systemZiehen_)
-        ziehEnde_.start();
+    if (systemDrag_)
+        dragEndTimer_.start();
 }
 
-Qt::Edges TQuovex_main::randKanten(QPoint pos) const
+Qt::Edges MainWindow::edgesAt(QPoint pos) const
 {
     Qt::Edges e;
-    if (pos.x() < kRand)
+    if (pos.x() < kFrameWidth)
         e |= Qt::LeftEdge;
-    if (pos.x() >= width() - kRand)
+    if (pos.x() >= width() - kFrameWidth)
         e |= Qt::RightEdge;
-    if (pos.y() < kRand)
+    if (pos.y() < kFrameWidth)
         e |= Qt::TopEdge;
-    if (pos.y() >= height() - kRand)
+    if (pos.y() >= height() - kFrameWidth)
         e |= Qt::BottomEdge;
     return e;
 }
 
-void TQuovex_main::mousePressEvent(QMouseEvent *event)
+void MainWindow::mousePressEvent(QMouseEvent *event)
 {
-    m_.menu_auf = 0;
-    systemZiehen_ = false;
-    if (event->button() != Qt::LeftButton || m_.fixiert_b)
+    m_.menuOpenedAt = 0;
+    systemDrag_ = false;
+    if (event->button() != Qt::LeftButton || m_.pinned)
         return;
-    const Qt::Edges kanten = randKanten(event->position().toPoint());
+    const Qt::Edges edges = edgesAt(event->position().toPoint());
     QWindow *w = windowHandle();
-    if (kanten) {
-        if (w && w->startSystemResize(kanten))
+    if (edges) {
+        if (w && w->startSystemResize(edges))
             return;
-        handziehen_ = Handziehen::Groesse;
-        handKanten_ = kanten;
+        manualDrag_ = ManualDrag::Resize;
+        dragEdges_ = edges;
     } else {
         if (w && w->startSystemMove()) {
             // The window manager runs the move; it ends when the window stops moving.
-            systemZiehen_ = true;
-            ziehEnde_.start();
+            systemDrag_ = true;
+            dragEndTimer_.start();
             return;
         }
-        handziehen_ = Handziehen::Bewegen;
+        manualDrag_ = ManualDrag::Move;
     }
-    handStart_ = event->globalPosition().toPoint();
-    handGeometrie_ = geometry();
+    dragStart_ = event->globalPosition().toPoint();
+    dragStartGeometry_ = geometry();
 }
 
-void TQuovex_main::mouseMoveEvent(QMouseEvent *event)
+void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
-    if (handziehen_ == Handziehen::Nein) {
-        if (!m_.fixiert_b)
-            setCursor(kantenCursor(randKanten(event->position().toPoint())));
+    if (manualDrag_ == ManualDrag::None) {
+        if (!m_.pinned)
+            setCursor(edgeCursor(edgesAt(event->position().toPoint())));
         return;
     }
-    if (m_.fixiert_b)
+    if (m_.pinned)
         return;
-    const QPoint d = event->globalPosition().toPoint() - handStart_;
-    if (handziehen_ == Handziehen::Bewegen) {
-        move(handGeometrie_.topLeft() + d);
+    const QPoint d = event->globalPosition().toPoint() - dragStart_;
+    if (manualDrag_ == ManualDrag::Move) {
+        move(dragStartGeometry_.topLeft() + d);
         return;
     }
-    QRect r = handGeometrie_;
-    if (handKanten_ & Qt::LeftEdge)
+    QRect r = dragStartGeometry_;
+    if (dragEdges_ & Qt::LeftEdge)
         r.setLeft(r.left() + d.x());
-    if (handKanten_ & Qt::RightEdge)
+    if (dragEdges_ & Qt::RightEdge)
         r.setRight(r.right() + d.x());
-    if (handKanten_ & Qt::TopEdge)
+    if (dragEdges_ & Qt::TopEdge)
         r.setTop(r.top() + d.y());
-    if (handKanten_ & Qt::BottomEdge)
+    if (dragEdges_ & Qt::BottomEdge)
         r.setBottom(r.bottom() + d.y());
     const QSize g = r.size().expandedTo(minimumSize()).boundedTo(maximumSize());
-    if (handKanten_ & Qt::LeftEdge)
+    if (dragEdges_ & Qt::LeftEdge)
         r.setLeft(r.right() - g.width() + 1);
-    if (handKanten_ & Qt::TopEdge)
+    if (dragEdges_ & Qt::TopEdge)
         r.setTop(r.bottom() - g.height() + 1);
     r.setSize(g);
     setGeometry(r);
 }
 
-void TQuovex_main::mouseReleaseEvent(QMouseEvent *event)
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    const bool bewegt = handziehen_ == Handziehen::Bewegen || systemZiehen_;
-    handziehen_ = Handziehen::Nein;
-    systemZiehen_ = false;
-    if (bewegt)
-        ziehenBeendet();
+    const bool moved = manualDrag_ == ManualDrag::Move || systemDrag_;
+    manualDrag_ = ManualDrag::None;
+    systemDrag_ = false;
+    if (moved)
+        onDragFinished();
 }
 
-void TQuovex_main::ziehenBeendet()
+void MainWindow::onDragFinished()
 {
     // The window manager's move loop may pause and go on; later moves restart
     // the timer until the next press, so the final place is the one stored.
-    ziehEnde_.stop();
-    Fensterlage_sp();
+    dragEndTimer_.stop();
+    storeGeometry();
 }
 
-void TQuovex_main::contextMenuEvent(QContextMenuEvent *event)
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 {
     menu_->popup(event->globalPos());
 }
 
-bool TQuovex_main::event(QEvent *event)
+bool MainWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && m_.cfg.expertenmodus_b) {
-        auto *hilfe = static_cast<QHelpEvent *>(event);
-        for (int i = 0; i < kLanzAnzahl; ++i) {
+    if (event->type() == QEvent::ToolTip && m_.cfg.expertMode) {
+        auto *helpEvent = static_cast<QHelpEvent *>(event);
+        for (int i = 0; i < kExpertLabelCount; ++i) {
             const ExpertLabel &l = expert_.labels[size_t(i)];
             // The gateway label has a hint text but does not show it.
-            if (i != Lanzrip && l.sichtbar && l.rect.contains(hilfe->pos()) && !l.hint.isEmpty()) {
-                QToolTip::showText(hilfe->globalPos(), l.hint, this, l.rect, 5000);
+            if (i != GatewayLabel && l.visible && l.rect.contains(helpEvent->pos()) && !l.hint.isEmpty()) {
+                QToolTip::showText(helpEvent->globalPos(), l.hint, this, l.rect, 5000);
                 return true;
             }
         }
@@ -694,16 +694,16 @@ bool TQuovex_main::event(QEvent *event)
     return QWidget::event(event);
 }
 
-void TQuovex_main::hotkeyDienstSetzen(platform::Hotkey *dienst)
+void MainWindow::setHotkeyService(platform::Hotkey *service)
 {
-    adressHotkey_ = std::make_unique<AddressHotkey>(m_, dienst);
+    addressHotkey_ = std::make_unique<AddressHotkey>(m_, service);
 }
 
-bool TQuovex_main::Hotkey_initialisieren()
+bool MainWindow::bindHotkey()
 {
-    if (!adressHotkey_)
-        adressHotkey_ = std::make_unique<AddressHotkey>(m_, nullptr);
-    return adressHotkey_->Hotkey_initialisieren();
+    if (!addressHotkey_)
+        addressHotkey_ = std::make_unique<AddressHotkey>(m_, nullptr);
+    return addressHotkey_->bind();
 }
 
 } // namespace quovex::presentation

@@ -25,18 +25,18 @@ class QSystemTrayIcon;
 namespace quovex::presentation {
 
 /** Shows a message box that does not block the caller and frees itself when closed. */
-void nichtModaleMeldung(const QString &text, QWidget *eltern = nullptr, bool warnung = false);
+void showNonModalMessage(const QString &text, QWidget *parent = nullptr, bool warning = false);
 
 /** A non-modal warning that may come again and again (a log folder that keeps
  *  filling up): while its box is open, a new one updates and raises that box
  *  instead of adding another. */
-class WiederkehrendeMeldung {
+class RecurringWarning {
 public:
-    explicit WiederkehrendeMeldung(QWidget *eltern = nullptr) : eltern_(eltern) {}
-    void zeigen(const QString &text);
+    explicit RecurringWarning(QWidget *parent = nullptr) : parent_(parent) {}
+    void show(const QString &text);
 
 private:
-    QWidget *eltern_;
+    QWidget *parent_;
     QPointer<QMessageBox> box_;
 };
 
@@ -45,122 +45,122 @@ private:
  *  remembers one geometry per mode. */
 /** Effects of options controls that belong to features living elsewhere (tray
  *  icon, hot key, diagnostics menu item). An empty hook skips its effect. */
-struct OptionenHooks {
-    std::function<void()> TaskBarAddIcon;
-    std::function<void()> TaskBarRemoveIcon;
-    std::function<bool()> Hotkey_initialisieren; ///< true when the key is registered
-    std::function<void()> debugmZeigen;          ///< makes the menu item "Debug" visible
+struct OptionsHooks {
+    std::function<void()> showTrayIcon;
+    std::function<void()> hideTrayIcon;
+    std::function<bool()> bindHotkey; ///< true when the key is registered
+    std::function<void()> showDebugItem;          ///< makes the menu item "Debug" visible
 };
 
-class TQuovex_main : public QWidget {
+class MainWindow : public QWidget {
     Q_OBJECT
 public:
     /** Pacing and waits of the start and stop paths; tests shorten them. */
-    struct Zeiten {
+    struct Timings {
         int fadePauseMs = 4;        ///< pause between two fade steps
-        int abschlussWarteMs = 2000; ///< hand-backs still accepted after the save
-        int threadWarteMs = 3000;   ///< longest further wait for ping workers
+        int finalWaitMs = 2000; ///< hand-backs still accepted after the save
+        int workerWaitMs = 3000;   ///< longest further wait for ping workers
     };
 
-    TQuovex_main(core::Monitor &monitor, QSize screen, QWidget *parent = nullptr);
+    MainWindow(core::Monitor &monitor, QSize screen, QWidget *parent = nullptr);
 
-    AnzeigeTexte texte = englischeTexte();
-    Zeiten zeiten;
+    DisplayTexts texts = englishTexts();
+    Timings timings;
     /** Writes the ten geometry values to the settings store. */
-    std::function<void()> fensterlageSchreiben;
+    std::function<void()> writeGeometry;
     /** What the diagnostics window works with when it is opened. */
-    DiagnoseDienste diagnose;
+    DebugServices debugServices;
 
     // What the menu and the tray icon call outside this window; each may stay empty.
     /** A line for the diagnostics window's list, when that window exists. */
-    std::function<void(const QString &)> diagnoseZeile;
+    std::function<void(const QString &)> diagnosticsLine;
     /** The log file dialog: folder, file name and title in, the chosen full
      *  path out (empty: cancelled). Empty hook: the toolkit's save dialog. */
     std::function<QString(const QString &ordner, const QString &datei, const QString &titel)>
-        logDateiWaehlen;
+        chooseLogFile;
     /** A message box for the user; empty hook: a non-modal box. */
-    std::function<void(const QString &)> meldung;
+    std::function<void(const QString &)> message;
 
     // The context menu and its handlers.
-    PopupMenu1 &PopupMenu() { return *menu_; }
+    PopupMenuWidget &contextMenu() { return *menu_; }
     /** The menu's opening: the start-phase rule and `menu_auf`. */
-    void PopupMenu1Popup();
-    void MfixierenClick();
-    void MpausierenClick();
+    void onMenuAboutToShow();
+    void onPinClicked();
+    void onPauseClicked();
     /** "Debug": creates the diagnostics window when it does not exist and
      *  toggles its visibility. */
-    void DebugmClick();
+    void onDebugClicked();
     /** "write protocol": off flushes the log; on asks for the file first. */
-    void MloggenClick();
+    void onLogClicked();
     /** Appends the pings not yet written to the log file. */
-    void Logdatei_speichern();
+    void writeLog();
     /** Makes "Debug" visible until the program ends (the options window's hidden strips). */
-    void debugmZeigen();
+    void showDebugItem();
     /** The check mark of "write protocol", as the settings load sets it. */
-    void mloggenHaken(bool an);
+    void setLogChecked(bool on);
 
     // The tray icon. The window never hides itself for the icon, so it stays
     // reachable where no tray exists.
-    void TaskBarAddIcon();
-    void TaskBarRemoveIcon();
+    void showTrayIcon();
+    void hideTrayIcon();
     QSystemTrayIcon *trayIcon() const { return tray_; }
-    void klick_auf_icon_lmt();
-    void klick_auf_icon_rmt();
+    void onTrayLeftClick();
+    void onTrayRightClick();
     /** Restores a minimised window, shows, raises and activates it. */
-    static void Fenster_nach_vorne(QWidget *fenster);
+    static void bringToFront(QWidget *window);
 
-    OptionenHooks optionenHooks;
-    OptionenDienste optionenDienste;
+    OptionsHooks optionsHooks;
+    OptionsServices optionsServices;
     /** The options window while it exists; empty otherwise. */
-    QPointer<TQuovex_options> optionen;
+    QPointer<OptionsWindow> optionsWindow;
     /** The menu's "options": creates and shows the options window, or toggles it
      *  and moves it to its stored place. */
-    void MOptionenClick();
+    void onOptionsClicked();
     /** Lays the expert labels out anew and redraws at once (language, font size). */
-    void expertNeuZeichnen();
+    void redrawExpertDisplay();
 
     /** Display refresh of both modes. */
-    void Anzeige_aktualisieren();
-    void Normalmodus_Anzeige();
-    void AnzNeuNor();
-    void AnzNeuExp();
+    void updateDisplay();
+    void updateNormalDisplay();
+    void layoutNormalLabel();
+    void layoutExpertLabels();
     /** Applies the current "Expertenmodus" to the window: size, position, display. */
-    void Expertmodus();
+    void applyExpertMode();
     /** Stores the window's geometry as the current mode's and writes it. */
-    void Fensterlage_sp();
+    void storeGeometry();
     /** Opacity 250 − t on 0..255, t clamped to 0..250. */
-    void Transparent(int t);
+    void setTransparency(int t);
     /** Shows the window, fading it in to the "Transparenz" level. */
-    void einblenden();
+    void fadeIn();
     /** The menu's "Exit": timer off, geometry stored, fade out, close. */
-    void MExitClick();
+    void onExitClicked();
     /** Sets `fixiert_b`; an immovable window also refuses the program's own moves. */
-    void setFixiert(bool fix);
+    void setPinned(bool pinned);
     /** The end of the desktop session: timer off, geometry stored, settings saved,
      *  then the event loop is left. The close path does not run. During start-up
      *  it only ends the box start-up waits on, if any, and is kept for
      *  `startBeendet`: nothing is saved before the settings are loaded and the
      *  window is placed. */
-    void sitzungsEnde();
+    void endSession();
     /** Start-up has begun: from now on a session end is not lost. */
-    void startBeginnt();
+    void beginStartUp();
     /** Start-up is done: a session end that came meanwhile runs now. */
-    void startBeendet();
+    void finishStartUp();
     /** The diagnostics window, or null while it does not exist. */
-    TQuovex_debug *Quovex_debug() const { return debug_; }
+    DebugWindow *debugWindow() const { return debugWindow_; }
     /** What the settings loader asks of the status label. */
-    void lonoffVerbergen();
-    void lonoffTextLeeren();
+    void hideStatusLabel();
+    void clearStatusText();
     /** Gives the window the system's hot-key service (null: nothing can be bound);
      *  it must outlive the window. */
-    void hotkeyDienstSetzen(platform::Hotkey *dienst);
+    void setHotkeyService(platform::Hotkey *service);
     /** Releases the address hot key, then binds "Hotkey-key" when "Hotkey-on" is
      *  set; true when a key is bound now. */
-    bool Hotkey_initialisieren();
+    bool bindHotkey();
 
-    const NormalAnsicht &normalAnsicht() const { return normal_; }
-    const ExpertAnsicht &expertAnsicht() const { return expert_; }
-    QSize screenGroesse() const { return screen_; }
+    const NormalDisplay &normalDisplay() const { return normal_; }
+    const ExpertDisplay &expertDisplay() const { return expert_; }
+    QSize screenSize() const { return screen_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -174,38 +174,38 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    Qt::Edges randKanten(QPoint pos) const;
-    void groesseBegrenzen();
-    void fensterSetzen(const QRect &r);
-    void FormClose();
-    void verlassen();
-    void ziehenBeendet();
-    void warten(int ms);
-    void diagnoseSchliessen();
-    void melden(const QString &text);
-    QString logDialog(const QString &ordner, const QString &datei, const QString &titel);
+    Qt::Edges edgesAt(QPoint pos) const;
+    void applySizeLimits();
+    void placeWindow(const QRect &r);
+    void shutdown();
+    void quitEventLoop();
+    void onDragFinished();
+    void pauseFor(int ms);
+    void closeDebugWindow();
+    void notify(const QString &text);
+    QString logDialog(const QString &folder, const QString &fileName, const QString &title);
 
     core::Monitor &m_;
     QSize screen_;
-    NormalAnsicht normal_;
-    ExpertAnsicht expert_;
+    NormalDisplay normal_;
+    ExpertDisplay expert_;
     /** Fingerprint of what `expert_` was last worked out from; none forces a refresh. */
-    std::optional<quint64> expertGezeichnet_;
+    std::optional<quint64> expertFingerprint_;
     QImage logo_;
-    QPointer<TQuovex_debug> debug_;
-    PopupMenu1 *menu_ = nullptr;
+    QPointer<DebugWindow> debugWindow_;
+    PopupMenuWidget *menu_ = nullptr;
     QSystemTrayIcon *tray_ = nullptr;
-    QTimer ziehEnde_;
-    bool systemZiehen_ = false;
-    enum class Handziehen { Nein, Bewegen, Groesse } handziehen_ = Handziehen::Nein;
-    Qt::Edges handKanten_;
-    QPoint handStart_;
-    QRect handGeometrie_;
-    QPoint fixLage_;
-    bool schliesst_ = false;
-    bool startLaeuft_ = false;
-    bool endeVorgemerkt_ = false;
-    std::unique_ptr<AddressHotkey> adressHotkey_;
+    QTimer dragEndTimer_;
+    bool systemDrag_ = false;
+    enum class ManualDrag { None, Move, Resize } manualDrag_ = ManualDrag::None;
+    Qt::Edges dragEdges_;
+    QPoint dragStart_;
+    QRect dragStartGeometry_;
+    QPoint pinnedPosition_;
+    bool closing_ = false;
+    bool startingUp_ = false;
+    bool endPending_ = false;
+    std::unique_ptr<AddressHotkey> addressHotkey_;
 };
 
 } // namespace quovex::presentation

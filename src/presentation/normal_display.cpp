@@ -10,180 +10,180 @@
 namespace quovex::presentation {
 namespace {
 
-constexpr qint64 kTagMs = 24LL * 60 * 60 * 1000;
+constexpr qint64 kDayMs = 24LL * 60 * 60 * 1000;
 
 /** An elapsed time as a time of day: whole days fall away. */
-QString dauerText(const QDateTime &seit, const QDateTime &now)
+QString durationText(const QDateTime &since, const QDateTime &now)
 {
-    qint64 ms = seit.isValid() ? seit.msecsTo(now) : 0;
-    ms = ((ms % kTagMs) + kTagMs) % kTagMs;
+    qint64 ms = since.isValid() ? since.msecsTo(now) : 0;
+    ms = ((ms % kDayMs) + kDayMs) % kDayMs;
     return QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString wochentag(const QDateTime &now)
+QString weekday(const QDateTime &now)
 {
     return QLocale::system().dayName(now.date().dayOfWeek(), QLocale::ShortFormat);
 }
 
 /** The system's long time format; Qt adds a time-zone field that a clock on the
  *  desktop does not show. */
-QString langeZeit(const QDateTime &now)
+QString longTime(const QDateTime &now)
 {
     QString format = QLocale::system().timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
     return now.time().toString(format.trimmed());
 }
 
-QString uhrzeit(const QDateTime &now) { return now.time().toString(QStringLiteral("HH:mm")); }
+QString clockTime(const QDateTime &now) { return now.time().toString(QStringLiteral("HH:mm")); }
 
-QString wochentagUhrzeit(const QDateTime &now) { return wochentag(now) + QLatin1Char(' ') + uhrzeit(now); }
+QString weekdayAndTime(const QDateTime &now) { return weekday(now) + QLatin1Char(' ') + clockTime(now); }
 
-QString wochentagDatum(const QDateTime &now)
+QString weekdayAndDate(const QDateTime &now)
 {
-    return wochentag(now) + QStringLiteral(", ") + now.date().toString(QStringLiteral("dd.MM."));
+    return weekday(now) + QStringLiteral(", ") + now.date().toString(QStringLiteral("dd.MM."));
 }
 
 /** The word between the quotes of a list's entry 0, e.g. online of "online". */
-QString zustandsWort(const QStringList &liste)
+QString stateWord(const QStringList &list)
 {
-    if (liste.isEmpty())
+    if (list.isEmpty())
         return {};
-    const QString &e = liste.front();
+    const QString &e = list.front();
     return e.mid(1, e.size() - 2);
 }
 
 } // namespace
 
-int toleranzMinuten(int traegheit_i) { return (traegheit_i + 2) / 2; }
+int toleranceMinutes(int inertia) { return (inertia + 2) / 2; }
 
-bool onlineDarstellung(const core::Monitor &m, const QDateTime &now)
+bool showsOnline(const core::Monitor &m, const QDateTime &now)
 {
-    if (m.pc_ist_online_b)
+    if (m.isOnline)
         return true;
-    if (!(m.pc_war_online_b && m.pc_ist_offline_b))
+    if (!(m.wasOnline && m.isOffline))
         return false;
-    const QDateTime grenze =
-        m.pc_ist_offline_seit_time.addSecs(60LL * toleranzMinuten(m.cfg.traegheit_i));
-    return now < grenze;
+    const QDateTime deadline =
+        m.offlineSince.addSecs(60LL * toleranceMinutes(m.cfg.inertia));
+    return now < deadline;
 }
 
 std::optional<QString> statusText(const core::Monitor &m, bool online, const QDateTime &now,
-                   const AnzeigeTexte &texte, bool *beep)
+                   const DisplayTexts &texts, bool *beep)
 {
     *beep = false;
     if (online) {
-        switch (m.cfg.onlinetext_liste_i) {
-        case 0: return zustandsWort(texte.onlinetext_auswahl);
-        case 1: return m.cfg.onlinetext_s;
-        case 2: return dauerText(m.pc_ist_online_seit_time, now);
-        case 3: return uhrzeit(now);
-        case 4: return langeZeit(now);
-        case 5: return wochentagUhrzeit(now);
-        case 6: return wochentagDatum(now);
-        case 7: return m.ipadressev4;
-        case 8: return m.routerwanip;
-        case 9: return m.routeriplanv4;
+        switch (m.cfg.onlineTextChoice) {
+        case 0: return stateWord(texts.onlineTextChoices);
+        case 1: return m.cfg.onlineText;
+        case 2: return durationText(m.onlineSince, now);
+        case 3: return clockTime(now);
+        case 4: return longTime(now);
+        case 5: return weekdayAndTime(now);
+        case 6: return weekdayAndDate(now);
+        case 7: return m.localAddress;
+        case 8: return m.publicAddress;
+        case 9: return m.gatewayAddress;
         default: return std::nullopt;
         }
     }
-    switch (m.cfg.offlinetext_liste_i) {
-    case 0: return zustandsWort(texte.offlinetext_auswahl);
-    case 1: return m.cfg.offlinetext_s;
+    switch (m.cfg.offlineTextChoice) {
+    case 0: return stateWord(texts.offlineTextChoices);
+    case 1: return m.cfg.offlineText;
     case 3: *beep = true; [[fallthrough]];
-    case 2: return dauerText(m.pc_ist_offline_seit_time, now);
-    case 4: return uhrzeit(now);
-    case 5: return langeZeit(now);
-    case 6: return wochentagUhrzeit(now);
-    case 7: return wochentagDatum(now);
-    case 8: return m.ipadressev4;
-    case 9: return m.routeriplanv4;
+    case 2: return durationText(m.offlineSince, now);
+    case 4: return clockTime(now);
+    case 5: return longTime(now);
+    case 6: return weekdayAndTime(now);
+    case 7: return weekdayAndDate(now);
+    case 8: return m.localAddress;
+    case 9: return m.gatewayAddress;
     default: return std::nullopt;
     }
 }
 
-QFont anzeigeFont(int punkte)
+QFont displayFont(int pointSize)
 {
     QFont f(QStringLiteral("Times New Roman"));
-    f.setPointSize(punkte);
+    f.setPointSize(pointSize);
     return f;
 }
 
-QRect anzNeuNor(QSize client, const QString &text, const QFont &font)
+QRect normalLabelRect(QSize client, const QString &text, const QFont &font)
 {
     const QFontMetrics fm(font);
     const int w0 = client.width();
     const int h0 = client.height();
     const int m = w0 / 100;
-    int breite = fm.horizontalAdvance(text);
-    const int hoehe = fm.height();
-    const int top = (h0 - hoehe) / 2;
-    if (w0 - 2 * m < breite)
-        breite = w0 - 2 * m;
-    const int left = m + (w0 - breite) / 2;
-    return QRect(left, top, breite, hoehe);
+    int width = fm.horizontalAdvance(text);
+    const int height = fm.height();
+    const int top = (h0 - height) / 2;
+    if (w0 - 2 * m < width)
+        width = w0 - 2 * m;
+    const int left = m + (w0 - width) / 2;
+    return QRect(left, top, width, height);
 }
 
-bool normalmodusBerechnen(NormalAnsicht &a, const core::Monitor &m, const QDateTime &now,
-                          const AnzeigeTexte &texte, QSize client, QSize logoGroesse,
+bool computeNormalDisplay(NormalDisplay &a, const core::Monitor &m, const QDateTime &now,
+                          const DisplayTexts &texts, QSize client, QSize logoSize,
                           const QColor &buttonFace)
 {
-    if (m.startphase_b) {
+    if (m.inStartUp) {
         a.logo = true;
-        a.hintergrund = buttonFace;
-        a.logoSichtbar = client.width() >= logoGroesse.width()
-                         && client.height() >= logoGroesse.height();
-        a.logoRahmen = QRect((client.width() - logoGroesse.width()) / 2,
-                             (client.height() - logoGroesse.height()) / 2,
-                             logoGroesse.width(), logoGroesse.height());
+        a.background = buttonFace;
+        a.logoVisible = client.width() >= logoSize.width()
+                         && client.height() >= logoSize.height();
+        a.logoRect = QRect((client.width() - logoSize.width()) / 2,
+                             (client.height() - logoSize.height()) / 2,
+                             logoSize.width(), logoSize.height());
         return false;
     }
     a.logo = false;
-    a.logoSichtbar = false;
-    a.online = onlineDarstellung(m, now);
+    a.logoVisible = false;
+    a.online = showsOnline(m, now);
     const settings::Settings &c = m.cfg;
-    a.hintergrund = farbe(a.online ? c.farbe_online_hintergrund : c.farbe_offline_hintergrund);
-    a.stift = farbe(a.online ? c.farbe_online_stift : c.farbe_offline_stift);
+    a.background = toQColor(a.online ? c.onlineBackgroundColor : c.offlineBackgroundColor);
+    a.pen = toQColor(a.online ? c.onlinePenColor : c.offlinePenColor);
     bool beep = false;
-    const QString vorher = a.text;
-    if (auto text = statusText(m, a.online, now, texte, &beep))
+    const QString before = a.text;
+    if (auto text = statusText(m, a.online, now, texts, &beep))
         a.text = *text;
-    if (a.text != vorher || client != a.labelClient || c.font_size != a.labelPunkte
+    if (a.text != before || client != a.labelClient || c.fontSize != a.labelPointSize
         || a.label.isNull()) {
-        a.label = anzNeuNor(client, a.text, anzeigeFont(c.font_size));
+        a.label = normalLabelRect(client, a.text, displayFont(c.fontSize));
         a.labelClient = client;
-        a.labelPunkte = c.font_size;
+        a.labelPointSize = c.fontSize;
     }
-    a.labelSichtbar = true;
+    a.labelVisible = true;
     return beep;
 }
 
-void normalZeichnen(QImage &bild, const NormalAnsicht &a, const QImage &logoBild, const QFont &font)
+void drawNormalDisplay(QImage &image, const NormalDisplay &a, const QImage &logoImage, const QFont &font)
 {
-    bild.fill(a.hintergrund);
-    QPainter p(&bild);
+    image.fill(a.background);
+    QPainter p(&image);
     if (a.logo) {
-        if (!a.logoSichtbar)
+        if (!a.logoVisible)
             return;
-        const QRect r = a.logoRahmen;
-        p.drawImage(r, logoBild);
+        const QRect r = a.logoRect;
+        p.drawImage(r, logoImage);
         // Lowered outer and raised inner bevel of the panel.
-        const QColor hell(255, 255, 255), dunkel(128, 128, 128);
-        auto rahmen = [&p](const QRect &k, const QColor &obenLinks, const QColor &untenRechts) {
-            p.setPen(obenLinks);
+        const QColor light(255, 255, 255), dark(128, 128, 128);
+        auto bevel = [&p](const QRect &k, const QColor &topLeft, const QColor &bottomRight) {
+            p.setPen(topLeft);
             p.drawLine(k.topLeft(), k.topRight());
             p.drawLine(k.topLeft(), k.bottomLeft());
-            p.setPen(untenRechts);
+            p.setPen(bottomRight);
             p.drawLine(k.bottomLeft(), k.bottomRight());
             p.drawLine(k.topRight(), k.bottomRight());
         };
-        rahmen(r, dunkel, hell);
-        rahmen(r.adjusted(1, 1, -1, -1), hell, dunkel);
+        bevel(r, dark, light);
+        bevel(r.adjusted(1, 1, -1, -1), light, dark);
         return;
     }
-    if (!a.labelSichtbar)
+    if (!a.labelVisible)
         return;
     p.setFont(font);
-    p.setPen(a.stift);
+    p.setPen(a.pen);
     p.setClipRect(a.label);
     p.drawText(a.label, Qt::AlignCenter | Qt::TextSingleLine, a.text);
 }
@@ -192,11 +192,11 @@ void normalZeichnen(QImage &bild, const NormalAnsicht &a, const QImage &logoBild
 
 // The resources live in a static library; their registration must be pulled in
 // by name, and the macro must stand outside any namespace.
-static void ressourcenLaden() { Q_INIT_RESOURCE(quovex); }
+static void loadResources() { Q_INIT_RESOURCE(quovex); }
 
-QImage quovex::presentation::logoBild()
+QImage quovex::presentation::logoImage()
 {
-    static const bool geladen = (ressourcenLaden(), true);
-    Q_UNUSED(geladen);
+    static const bool loaded = (loadResources(), true);
+    Q_UNUSED(loaded);
     return QImage(QStringLiteral(":/quovex/logo.png"));
 }

@@ -6,35 +6,35 @@
 
 namespace quovex::presentation {
 
-const std::array<QString, 13> &neustart_zeiten()
+const std::array<QString, 13> &restartDelays()
 {
-    static const std::array<QString, 13> zeiten = {
+    static const std::array<QString, 13> delays = {
         QStringLiteral("00:00:05"), QStringLiteral("00:00:10"), QStringLiteral("00:00:20"),
         QStringLiteral("00:00:30"), QStringLiteral("00:00:40"), QStringLiteral("00:00:50"),
         QStringLiteral("00:01:00"), QStringLiteral("00:01:30"), QStringLiteral("00:02:00"),
         QStringLiteral("00:05:00"), QStringLiteral("00:10:00"), QStringLiteral("00:20:00"),
         QStringLiteral("00:30:00")};
-    return zeiten;
+    return delays;
 }
 
 namespace {
 
 /** Position (1-based) of the value nearest to `wert`; ties go to the larger value.
  *  `werte` is ascending. */
-template <typename Werte>
-int naechste(const Werte &werte, long long wert)
+template <typename Values>
+int nearestPosition(const Values &values, long long value)
 {
-    int beste = 0;
-    for (int i = 1; i < int(werte.size()); ++i) {
-        const long long d = std::llabs(werte[size_t(i)] - wert);
-        const long long bisher = std::llabs(werte[size_t(beste)] - wert);
-        if (d <= bisher)
-            beste = i;
+    int best = 0;
+    for (int i = 1; i < int(values.size()); ++i) {
+        const long long d = std::llabs(values[size_t(i)] - value);
+        const long long bestDistance = std::llabs(values[size_t(best)] - value);
+        if (d <= bestDistance)
+            best = i;
     }
-    return beste + 1;
+    return best + 1;
 }
 
-int sekunden(const QString &hhnnss)
+int toSeconds(const QString &hhnnss)
 {
     const QTime t = QTime::fromString(hhnnss, QStringLiteral("hh:mm:ss"));
     return t.isValid() ? t.msecsSinceStartOfDay() / 1000 : 0;
@@ -42,53 +42,53 @@ int sekunden(const QString &hhnnss)
 
 } // namespace
 
-int pingStufe(int ms)
+int pingStep(int ms)
 {
-    return naechste(ping_intervall_stufen, ms);
+    return nearestPosition(kPingIntervalSteps, ms);
 }
 
-QString pingIntervallText(int ms)
+QString pingIntervalText(int ms)
 {
     return QLocale().toString(ms / 1000.0, 'f', 2) + QStringLiteral(" s");
 }
 
-int neustartStufe(const QString &hhnnss)
+int restartStep(const QString &hhnnss)
 {
-    const auto &z = neustart_zeiten();
+    const auto &z = restartDelays();
     for (int i = 0; i < int(z.size()); ++i)
         if (z[size_t(i)] == hhnnss)
             return i + 1;
     std::array<long long, 13> s{};
     for (size_t i = 0; i < z.size(); ++i)
-        s[i] = sekunden(z[i]);
-    return naechste(s, sekunden(hhnnss));
+        s[i] = toSeconds(z[i]);
+    return nearestPosition(s, toSeconds(hhnnss));
 }
 
-QString neustartText(const QString &hhnnss)
+QString restartDelayText(const QString &hhnnss)
 {
-    const int s = sekunden(hhnnss);
-    const QString sek = QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
+    const int s = toSeconds(hhnnss);
+    const QString secondsText = QStringLiteral("%1").arg(s % 60, 2, 10, QLatin1Char('0'));
     const int min = s / 60;
     if (min == 0)
-        return sek + QStringLiteral(" s");
-    return QStringLiteral("%1:%2 min").arg(min, 2, 10, QLatin1Char('0')).arg(sek);
+        return secondsText + QStringLiteral(" s");
+    return QStringLiteral("%1:%2 min").arg(min, 2, 10, QLatin1Char('0')).arg(secondsText);
 }
 
-std::array<bool, kSeitenAnzahl> sichtbareSeiten(bool expert)
+std::array<bool, kPageCount> visiblePages(bool expert)
 {
     if (expert)
         return {true, true, true, false, true, true, true, true};
     return {true, true, false, true, false, false, false, true};
 }
 
-int startSeite(int gespeichert, bool expert)
+int startPage(int stored, bool expert)
 {
-    if (gespeichert < 0 || gespeichert >= kSeitenAnzahl)
+    if (stored < 0 || stored >= kPageCount)
         return 0;
-    return sichtbareSeiten(expert)[size_t(gespeichert)] ? gespeichert : 0;
+    return visiblePages(expert)[size_t(stored)] ? stored : 0;
 }
 
-QPoint optionenLage(QPoint p, QSize b)
+QPoint optionsWindowPosition(QPoint p, QSize b)
 {
     int left = p.x(), top = p.y();
     if (left < 0 || left > b.width() - 200)
@@ -100,40 +100,40 @@ QPoint optionenLage(QPoint p, QSize b)
 
 namespace zielliste {
 
-int finden(const QStringList &liste, const QString &text)
+int indexOf(const QStringList &list, const QString &text)
 {
-    for (int i = 0; i < liste.size(); ++i)
-        if (liste[i].compare(text, Qt::CaseInsensitive) == 0)
+    for (int i = 0; i < list.size(); ++i)
+        if (list[i].compare(text, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
 
-void entdoppeln(QStringList &liste)
+void removeDuplicates(QStringList &list)
 {
-    const int n = int(liste.size());
+    const int n = int(list.size());
     for (int i = 0; i < n; ++i) {
-        const QString erster = liste.takeFirst();
-        if (finden(liste, erster) < 0)
-            liste.append(erster);
+        const QString first = list.takeFirst();
+        if (indexOf(list, first) < 0)
+            list.append(first);
     }
 }
 
-QString eingabe(QStringList &liste, const QString &boxText)
+QString acceptInput(QStringList &list, const QString &boxText)
 {
     const QString t = boxText.trimmed();
-    entdoppeln(liste);
-    if (finden(liste, t) < 0)
-        liste.append(t);
+    removeDuplicates(list);
+    if (indexOf(list, t) < 0)
+        list.append(t);
     return t;
 }
 
-QString entfernen(QStringList &liste, const QString &boxText)
+QString removeEntry(QStringList &list, const QString &boxText)
 {
-    const int i = finden(liste, boxText);
-    if (i < 0 || liste.size() < 2 || boxText == QLatin1String("default"))
+    const int i = indexOf(list, boxText);
+    if (i < 0 || list.size() < 2 || boxText == QLatin1String("default"))
         return boxText;
-    liste.removeAt(i);
-    return liste.isEmpty() ? boxText : liste.first();
+    list.removeAt(i);
+    return list.isEmpty() ? boxText : list.first();
 }
 
 } // namespace zielliste

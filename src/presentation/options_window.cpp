@@ -26,40 +26,40 @@
 
 namespace quovex::presentation {
 
-void KlickLabel::mousePressEvent(QMouseEvent *event)
+void ClickLabel::mousePressEvent(QMouseEvent *event)
 {
     QLabel::mousePressEvent(event);
-    emit geklickt();
+    emit clicked();
 }
 
-void KlickLabel::mouseDoubleClickEvent(QMouseEvent *event)
+void ClickLabel::mouseDoubleClickEvent(QMouseEvent *event)
 {
     QLabel::mouseDoubleClickEvent(event);
-    emit doppelGeklickt();
+    emit doubleClicked();
 }
 
 namespace {
 
-constexpr int kPgBreite = 422, kPgHoehe = 213;
+constexpr int kTabsWidth = 422, kTabsHeight = 213;
 const QColor kNavy(0, 0, 128);
 
-enum Seite { ts_all, ts_ip, ts_pin, ts_anz_nor, ts_anz_exp, ts_sys, ts_tas, ts_unt };
-const char *const kSeitenNamen[kSeitenAnzahl] = {"ts_all",     "ts_ip",  "ts_pin", "ts_anz_nor",
+enum Page { GeneralPage, AddressPage, PingPage, NormalViewPage, ExpertViewPage, SystemPage, HotkeyPage, SupportPage };
+const char *const kPageNames[kPageCount] = {"ts_all",     "ts_ip",  "ts_pin", "ts_anz_nor",
                                                  "ts_anz_exp", "ts_sys", "ts_tas", "ts_unt"};
-const char *const kAnzKuerzel[8] = {"lip", "rip", "wip", "pip", "cur", "max", "dur", "min"};
+const char *const kLabelSuffixes[8] = {"lip", "rip", "wip", "pip", "cur", "max", "dur", "min"};
 
 template <typename W>
-W *neu(QWidget *eltern, const char *name, QRect lage)
+W *makeWidget(QWidget *parent, const char *name, QRect geometry)
 {
-    auto *w = new W(eltern);
+    auto *w = new W(parent);
     w->setObjectName(QLatin1String(name));
-    w->setGeometry(lage);
+    w->setGeometry(geometry);
     return w;
 }
 
-QGroupBox *gruppe(QWidget *seite, const char *name, QRect lage)
+QGroupBox *makeGroup(QWidget *page, const char *name, QRect geometry)
 {
-    return neu<QGroupBox>(seite, name, lage);
+    return makeWidget<QGroupBox>(page, name, geometry);
 }
 
 template <typename W>
@@ -71,17 +71,17 @@ W *navy(W *w)
     return w;
 }
 
-QLineEdit *nurLesen(QWidget *eltern, const char *name, QRect lage)
+QLineEdit *makeReadOnlyEdit(QWidget *parent, const char *name, QRect geometry)
 {
-    auto *e = navy(neu<QLineEdit>(eltern, name, lage));
+    auto *e = navy(makeWidget<QLineEdit>(parent, name, geometry));
     e->setReadOnly(true);
     e->setCursor(Qt::ArrowCursor);
     return e;
 }
 
-KlickLabel *farbKnopf(QWidget *eltern, const char *name, QRect lage)
+ClickLabel *makeColorButton(QWidget *parent, const char *name, QRect geometry)
 {
-    auto *k = neu<KlickLabel>(eltern, name, lage);
+    auto *k = makeWidget<ClickLabel>(parent, name, geometry);
     k->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     k->setAlignment(Qt::AlignCenter);
     k->setAutoFillBackground(true);
@@ -89,122 +89,122 @@ KlickLabel *farbKnopf(QWidget *eltern, const char *name, QRect lage)
     return k;
 }
 
-QComboBox *auswahl(QWidget *eltern, const char *name, QRect lage)
+QComboBox *makeChoiceBox(QWidget *parent, const char *name, QRect geometry)
 {
-    auto *c = navy(neu<QComboBox>(eltern, name, lage));
+    auto *c = navy(makeWidget<QComboBox>(parent, name, geometry));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
     return c;
 }
 
-QScrollBar *balken(QWidget *eltern, const char *name, QRect lage, int min, int max, int seite)
+QScrollBar *makeBar(QWidget *parent, const char *name, QRect geometry, int min, int max, int pageStep)
 {
-    auto *s = neu<QScrollBar>(eltern, name, lage);
+    auto *s = makeWidget<QScrollBar>(parent, name, geometry);
     s->setOrientation(Qt::Horizontal);
     s->setRange(min, max);
-    s->setPageStep(seite);
+    s->setPageStep(pageStep);
     return s;
 }
 
-void malen(QLabel *k, const QColor &text, const QColor &grund)
+void paintColors(QLabel *k, const QColor &text, const QColor &background)
 {
     QPalette p = k->palette();
     p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Window, grund);
+    p.setColor(QPalette::Window, background);
     k->setPalette(p);
 }
 
-bool istEnter(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
 
 } // namespace
 
-TQuovex_options::TQuovex_options(core::Monitor &monitor, TQuovex_main &hauptfenster,
-                                 OptionenDienste dienste, QWidget *parent)
+OptionsWindow::OptionsWindow(core::Monitor &monitor, MainWindow &mainWindow,
+                                 OptionsServices services, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_(monitor), main_(hauptfenster), d_(std::move(dienste))
+      m_(monitor), mainWindow_(mainWindow), services_(std::move(services))
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    QFont schrift = font();
-    schrift.setPointSize(8);
-    setFont(schrift);
-    seitenBauen();
-    FormCreate();
-    m_.optionen_offen_b = true;
-    m_.hooks.statusZeile = [this](const QString &text) {
-        e_status->setText(text);
-        e_status->repaint();
+    QFont windowFont = font();
+    windowFont.setPointSize(8);
+    setFont(windowFont);
+    buildPages();
+    initialize();
+    m_.optionsOpen = true;
+    m_.hooks.showStatusLine = [this](const QString &text) {
+        statusEdit_->setText(text);
+        statusEdit_->repaint();
     };
-    m_.hooks.pingtestKnopfFrei = [this] { btn_pingip_test->setEnabled(true); };
+    m_.hooks.enableTargetTestButton = [this] { testTargetButton_->setEnabled(true); };
 }
 
-TQuovex_options::~TQuovex_options()
+OptionsWindow::~OptionsWindow()
 {
-    m_.optionen_offen_b = false;
-    m_.hooks.statusZeile = nullptr;
-    m_.hooks.pingtestKnopfFrei = nullptr;
+    m_.optionsOpen = false;
+    m_.hooks.showStatusLine = nullptr;
+    m_.hooks.enableTargetTestButton = nullptr;
 }
 
 // --- Building the pages ---
 
-void TQuovex_options::seitenBauen()
+void OptionsWindow::buildPages()
 {
-    PG = new QTabWidget(this);
-    PG->setObjectName(QStringLiteral("PG"));
-    const std::array<QWidget *, kSeitenAnzahl> seiten = {
-        seiteAll(), seiteIp(), seitePin(), seiteAnzNor(),
-        seiteAnzExp(), seiteSys(), seiteTas(), seiteUnt()};
-    for (int i = 0; i < kSeitenAnzahl; ++i) {
-        seiten[size_t(i)]->setObjectName(QLatin1String(kSeitenNamen[i]));
-        PG->addTab(seiten[size_t(i)], QString());
+    tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("PG"));
+    const std::array<QWidget *, kPageCount> pages = {
+        buildGeneralPage(), buildAddressPage(), buildPingPage(), buildNormalViewPage(),
+        buildExpertViewPage(), buildSystemPage(), buildHotkeyPage(), buildSupportPage()};
+    for (int i = 0; i < kPageCount; ++i) {
+        pages[size_t(i)]->setObjectName(QLatin1String(kPageNames[i]));
+        tabs->addTab(pages[size_t(i)], QString());
     }
-    connect(PG, &QTabWidget::currentChanged, this, &TQuovex_options::PGChange);
+    connect(tabs, &QTabWidget::currentChanged, this, &OptionsWindow::onPageChanged);
 
-    cb_exp_ans = new QCheckBox(this);
-    cb_exp_ans->setObjectName(QStringLiteral("cb_exp_ans"));
-    QFont klein = cb_exp_ans->font();
-    klein.setPointSize(6);
-    cb_exp_ans->setFont(klein);
-    connect(cb_exp_ans, &QCheckBox::toggled, this, [this] {
-        if (!optionen_init_b)
-            modusWechseln();
+    expertModeBox_ = new QCheckBox(this);
+    expertModeBox_->setObjectName(QStringLiteral("cb_exp_ans"));
+    QFont smallFont = expertModeBox_->font();
+    smallFont.setPointSize(6);
+    expertModeBox_->setFont(smallFont);
+    connect(expertModeBox_, &QCheckBox::toggled, this, [this] {
+        if (!filling)
+            switchMode();
     });
     statusBar_ = new QStatusBar(this);
     statusBar_->setSizeGripEnabled(false);
 }
 
-QWidget *TQuovex_options::seiteAll()
+QWidget *OptionsWindow::buildGeneralPage()
 {
     auto *s = new QWidget;
-    auto *g = gruppe(s, "gb_allgemein", {8, 8, 400, 170});
+    auto *g = makeGroup(s, "gb_allgemein", {8, 8, 400, 170});
     const char *labels[] = {"l_computername", "l_user", "l_admin", "l_winvers"};
-    const char *felder[] = {"e_computername", "e_user", "e_admin", "e_winvers"};
+    const char *fieldNames[] = {"e_computername", "e_user", "e_admin", "e_winvers"};
     std::array<QLineEdit *, 4> e{};
     for (int i = 0; i < 4; ++i) {
-        neu<QLabel>(g, labels[i], {10, 20 + 22 * i, 110, 20});
-        e[size_t(i)] = nurLesen(g, felder[i], {125, 18 + 22 * i, 265, 20});
+        makeWidget<QLabel>(g, labels[i], {10, 20 + 22 * i, 110, 20});
+        e[size_t(i)] = makeReadOnlyEdit(g, fieldNames[i], {125, 18 + 22 * i, 265, 20});
     }
-    e_computername = e[0];
-    e_user = e[1];
-    e_admin = e[2];
-    e_winvers = e[3];
-    l_version = neu<QLabel>(g, "l_version", {10, 110, 240, 20});
-    gb_i_logo = gruppe(g, "gb_i_logo", {256, 96, 132, 51});
-    i_logo = neu<KlickLabel>(gb_i_logo, "i_logo", {2, 6, 128, 43});
-    i_logo->setPixmap(QPixmap::fromImage(logoBild()));
-    i_logo->setScaledContents(true);
-    i_logo->setCursor(Qt::PointingHandCursor);
-    connect(i_logo, &KlickLabel::geklickt, this, [this] { seiteOeffnen(d_.downloadSeite); });
-    L_debug = neu<KlickLabel>(g, "L_debug", {386, 104, 11, 41});
-    connect(L_debug, &KlickLabel::geklickt, this, &TQuovex_options::debugStreifenGeklickt);
+    computerNameEdit_ = e[0];
+    userEdit_ = e[1];
+    rightsEdit_ = e[2];
+    systemVersionEdit_ = e[3];
+    versionLabel_ = makeWidget<QLabel>(g, "l_version", {10, 110, 240, 20});
+    logoGroup_ = makeGroup(g, "gb_i_logo", {256, 96, 132, 51});
+    logoLabel_ = makeWidget<ClickLabel>(logoGroup_, "i_logo", {2, 6, 128, 43});
+    logoLabel_->setPixmap(QPixmap::fromImage(logoImage()));
+    logoLabel_->setScaledContents(true);
+    logoLabel_->setCursor(Qt::PointingHandCursor);
+    connect(logoLabel_, &ClickLabel::clicked, this, [this] { openWebPage(services_.downloadPageUrl); });
+    generalDebugStrip_ = makeWidget<ClickLabel>(g, "L_debug", {386, 104, 11, 41});
+    connect(generalDebugStrip_, &ClickLabel::clicked, this, &OptionsWindow::onDebugStripClicked);
     return s;
 }
 
-QWidget *TQuovex_options::seiteIp()
+QWidget *OptionsWindow::buildAddressPage()
 {
     auto *s = new QWidget;
-    auto *g4 = gruppe(s, "gb_ipv4", {8, 8, 130, 170});
-    auto *g6 = gruppe(s, "gb_ipv6", {150, 8, 258, 170});
+    auto *g4 = makeGroup(s, "gb_ipv4", {8, 8, 130, 170});
+    auto *g6 = makeGroup(s, "gb_ipv6", {150, 8, 258, 170});
     const char *l4[] = {"l_ipadressev4", "l_routeriplanv4", "l_routerwanipv4"};
     const char *e4[] = {"e_ipadressev4", "e_routeriplanv4", "e_routerwanipv4"};
     const char *l6[] = {"l_ipadressev6", "l_routeriplanv6", "l_routerwanipv6"};
@@ -213,378 +213,378 @@ QWidget *TQuovex_options::seiteIp()
     for (int i = 0; i < 3; ++i) {
         for (int v6 = 0; v6 < 2; ++v6) {
             QGroupBox *g = v6 ? g6 : g4;
-            auto *l = neu<KlickLabel>(g, v6 ? l6[i] : l4[i], {8, 18 + 50 * i, g->width() - 16, 18});
+            auto *l = makeWidget<ClickLabel>(g, v6 ? l6[i] : l4[i], {8, 18 + 50 * i, g->width() - 16, 18});
             l->setCursor(Qt::PointingHandCursor);
-            QLineEdit *f = nurLesen(g, v6 ? e6[i] : e4[i], {8, 36 + 50 * i, g->width() - 16, 20});
+            QLineEdit *f = makeReadOnlyEdit(g, v6 ? e6[i] : e4[i], {8, 36 + 50 * i, g->width() - 16, 20});
             e[size_t(i + 3 * v6)] = f;
-            connect(l, &KlickLabel::geklickt, this, [this, f] { adresseOeffnen(f); });
+            connect(l, &ClickLabel::clicked, this, [this, f] { openAddress(f); });
             if (v6) {
                 l->setEnabled(false);
                 f->setEnabled(false);
             }
         }
     }
-    e_ipadressev4 = e[0];
-    e_routeriplanv4 = e[1];
-    e_routerwanipv4 = e[2];
-    e_ipadressev6 = e[3];
-    e_routeriplanv6 = e[4];
-    e_routerwanipv6 = e[5];
+    localAddressEdit_ = e[0];
+    gatewayAddressEdit_ = e[1];
+    publicAddressEdit_ = e[2];
+    localAddressV6Edit_ = e[3];
+    gatewayAddressV6Edit_ = e[4];
+    publicAddressV6Edit_ = e[5];
     return s;
 }
 
-QWidget *TQuovex_options::seitePin()
+QWidget *OptionsWindow::buildPingPage()
 {
     auto *s = new QWidget;
-    auto *g = gruppe(s, "gb_aktualisierung", {8, 8, 400, 65});
-    neu<QLabel>(g, "l_aktualisierungsgeschwindigkeit_ping", {8, 18, 130, 18});
-    l_aktualisierungsgeschwindigkeit_ping_wert =
-        neu<KlickLabel>(g, "l_aktualisierungsgeschwindigkeit_ping_wert", {140, 18, 60, 18});
-    i_aktualisierungsgeschwindigkeit = neu<QLabel>(g, "i_aktualisierungsgeschwindigkeit", {210, 18, 185, 18});
-    sb_aktualisierungsgeschwindigkeit_ping =
-        balken(g, "sb_aktualisierungsgeschwindigkeit_ping", {8, 40, 190, 17}, 0, 20, 2);
+    auto *g = makeGroup(s, "gb_aktualisierung", {8, 8, 400, 65});
+    makeWidget<QLabel>(g, "l_aktualisierungsgeschwindigkeit_ping", {8, 18, 130, 18});
+    pingIntervalLabel_ =
+        makeWidget<ClickLabel>(g, "l_aktualisierungsgeschwindigkeit_ping_wert", {140, 18, 60, 18});
+    fastPingWarning_ = makeWidget<QLabel>(g, "i_aktualisierungsgeschwindigkeit", {210, 18, 185, 18});
+    pingIntervalBar_ =
+        makeBar(g, "sb_aktualisierungsgeschwindigkeit_ping", {8, 40, 190, 17}, 0, 20, 2);
     // Starts at 0 so that moving it to the stored step runs the handler.
-    sb_aktualisierungsgeschwindigkeit_ping->setValue(0);
-    sb_aktualisierungsgeschwindigkeit_ping->installEventFilter(this);
-    cb_mitstandardton = neu<QCheckBox>(g, "cb_mitstandardton", {210, 40, 185, 18});
-    connect(sb_aktualisierungsgeschwindigkeit_ping, &QScrollBar::valueChanged, this,
-            &TQuovex_options::pingIntervallGeaendert);
-    connect(l_aktualisierungsgeschwindigkeit_ping_wert, &KlickLabel::doppelGeklickt, this, [this] {
-        QScrollBar *sb = sb_aktualisierungsgeschwindigkeit_ping;
+    pingIntervalBar_->setValue(0);
+    pingIntervalBar_->installEventFilter(this);
+    pingBeepBox_ = makeWidget<QCheckBox>(g, "cb_mitstandardton", {210, 40, 185, 18});
+    connect(pingIntervalBar_, &QScrollBar::valueChanged, this,
+            &OptionsWindow::onPingIntervalChanged);
+    connect(pingIntervalLabel_, &ClickLabel::doubleClicked, this, [this] {
+        QScrollBar *sb = pingIntervalBar_;
         sb->setValue(sb->value() == sb->minimum() ? sb->maximum() : sb->minimum());
     });
-    connect(cb_mitstandardton, &QCheckBox::toggled, this, [this](bool an) {
-        m_.cfg.ping_beep_b = an;
-        if (an && m_.hooks.beep)
+    connect(pingBeepBox_, &QCheckBox::toggled, this, [this](bool on) {
+        m_.cfg.pingBeep = on;
+        if (on && m_.hooks.beep)
             m_.hooks.beep();
     });
 
-    auto *z = gruppe(s, "gb_ziel", {8, 80, 400, 98});
-    co_pingadr = auswahl(z, "co_pingadr", {8, 20, 300, 22});
-    co_pingadr->lineEdit()->setMaxLength(40);
-    co_pingadr->setMaxVisibleItems(7);
-    co_pingadr->installEventFilter(this);
-    co_pingadr->lineEdit()->installEventFilter(this);
-    btn_pingip_test = neu<KlickLabel>(z, "btn_pingip_test", {318, 20, 74, 22});
-    btn_pingip_test->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    btn_pingip_test->setAlignment(Qt::AlignCenter);
-    btn_pingip_test->setCursor(Qt::PointingHandCursor);
-    connect(btn_pingip_test, &KlickLabel::geklickt, this, &TQuovex_options::btn_pingip_testClick);
-    neu<QLabel>(z, "l_e_status", {8, 56, 60, 18});
-    e_status = neu<QLineEdit>(z, "e_status", {70, 54, 322, 22});
-    e_status->setReadOnly(true);
-    e_status->setMaxLength(60);
-    QPalette p = e_status->palette();
+    auto *z = makeGroup(s, "gb_ziel", {8, 80, 400, 98});
+    targetBox_ = makeChoiceBox(z, "co_pingadr", {8, 20, 300, 22});
+    targetBox_->lineEdit()->setMaxLength(40);
+    targetBox_->setMaxVisibleItems(7);
+    targetBox_->installEventFilter(this);
+    targetBox_->lineEdit()->installEventFilter(this);
+    testTargetButton_ = makeWidget<ClickLabel>(z, "btn_pingip_test", {318, 20, 74, 22});
+    testTargetButton_->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    testTargetButton_->setAlignment(Qt::AlignCenter);
+    testTargetButton_->setCursor(Qt::PointingHandCursor);
+    connect(testTargetButton_, &ClickLabel::clicked, this, &OptionsWindow::onTestTargetClicked);
+    makeWidget<QLabel>(z, "l_e_status", {8, 56, 60, 18});
+    statusEdit_ = makeWidget<QLineEdit>(z, "e_status", {70, 54, 322, 22});
+    statusEdit_->setReadOnly(true);
+    statusEdit_->setMaxLength(60);
+    QPalette p = statusEdit_->palette();
     p.setColor(QPalette::Base, p.color(QPalette::Button));
-    e_status->setPalette(p);
+    statusEdit_->setPalette(p);
     return s;
 }
 
-QWidget *TQuovex_options::seiteAnzNor()
+QWidget *OptionsWindow::buildNormalViewPage()
 {
     auto *s = new QWidget;
-    auto *g = gruppe(s, "gb_Anzeigesm", {8, 8, 400, 65});
-    neu<QLabel>(g, "l_nor_fontg", {8, 18, 180, 18});
-    sb_nor_fontg = balken(g, "sb_nor_fontg", {8, 38, 180, 17}, settings::font_min, settings::font_max, 5);
-    neu<QLabel>(g, "l_nor_tol", {208, 18, 180, 18});
-    sb_nor_tol = balken(g, "sb_nor_tol", {208, 38, 180, 17}, 0, settings::traegheit_max, 2);
-    connect(sb_nor_tol, &QScrollBar::valueChanged, this, [this](int v) { m_.cfg.traegheit_i = v; });
-    connect(sb_nor_fontg, &QScrollBar::valueChanged, this, [this](int v) {
-        if (optionen_init_b)
+    auto *g = makeGroup(s, "gb_Anzeigesm", {8, 8, 400, 65});
+    makeWidget<QLabel>(g, "l_nor_fontg", {8, 18, 180, 18});
+    normalFontBar_ = makeBar(g, "sb_nor_fontg", {8, 38, 180, 17}, settings::kMinFontSize, settings::kMaxFontSize, 5);
+    makeWidget<QLabel>(g, "l_nor_tol", {208, 18, 180, 18});
+    inertiaBar_ = makeBar(g, "sb_nor_tol", {208, 38, 180, 17}, 0, settings::kMaxInertia, 2);
+    connect(inertiaBar_, &QScrollBar::valueChanged, this, [this](int v) { m_.cfg.inertia = v; });
+    connect(normalFontBar_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (filling)
             return;
-        m_.cfg.font_size = v;
-        if (!m_.cfg.expertenmodus_b)
-            main_.AnzNeuNor();
+        m_.cfg.fontSize = v;
+        if (!m_.cfg.expertMode)
+            mainWindow_.layoutNormalLabel();
     });
 
-    struct Zustand {
-        const char *gruppe, *stift, *grund, *auswahl, *eigen;
+    struct StateControls {
+        const char *groupName, *penButtonName, *canvasButtonName, *choiceBoxName, *customEditName;
         int left;
-        settings::Farbe *stiftWert, *grundWert;
-        int *liste;
+        settings::Color *penColor, *canvasColor;
+        int *choiceIndex;
         QString *text;
-        KlickLabel **stiftKnopf, **grundKnopf;
+        ClickLabel **penButton, **canvasButton;
         QComboBox **box;
-        QLineEdit **feld;
+        QLineEdit **edit;
     };
     settings::Settings &c = m_.cfg;
-    const Zustand zustaende[] = {
+    const StateControls states[] = {
         {"gb_Anzeigesmon", "btn_nor_on_stiftfarbe", "btn_nor_on_hgfarbe", "co_onlinetext",
-         "e_onlinetext", 8, &c.farbe_online_stift, &c.farbe_online_hintergrund,
-         &c.onlinetext_liste_i, &c.onlinetext_s, &btn_nor_on_stiftfarbe, &btn_nor_on_hgfarbe,
-         &co_onlinetext, &e_onlinetext},
+         "e_onlinetext", 8, &c.onlinePenColor, &c.onlineBackgroundColor,
+         &c.onlineTextChoice, &c.onlineText, &onlinePenButton_, &onlineBackgroundButton_,
+         &onlineTextBox_, &onlineTextEdit_},
         {"gb_Anzeigesmoff", "btn_nor_off_stiftfarbe", "btn_nor_off_hgfarbe", "co_offlinetext",
-         "e_offlinetext", 214, &c.farbe_offline_stift, &c.farbe_offline_hintergrund,
-         &c.offlinetext_liste_i, &c.offlinetext_s, &btn_nor_off_stiftfarbe, &btn_nor_off_hgfarbe,
-         &co_offlinetext, &e_offlinetext}};
-    for (const Zustand &z : zustaende) {
-        auto *gz = gruppe(s, z.gruppe, {z.left, 80, 194, 98});
-        *z.stiftKnopf = farbKnopf(gz, z.stift, {8, 18, 85, 20});
-        *z.grundKnopf = farbKnopf(gz, z.grund, {100, 18, 85, 20});
-        *z.box = auswahl(gz, z.auswahl, {8, 44, 177, 22});
-        *z.feld = neu<QLineEdit>(gz, z.eigen, {8, 70, 177, 20});
-        (*z.feld)->setMaxLength(25);
+         "e_offlinetext", 214, &c.offlinePenColor, &c.offlineBackgroundColor,
+         &c.offlineTextChoice, &c.offlineText, &offlinePenButton_, &offlineBackgroundButton_,
+         &offlineTextBox_, &offlineTextEdit_}};
+    for (const StateControls &z : states) {
+        auto *gz = makeGroup(s, z.groupName, {z.left, 80, 194, 98});
+        *z.penButton = makeColorButton(gz, z.penButtonName, {8, 18, 85, 20});
+        *z.canvasButton = makeColorButton(gz, z.canvasButtonName, {100, 18, 85, 20});
+        *z.box = makeChoiceBox(gz, z.choiceBoxName, {8, 44, 177, 22});
+        *z.edit = makeWidget<QLineEdit>(gz, z.customEditName, {8, 70, 177, 20});
+        (*z.edit)->setMaxLength(25);
         (*z.box)->installEventFilter(this);
         (*z.box)->lineEdit()->installEventFilter(this);
-        connect(*z.stiftKnopf, &KlickLabel::geklickt, this, [this, z] { farbeWaehlen(*z.stiftWert); });
-        connect(*z.grundKnopf, &KlickLabel::geklickt, this, [this, z] { farbeWaehlen(*z.grundWert); });
+        connect(*z.penButton, &ClickLabel::clicked, this, [this, z] { chooseColor(*z.penColor); });
+        connect(*z.canvasButton, &ClickLabel::clicked, this, [this, z] { chooseColor(*z.canvasColor); });
         connect(*z.box, &QComboBox::currentTextChanged, this,
-                [this, z] { textwahlGeaendert(*z.box, *z.liste, *z.feld); });
-        connect(*z.feld, &QLineEdit::textChanged, this, [z](const QString &t) { *z.text = t; });
+                [this, z] { onTextChoiceChanged(*z.box, *z.choiceIndex, *z.edit); });
+        connect(*z.edit, &QLineEdit::textChanged, this, [z](const QString &t) { *z.text = t; });
     }
     return s;
 }
 
-QWidget *TQuovex_options::seiteAnzExp()
+QWidget *OptionsWindow::buildExpertViewPage()
 {
     auto *s = new QWidget;
-    auto *g = gruppe(s, "gb_Anzeigeem", {8, 8, 400, 170});
-    btn_exp_stiftfarbe = farbKnopf(g, "btn_exp_stiftfarbe", {8, 18, 85, 20});
-    btn_exp_hgfarbe = farbKnopf(g, "btn_exp_hgfarbe", {100, 18, 85, 20});
-    connect(btn_exp_stiftfarbe, &KlickLabel::geklickt, this, [this] { farbeWaehlen(m_.cfg.farbe_stift); });
-    connect(btn_exp_hgfarbe, &KlickLabel::geklickt, this,
-            [this] { farbeWaehlen(m_.cfg.farbe_hintergrund); });
-    neu<QLabel>(g, "l_exp_font", {8, 50, 180, 18});
-    sb_exp_font = balken(g, "sb_exp_font", {8, 70, 180, 17}, settings::expert_font_min,
-                         settings::expert_font_max, 5);
-    neu<QLabel>(g, "l_transparent", {8, 100, 180, 18});
-    sb_exp_transparent =
-        balken(g, "sb_exp_transparent", {8, 120, 180, 17}, 0, settings::transparenz_max, 10);
-    connect(sb_exp_font, &QScrollBar::valueChanged, this, [this](int v) {
-        if (optionen_init_b)
+    auto *g = makeGroup(s, "gb_Anzeigeem", {8, 8, 400, 170});
+    expertPenButton_ = makeColorButton(g, "btn_exp_stiftfarbe", {8, 18, 85, 20});
+    expertBackgroundButton_ = makeColorButton(g, "btn_exp_hgfarbe", {100, 18, 85, 20});
+    connect(expertPenButton_, &ClickLabel::clicked, this, [this] { chooseColor(m_.cfg.penColor); });
+    connect(expertBackgroundButton_, &ClickLabel::clicked, this,
+            [this] { chooseColor(m_.cfg.backgroundColor); });
+    makeWidget<QLabel>(g, "l_exp_font", {8, 50, 180, 18});
+    expertFontBar_ = makeBar(g, "sb_exp_font", {8, 70, 180, 17}, settings::kMinExpertFontSize,
+                         settings::kMaxExpertFontSize, 5);
+    makeWidget<QLabel>(g, "l_transparent", {8, 100, 180, 18});
+    transparencyBar_ =
+        makeBar(g, "sb_exp_transparent", {8, 120, 180, 17}, 0, settings::kMaxTransparency, 10);
+    connect(expertFontBar_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (filling)
             return;
-        m_.cfg.expert_font_size = v;
-        if (m_.cfg.expertenmodus_b)
-            main_.expertNeuZeichnen();
+        m_.cfg.expertFontSize = v;
+        if (m_.cfg.expertMode)
+            mainWindow_.redrawExpertDisplay();
     });
-    connect(sb_exp_transparent, &QScrollBar::valueChanged, this, [this](int v) {
-        if (optionen_init_b)
+    connect(transparencyBar_, &QScrollBar::valueChanged, this, [this](int v) {
+        if (filling)
             return;
-        m_.cfg.transparenz_i = v;
-        main_.Transparent(v);
+        m_.cfg.transparency = v;
+        mainWindow_.setTransparency(v);
     });
     for (int i = 0; i < 8; ++i) {
-        const QByteArray cb = QByteArray("cb_anz_") + kAnzKuerzel[i];
-        const QByteArray btn = QByteArray("btn_anz_") + kAnzKuerzel[i] + "_farbe";
-        cb_anz[size_t(i)] = neu<QCheckBox>(g, cb.constData(), {200, 15 + 19 * i, 145, 18});
-        btn_anz_farbe[size_t(i)] = farbKnopf(g, btn.constData(), {352, 15 + 19 * i, 40, 18});
-        connect(cb_anz[size_t(i)], &QCheckBox::toggled, this, [this, i](bool an) {
-            m_.cfg.anzeige_b[size_t(i)] = an;
-            btn_anz_farbe[size_t(i)]->setVisible(an);
+        const QByteArray cb = QByteArray("cb_anz_") + kLabelSuffixes[i];
+        const QByteArray btn = QByteArray("btn_anz_") + kLabelSuffixes[i] + "_farbe";
+        labelBoxes_[size_t(i)] = makeWidget<QCheckBox>(g, cb.constData(), {200, 15 + 19 * i, 145, 18});
+        labelColorButtons_[size_t(i)] = makeColorButton(g, btn.constData(), {352, 15 + 19 * i, 40, 18});
+        connect(labelBoxes_[size_t(i)], &QCheckBox::toggled, this, [this, i](bool on) {
+            m_.cfg.labelShown[size_t(i)] = on;
+            labelColorButtons_[size_t(i)]->setVisible(on);
         });
-        connect(btn_anz_farbe[size_t(i)], &KlickLabel::geklickt, this, [this, i] {
-            farbeWaehlen(m_.cfg.farbe_label[size_t(i)]);
-            if (m_.cfg.expertenmodus_b)
-                main_.Anzeige_aktualisieren();
+        connect(labelColorButtons_[size_t(i)], &ClickLabel::clicked, this, [this, i] {
+            chooseColor(m_.cfg.labelColor[size_t(i)]);
+            if (m_.cfg.expertMode)
+                mainWindow_.updateDisplay();
         });
     }
     return s;
 }
 
-QWidget *TQuovex_options::seiteSys()
+QWidget *OptionsWindow::buildSystemPage()
 {
     auto *s = new QWidget;
-    auto *gs = gruppe(s, "gb_start", {8, 8, 240, 70});
-    cb_autostart = neu<QCheckBox>(gs, "cb_autostart", {8, 20, 220, 18});
-    cb_systrayicon = neu<QCheckBox>(gs, "cb_systrayicon", {8, 42, 220, 18});
-    connect(cb_autostart, &QCheckBox::toggled, this, &TQuovex_options::autostartUmschalten);
-    connect(cb_systrayicon, &QCheckBox::toggled, this, [this](bool an) {
-        m_.cfg.icon_b = an;
-        const OptionenHooks &h = main_.optionenHooks;
-        if (an && h.TaskBarRemoveIcon)
-            h.TaskBarRemoveIcon();
-        if (!an && h.TaskBarAddIcon)
-            h.TaskBarAddIcon();
+    auto *gs = makeGroup(s, "gb_start", {8, 8, 240, 70});
+    autostartBox_ = makeWidget<QCheckBox>(gs, "cb_autostart", {8, 20, 220, 18});
+    hideIconBox_ = makeWidget<QCheckBox>(gs, "cb_systrayicon", {8, 42, 220, 18});
+    connect(autostartBox_, &QCheckBox::toggled, this, &OptionsWindow::onAutostartToggled);
+    connect(hideIconBox_, &QCheckBox::toggled, this, [this](bool on) {
+        m_.cfg.hideTrayIcon = on;
+        const OptionsHooks &h = mainWindow_.optionsHooks;
+        if (on && h.hideTrayIcon)
+            h.hideTrayIcon();
+        if (!on && h.showTrayIcon)
+            h.showTrayIcon();
     });
-    auto *gl = gruppe(s, "gb_sprache", {260, 8, 148, 70});
-    co_sprache = auswahl(gl, "co_sprache", {8, 30, 132, 22});
-    connect(co_sprache, &QComboBox::currentTextChanged, this, &TQuovex_options::spracheGeaendert);
+    auto *gl = makeGroup(s, "gb_sprache", {260, 8, 148, 70});
+    languageBox_ = makeChoiceBox(gl, "co_sprache", {8, 30, 132, 22});
+    connect(languageBox_, &QComboBox::currentTextChanged, this, &OptionsWindow::onLanguageChanged);
 
-    auto *gn = gruppe(s, "gb_neustart", {8, 90, 400, 88});
-    cb_neustart_niv = neu<QCheckBox>(gn, "cb_neustart_niv", {8, 22, 80, 18});
-    l_neustart_wert = neu<QLabel>(gn, "l_neustart_wert", {95, 22, 80, 18});
-    sb_neustart_niv = balken(gn, "sb_neustart_niv", {180, 22, 210, 17}, 0, 13, 5);
-    sb_neustart_niv->setValue(0);
-    cb_neustart_sound = neu<QCheckBox>(gn, "cb_neustart_sound", {8, 52, 380, 18});
-    connect(sb_neustart_niv, &QScrollBar::valueChanged, this, &TQuovex_options::neustartGeaendert);
-    connect(cb_neustart_niv, &QCheckBox::toggled, this, [this](bool an) {
-        m_.cfg.restart_b = an;
-        for (QWidget *w : {static_cast<QWidget *>(l_neustart_wert), static_cast<QWidget *>(sb_neustart_niv),
-                           static_cast<QWidget *>(cb_neustart_sound)})
-            w->setEnabled(an);
+    auto *gn = makeGroup(s, "gb_neustart", {8, 90, 400, 88});
+    restartBox_ = makeWidget<QCheckBox>(gn, "cb_neustart_niv", {8, 22, 80, 18});
+    restartDelayLabel_ = makeWidget<QLabel>(gn, "l_neustart_wert", {95, 22, 80, 18});
+    restartDelayBar_ = makeBar(gn, "sb_neustart_niv", {180, 22, 210, 17}, 0, 13, 5);
+    restartDelayBar_->setValue(0);
+    restartSoundBox_ = makeWidget<QCheckBox>(gn, "cb_neustart_sound", {8, 52, 380, 18});
+    connect(restartDelayBar_, &QScrollBar::valueChanged, this, &OptionsWindow::onRestartDelayChanged);
+    connect(restartBox_, &QCheckBox::toggled, this, [this](bool on) {
+        m_.cfg.restartEnabled = on;
+        for (QWidget *w : {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
+                           static_cast<QWidget *>(restartSoundBox_)})
+            w->setEnabled(on);
     });
-    connect(cb_neustart_sound, &QCheckBox::toggled, this, [this](bool an) { m_.cfg.restartsound_b = an; });
+    connect(restartSoundBox_, &QCheckBox::toggled, this, [this](bool on) { m_.cfg.restartSound = on; });
     return s;
 }
 
-QWidget *TQuovex_options::seiteTas()
+QWidget *OptionsWindow::buildHotkeyPage()
 {
     auto *s = new QWidget;
-    auto *g = gruppe(s, "gb_hotkey", {8, 8, 400, 170});
-    cb_waniphotkey = neu<QCheckBox>(g, "cb_waniphotkey", {8, 22, 200, 18});
-    co_waniphotkeyauswahl = auswahl(g, "co_waniphotkeyauswahl", {215, 20, 80, 22});
-    l_waniphotkeyvor = neu<QLabel>(g, "l_waniphotkeyvor", {8, 60, 150, 18});
-    e_waniphotkeyvor = neu<QLineEdit>(g, "e_waniphotkeyvor", {165, 58, 225, 20});
-    l_waniphotkeynach = neu<QLabel>(g, "l_waniphotkeynach", {8, 90, 150, 18});
-    e_waniphotkeynach = neu<QLineEdit>(g, "e_waniphotkeynach", {165, 88, 225, 20});
-    for (QLineEdit *e : {e_waniphotkeyvor, e_waniphotkeynach}) {
-        e->setMaxLength(settings::hotkey_text_max);
+    auto *g = makeGroup(s, "gb_hotkey", {8, 8, 400, 170});
+    hotkeyBox_ = makeWidget<QCheckBox>(g, "cb_waniphotkey", {8, 22, 200, 18});
+    hotkeyKeyBox_ = makeChoiceBox(g, "co_waniphotkeyauswahl", {215, 20, 80, 22});
+    hotkeyPrefixLabel_ = makeWidget<QLabel>(g, "l_waniphotkeyvor", {8, 60, 150, 18});
+    hotkeyPrefixEdit_ = makeWidget<QLineEdit>(g, "e_waniphotkeyvor", {165, 58, 225, 20});
+    hotkeySuffixLabel_ = makeWidget<QLabel>(g, "l_waniphotkeynach", {8, 90, 150, 18});
+    hotkeySuffixEdit_ = makeWidget<QLineEdit>(g, "e_waniphotkeynach", {165, 88, 225, 20});
+    for (QLineEdit *e : {hotkeyPrefixEdit_, hotkeySuffixEdit_}) {
+        e->setMaxLength(settings::kMaxHotkeyTextLength);
         e->installEventFilter(this);
     }
-    connect(cb_waniphotkey, &QCheckBox::toggled, this, &TQuovex_options::hotkeyUmschalten);
-    connect(co_waniphotkeyauswahl, &QComboBox::currentTextChanged, this,
-            &TQuovex_options::hotkeyTasteGeaendert);
-    connect(e_waniphotkeyvor, &QLineEdit::textChanged, this,
-            [this](const QString &t) { m_.cfg.hotkey_prae_s = t; });
-    connect(e_waniphotkeynach, &QLineEdit::textChanged, this,
-            [this](const QString &t) { m_.cfg.hotkey_post_s = t; });
+    connect(hotkeyBox_, &QCheckBox::toggled, this, &OptionsWindow::onHotkeyToggled);
+    connect(hotkeyKeyBox_, &QComboBox::currentTextChanged, this,
+            &OptionsWindow::onHotkeyKeyChanged);
+    connect(hotkeyPrefixEdit_, &QLineEdit::textChanged, this,
+            [this](const QString &t) { m_.cfg.hotkeyPrefix = t; });
+    connect(hotkeySuffixEdit_, &QLineEdit::textChanged, this,
+            [this](const QString &t) { m_.cfg.hotkeySuffix = t; });
     return s;
 }
 
-QWidget *TQuovex_options::seiteUnt()
+QWidget *OptionsWindow::buildSupportPage()
 {
     auto *s = new QWidget;
-    gb_unt = gruppe(s, "gb_unt", {8, 8, 400, 170});
-    l_paypal = neu<QLabel>(gb_unt, "l_paypal", {8, 18, 380, 80});
-    l_paypal->setWordWrap(true);
-    l_paypal->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    gb_logo = gruppe(gb_unt, "gb_logo", {0, 0, 153, 59});
-    const char *namen[] = {"p_logo_uni", "p_logo_eng", "p_logo_de"};
-    const QPixmap bild = QPixmap::fromImage(logoBild());
+    supportGroup_ = makeGroup(s, "gb_unt", {8, 8, 400, 170});
+    donationLabel_ = makeWidget<QLabel>(supportGroup_, "l_paypal", {8, 18, 380, 80});
+    donationLabel_->setWordWrap(true);
+    donationLabel_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    donationLogoGroup_ = makeGroup(supportGroup_, "gb_logo", {0, 0, 153, 59});
+    const char *names[] = {"p_logo_uni", "p_logo_eng", "p_logo_de"};
+    const QPixmap image = QPixmap::fromImage(logoImage());
     for (int i = 0; i < 3; ++i) {
-        KlickLabel *l = neu<KlickLabel>(gb_logo, namen[i], {2, 8, 147, 47});
-        l->setPixmap(bild);
+        ClickLabel *l = makeWidget<ClickLabel>(donationLogoGroup_, names[i], {2, 8, 147, 47});
+        l->setPixmap(image);
         l->setScaledContents(true);
         l->setCursor(Qt::PointingHandCursor);
-        connect(l, &KlickLabel::geklickt, this, [this, i] {
-            seiteOeffnen(i == 2 ? d_.unterstuetzungDe : d_.unterstuetzungEn);
+        connect(l, &ClickLabel::clicked, this, [this, i] {
+            openWebPage(i == 2 ? services_.supportPageUrlGerman : services_.supportPageUrlEnglish);
         });
-        p_logo[size_t(i)] = l;
+        donationLogos_[size_t(i)] = l;
     }
-    Label6 = neu<KlickLabel>(gb_unt, "Label6", {386, 104, 11, 40});
-    connect(Label6, &KlickLabel::geklickt, this, &TQuovex_options::debugStreifenGeklickt);
+    supportDebugStrip_ = makeWidget<ClickLabel>(supportGroup_, "Label6", {386, 104, 11, 40});
+    connect(supportDebugStrip_, &ClickLabel::clicked, this, &OptionsWindow::onDebugStripClicked);
     return s;
 }
 
 // --- Creation, filling, page change, closing ---
 
-void TQuovex_options::FormCreate()
+void OptionsWindow::initialize()
 {
-    debug_prozedur("FormCreate(Sender: TObject)");
-    optionen_init_b = true;
+    traceProcedure("FormCreate(Sender: TObject)");
+    filling = true;
     settings::Settings &c = m_.cfg;
     setWindowTitle(QStringLiteral("BFS Quovex"));
-    l_version->setToolTip(QStringLiteral("BFS Quovex\nBFS-Software\nBuilt with Qt ") + QLatin1String(qVersion()));
+    versionLabel_->setToolTip(QStringLiteral("BFS Quovex\nBFS-Software\nBuilt with Qt ") + QLatin1String(qVersion()));
 
     {
-        const QSignalBlocker b1(co_waniphotkeyauswahl), b2(co_sprache);
+        const QSignalBlocker b1(hotkeyKeyBox_), b2(languageBox_);
         for (int f = 2; f <= 11; ++f)
-            co_waniphotkeyauswahl->addItem(QStringLiteral("F%1").arg(f));
-        co_waniphotkeyauswahl->setCurrentIndex(0);
-        co_sprache->addItems({QStringLiteral("System"), QStringLiteral("deutsch"), QStringLiteral("english")});
-        co_sprache->setCurrentIndex(0);
+            hotkeyKeyBox_->addItem(QStringLiteral("F%1").arg(f));
+        hotkeyKeyBox_->setCurrentIndex(0);
+        languageBox_->addItems({QStringLiteral("System"), QStringLiteral("deutsch"), QStringLiteral("english")});
+        languageBox_->setCurrentIndex(0);
     }
 
     {
-        QStringList liste;
+        QStringList list;
         for (int slot = 1; slot <= 100; ++slot)
-            if (!m_.ping_liste_ipws[size_t(slot)].trimmed().isEmpty())
-                liste.append(m_.ping_liste_ipws[size_t(slot)]);
-        zielListeSetzen(liste, m_.ping_adresse_akt);
+            if (!m_.targetList[size_t(slot)].trimmed().isEmpty())
+                list.append(m_.targetList[size_t(slot)]);
+        setTargetBoxEntries(list, m_.currentTarget);
     }
 
-    if (d_.sprache) {
-        m_.text_aktuell_online = d_.sprache->statusText(true);
-        m_.text_aktuell_offline = d_.sprache->statusText(false);
+    if (services_.language) {
+        m_.currentlyOnlineText = services_.language->statusText(true);
+        m_.currentlyOfflineText = services_.language->statusText(false);
     }
-    QString status = m_.online_i > 6 ? m_.text_aktuell_online : m_.text_aktuell_offline;
-    const QString pingIp = m_.cs_tracert.lock()->ping_ip;
+    QString status = m_.onlineCount > 6 ? m_.currentlyOnlineText : m_.currentlyOfflineText;
+    const QString pingIp = m_.routeTraceState.lock()->pingAddress;
     if (pingIp != QLatin1String("8.8.8.8"))
         status += QStringLiteral(": ") + pingIp;
-    e_status->setText(status);
+    statusEdit_->setText(status);
 
     // A stored value that is none of the steps goes to the nearest step rather
     // than to the first (100 ms pings, a 5 s restart countdown).
-    sb_aktualisierungsgeschwindigkeit_ping->setValue(pingStufe(c.sb_aktualisierungsgeschwindigkeit_ping_i));
-    sb_aktualisierungsgeschwindigkeit_ping->setMinimum(1);
-    sb_neustart_niv->setValue(neustartStufe(c.sb_neustart_niv_s));
-    sb_neustart_niv->setMinimum(1);
+    pingIntervalBar_->setValue(pingStep(c.pingInterval));
+    pingIntervalBar_->setMinimum(1);
+    restartDelayBar_->setValue(restartStep(c.restartDelay));
+    restartDelayBar_->setMinimum(1);
 
-    if (c.traegheit_i < 0 || c.traegheit_i > settings::traegheit_max)
-        c.traegheit_i = settings::traegheit_vorgabe;
-    sb_nor_tol->setValue(c.traegheit_i);
-    if (c.transparenz_i < 0 || c.transparenz_i > settings::transparenz_max)
-        c.transparenz_i = settings::transparenz_vorgabe;
-    sb_exp_transparent->setValue(c.transparenz_i);
+    if (c.inertia < 0 || c.inertia > settings::kMaxInertia)
+        c.inertia = settings::kDefaultInertia;
+    inertiaBar_->setValue(c.inertia);
+    if (c.transparency < 0 || c.transparency > settings::kMaxTransparency)
+        c.transparency = settings::kDefaultTransparency;
+    transparencyBar_->setValue(c.transparency);
 
-    cb_waniphotkey->setChecked(c.hotkey_on_b);
-    cb_mitstandardton->setChecked(c.ping_beep_b);
-    cb_systrayicon->setChecked(c.icon_b);
-    cb_autostart->setChecked(c.autostart_b);
-    cb_neustart_niv->setChecked(c.restart_b);
-    cb_neustart_sound->setChecked(c.restartsound_b);
+    hotkeyBox_->setChecked(c.hotkeyEnabled);
+    pingBeepBox_->setChecked(c.pingBeep);
+    hideIconBox_->setChecked(c.hideTrayIcon);
+    autostartBox_->setChecked(c.autostart);
+    restartBox_->setChecked(c.restartEnabled);
+    restartSoundBox_->setChecked(c.restartSound);
     // Unchecked boxes ran no handler: their dependent controls follow by hand.
-    hotkeyUmschaltenSteuerelemente();
-    for (QWidget *w : {static_cast<QWidget *>(l_neustart_wert), static_cast<QWidget *>(sb_neustart_niv),
-                       static_cast<QWidget *>(cb_neustart_sound)})
-        w->setEnabled(c.restart_b);
+    enableHotkeyControls();
+    for (QWidget *w : {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
+                       static_cast<QWidget *>(restartSoundBox_)})
+        w->setEnabled(c.restartEnabled);
 
-    PG->setGeometry(5, 8, kPgBreite, kPgHoehe);
-    setFixedSize(kPgBreite + 15, kPgHoehe + 40);
-    cb_exp_ans->setGeometry(321, height() - 26, 103, 17);
+    tabs->setGeometry(5, 8, kTabsWidth, kTabsHeight);
+    setFixedSize(kTabsWidth + 15, kTabsHeight + 40);
+    expertModeBox_->setGeometry(321, height() - 26, 103, 17);
     statusBar_->setGeometry(0, height() - 20, 313, 20);
 
-    const QPoint lage = optionenLage(QPoint(c.window_opt_left, c.window_opt_top), main_.screenGroesse());
-    c.window_opt_left = lage.x();
-    c.window_opt_top = lage.y();
-    move(lage);
+    const QPoint position = optionsWindowPosition(QPoint(c.optionsWindowLeft, c.optionsWindowTop), mainWindow_.screenSize());
+    c.optionsWindowLeft = position.x();
+    c.optionsWindowTop = position.y();
+    move(position);
 
-    cb_exp_ans->setChecked(c.expertenmodus_b);
-    const bool expert = c.expertenmodus_b;
+    expertModeBox_->setChecked(c.expertMode);
+    const bool expert = c.expertMode;
     {
         // The page is chosen before the tabs of the mode exist; PGChange runs
         // with the fill below.
-        const QSignalBlocker b(PG);
-        PG->setCurrentIndex(startSeite(expert ? c.register_exp_i : c.register_nor_i, expert));
+        const QSignalBlocker b(tabs);
+        tabs->setCurrentIndex(startPage(expert ? c.expertOptionsPage : c.normalOptionsPage, expert));
     }
-    Pages_aktivieren();
-    optionen_init_b = false;
+    showModePages();
+    filling = false;
 }
 
-void TQuovex_options::Pages_aktivieren()
+void OptionsWindow::showModePages()
 {
-    PG->hide();
-    const auto sichtbar = sichtbareSeiten(m_.cfg.expertenmodus_b);
-    const int aktiv = PG->currentIndex();
+    tabs->hide();
+    const auto visible = visiblePages(m_.cfg.expertMode);
+    const int currentPage = tabs->currentIndex();
     {
-        const QSignalBlocker b(PG);
-        for (int i = 0; i < kSeitenAnzahl; ++i)
-            PG->setTabVisible(i, sichtbar[size_t(i)]);
+        const QSignalBlocker b(tabs);
+        for (int i = 0; i < kPageCount; ++i)
+            tabs->setTabVisible(i, visible[size_t(i)]);
         // Hiding the active tab moves Qt to another one; the page asked for stays.
-        PG->setCurrentIndex(startSeite(aktiv, m_.cfg.expertenmodus_b));
+        tabs->setCurrentIndex(startPage(currentPage, m_.cfg.expertMode));
     }
-    PG->show();
-    Optionen_aktualisieren();
+    tabs->show();
+    refresh();
 }
 
-void TQuovex_options::Optionen_aktualisieren()
+void OptionsWindow::refresh()
 {
-    const Language *l = d_.sprache;
+    const Language *l = services_.language;
     if (l) {
-        for (int i = 0; i < kSeitenAnzahl; ++i)
-            PG->setTabText(i, l->text(QLatin1String(kSeitenNamen[i]) + QStringLiteral(".text")));
+        for (int i = 0; i < kPageCount; ++i)
+            tabs->setTabText(i, l->text(QLatin1String(kPageNames[i]) + QStringLiteral(".text")));
         // Captions and hints go by control name.
-        const QList<QWidget *> alle = findChildren<QWidget *>();
-        for (QWidget *w : alle) {
+        const QList<QWidget *> widgets = findChildren<QWidget *>();
+        for (QWidget *w : widgets) {
             const QString name = w->objectName();
             // The warning shows only while the interval is fast.
-            if (name.isEmpty() || w == i_aktualisierungsgeschwindigkeit)
+            if (name.isEmpty() || w == fastPingWarning_)
                 continue;
             const QString textKey = name + QStringLiteral(".text");
             const QString hintKey = name + QStringLiteral(".hint");
-            if (l->hat(hintKey))
+            if (l->hasKey(hintKey))
                 w->setToolTip(l->text(hintKey));
-            if (!l->hat(textKey))
+            if (!l->hasKey(textKey))
                 continue;
             if (auto *g = qobject_cast<QGroupBox *>(w))
                 g->setTitle(l->text(textKey));
@@ -597,467 +597,467 @@ void TQuovex_options::Optionen_aktualisieren()
     settings::Settings &c = m_.cfg;
 
     // ts_all
-    e_computername->setText(m_.computername);
-    e_user->setText(m_.username);
+    computerNameEdit_->setText(m_.computerName);
+    userEdit_->setText(m_.username);
     if (l)
-        e_admin->setText(l->text(m_.IsAdmin() ? QStringLiteral("e_admin.admin")
+        rightsEdit_->setText(l->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
                                               : QStringLiteral("e_admin.keinadmin")));
     // The kernel's version, the distribution where it names itself, the language.
-    QStringList system{QStringLiteral("Linux %1.%2").arg(m_.winversion_major).arg(m_.winversion_minor)};
+    QStringList systemInfo{QStringLiteral("Linux %1.%2").arg(m_.systemVersionMajor).arg(m_.systemVersionMinor)};
     if (!m_.distribution.isEmpty())
-        system << m_.distribution;
-    system << m_.systemsprache;
-    e_winvers->setText(system.join(QStringLiteral(", ")));
-    l_version->setText(m_.programmversion);
+        systemInfo << m_.distribution;
+    systemInfo << m_.systemLanguage;
+    systemVersionEdit_->setText(systemInfo.join(QStringLiteral(", ")));
+    versionLabel_->setText(m_.programVersion);
     findChild<QGroupBox *>(QStringLiteral("gb_allgemein"))->setTitle(QString());
 
     // ts_ip
-    adressenSchreiben();
-    const QString v6 = probes::GetIpv6AddressByName(m_.svc.network, m_.computername);
+    showAddresses();
+    const QString v6 = probes::localIpv6Address(m_.svc.network, m_.computerName);
     if (!v6.isEmpty())
-        m_.ipadressev6 = v6;
-    e_ipadressev6->setText(m_.ipadressev6);
-    e_routeriplanv6->setText(m_.routeriplanv6);
-    e_routerwanipv6->setText(m_.routerwanipv6);
+        m_.localAddressV6 = v6;
+    localAddressV6Edit_->setText(m_.localAddressV6);
+    gatewayAddressV6Edit_->setText(m_.gatewayAddressV6);
+    publicAddressV6Edit_->setText(m_.publicAddressV6);
 
     // ts_pin
-    if (l && !i_aktualisierungsgeschwindigkeit->text().isEmpty())
-        i_aktualisierungsgeschwindigkeit->setText(l->text(QStringLiteral("i_aktualisierungsgeschwindigkeit.text")));
-    if (m_.pingtest_status_i == 0)
-        btn_pingip_test->setEnabled(true);
+    if (l && !fastPingWarning_->text().isEmpty())
+        fastPingWarning_->setText(l->text(QStringLiteral("i_aktualisierungsgeschwindigkeit.text")));
+    if (m_.targetTestState == 0)
+        testTargetButton_->setEnabled(true);
 
     // ts_anz_nor
-    farbenMalen();
+    paintColorButtons();
     {
-        const QSignalBlocker b1(e_onlinetext), b2(e_offlinetext);
-        e_onlinetext->setText(c.onlinetext_s);
-        e_offlinetext->setText(c.offlinetext_s);
+        const QSignalBlocker b1(onlineTextEdit_), b2(offlineTextEdit_);
+        onlineTextEdit_->setText(c.onlineText);
+        offlineTextEdit_->setText(c.offlineText);
     }
-    const QStringList on = l ? l->onlinetext_auswahl : QStringList();
-    const QStringList off = l ? l->offlinetext_auswahl : QStringList();
-    for (auto [box, liste, eigen, eintraege] :
-         {std::tuple{co_onlinetext, c.onlinetext_liste_i, e_onlinetext, on},
-          std::tuple{co_offlinetext, c.offlinetext_liste_i, e_offlinetext, off}}) {
+    const QStringList on = l ? l->onlineTextChoices : QStringList();
+    const QStringList off = l ? l->offlineTextChoices : QStringList();
+    for (auto [box, choiceIndex, customEdit, entries] :
+         {std::tuple{onlineTextBox_, c.onlineTextChoice, onlineTextEdit_, on},
+          std::tuple{offlineTextBox_, c.offlineTextChoice, offlineTextEdit_, off}}) {
         const QSignalBlocker b(box);
         box->clear();
-        box->addItems(eintraege);
-        box->setCurrentIndex(liste);
-        box->setMaxVisibleItems(std::max(1, int(eintraege.size())));
-        eigen->setEnabled(liste == 1);
+        box->addItems(entries);
+        box->setCurrentIndex(choiceIndex);
+        box->setMaxVisibleItems(std::max(1, int(entries.size())));
+        customEdit->setEnabled(choiceIndex == 1);
     }
     {
-        const QSignalBlocker b(sb_nor_fontg);
-        sb_nor_fontg->setValue(c.font_size);
+        const QSignalBlocker b(normalFontBar_);
+        normalFontBar_->setValue(c.fontSize);
     }
 
     // ts_anz_exp
     for (int i = 0; i < 8; ++i) {
-        cb_anz[size_t(i)]->setChecked(c.anzeige_b[size_t(i)]);
-        btn_anz_farbe[size_t(i)]->setVisible(c.anzeige_b[size_t(i)]);
+        labelBoxes_[size_t(i)]->setChecked(c.labelShown[size_t(i)]);
+        labelColorButtons_[size_t(i)]->setVisible(c.labelShown[size_t(i)]);
     }
     {
-        const QSignalBlocker b(sb_exp_font);
-        sb_exp_font->setValue(c.expert_font_size);
+        const QSignalBlocker b(expertFontBar_);
+        expertFontBar_->setValue(c.expertFontSize);
     }
 
     // ts_sys
-    cb_autostart->setChecked(c.autostart_b);
+    autostartBox_->setChecked(c.autostart);
     {
-        const QSignalBlocker b(co_sprache);
-        co_sprache->setEditText(c.sprache_s);
+        const QSignalBlocker b(languageBox_);
+        languageBox_->setEditText(c.language);
     }
-    for (QWidget *w : {static_cast<QWidget *>(l_neustart_wert), static_cast<QWidget *>(sb_neustart_niv),
-                       static_cast<QWidget *>(cb_neustart_sound)})
-        w->setEnabled(c.restart_b);
+    for (QWidget *w : {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
+                       static_cast<QWidget *>(restartSoundBox_)})
+        w->setEnabled(c.restartEnabled);
 
     // ts_tas
     {
-        const QSignalBlocker b1(co_waniphotkeyauswahl), b2(e_waniphotkeyvor), b3(e_waniphotkeynach);
-        co_waniphotkeyauswahl->setEditText(c.hotkey_key_s);
-        e_waniphotkeyvor->setText(c.hotkey_prae_s);
-        e_waniphotkeynach->setText(c.hotkey_post_s);
+        const QSignalBlocker b1(hotkeyKeyBox_), b2(hotkeyPrefixEdit_), b3(hotkeySuffixEdit_);
+        hotkeyKeyBox_->setEditText(c.hotkeyKey);
+        hotkeyPrefixEdit_->setText(c.hotkeyPrefix);
+        hotkeySuffixEdit_->setText(c.hotkeySuffix);
     }
-    hotkeyUmschaltenSteuerelemente();
+    enableHotkeyControls();
 
     // ts_unt
-    gb_logo->move(gb_unt->width() - 10 - gb_logo->width(), gb_unt->height() - 10 - gb_logo->height());
-    const int logo = l ? l->spendenlogo() : 1;
+    donationLogoGroup_->move(supportGroup_->width() - 10 - donationLogoGroup_->width(), supportGroup_->height() - 10 - donationLogoGroup_->height());
+    const int logo = l ? l->donationLogo() : 1;
     for (int i = 0; i < 3; ++i)
-        p_logo[size_t(i)]->setVisible(i == logo);
+        donationLogos_[size_t(i)]->setVisible(i == logo);
 }
 
-void TQuovex_options::adressenSchreiben()
+void OptionsWindow::showAddresses()
 {
-    e_ipadressev4->setText(m_.ipadressev4);
-    e_routeriplanv4->setText(m_.routeriplanv4);
-    e_routerwanipv4->setText(m_.routerwanip);
+    localAddressEdit_->setText(m_.localAddress);
+    gatewayAddressEdit_->setText(m_.gatewayAddress);
+    publicAddressEdit_->setText(m_.publicAddress);
 }
 
-void TQuovex_options::neustartAbgeschaltet()
+void OptionsWindow::onRestartSwitchedOff()
 {
-    cb_neustart_niv->setChecked(false);
+    restartBox_->setChecked(false);
 }
 
-void TQuovex_options::PGChange(int index)
+void OptionsWindow::onPageChanged(int index)
 {
-    if (index == ts_all) {
-        if (d_.sprache)
-            e_admin->setText(d_.sprache->text(m_.IsAdmin() ? QStringLiteral("e_admin.admin")
+    if (index == GeneralPage) {
+        if (services_.language)
+            rightsEdit_->setText(services_.language->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
                                                            : QStringLiteral("e_admin.keinadmin")));
         if (m_.svc.hostFacts)
-            m_.computername = m_.svc.hostFacts->computerName();
-        e_computername->setText(m_.computername);
-    } else if (index == ts_ip) {
-        Optionen_aktualisieren();
+            m_.computerName = m_.svc.hostFacts->computerName();
+        computerNameEdit_->setText(m_.computerName);
+    } else if (index == AddressPage) {
+        refresh();
     }
 }
 
-void TQuovex_options::closeEvent(QCloseEvent *event)
+void OptionsWindow::closeEvent(QCloseEvent *event)
 {
-    FormClose();
+    storeState();
     event->accept();
 }
 
-void TQuovex_options::hideEvent(QHideEvent *event)
+void OptionsWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     // Closed or hidden through the menu, the window's changes go to the store
     // now: a program that runs for months must not keep them only until exit.
     // A hide the window system sends (minimised) is not the user leaving it.
-    if (!event->spontaneous() && m_.hooks.inispeichern)
-        m_.hooks.inispeichern();
+    if (!event->spontaneous() && m_.hooks.saveSettings)
+        m_.hooks.saveSettings();
 }
 
-void TQuovex_options::FormClose()
+void OptionsWindow::storeState()
 {
-    debug_prozedur("FormClose(Sender: TObject; var Action: TCloseAction)");
+    traceProcedure("FormClose(Sender: TObject; var Action: TCloseAction)");
     settings::Settings &c = m_.cfg;
-    c.window_opt_left = pos().x();
-    c.window_opt_top = pos().y();
-    if (d_.prioritaet)
-        d_.prioritaet->zuruecksetzen();
+    c.optionsWindowLeft = pos().x();
+    c.optionsWindowTop = pos().y();
+    if (services_.priority)
+        services_.priority->zuruecksetzen();
     // The store keeps 100 targets; further entries of the box are not kept.
-    const QStringList liste = zielListe();
+    const QStringList list = targetBoxEntries();
     for (int slot = 1; slot <= 100; ++slot)
-        m_.ping_liste_ipws[size_t(slot)].clear();
-    zielliste::inSlots(liste, m_.ping_liste_ipws, 100);
-    (c.expertenmodus_b ? c.register_exp_i : c.register_nor_i) = PG->currentIndex();
+        m_.targetList[size_t(slot)].clear();
+    zielliste::copyToSlots(list, m_.targetList, 100);
+    (c.expertMode ? c.expertOptionsPage : c.normalOptionsPage) = tabs->currentIndex();
 }
 
 // --- Handlers ---
 
-void TQuovex_options::pingIntervallGeaendert(int position)
+void OptionsWindow::onPingIntervalChanged(int position)
 {
-    if (position < 1 || position > int(ping_intervall_stufen.size()))
+    if (position < 1 || position > int(kPingIntervalSteps.size()))
         return;
-    const int ms = ping_intervall_stufen[size_t(position - 1)];
-    m_.cfg.sb_aktualisierungsgeschwindigkeit_ping_i = ms;
-    QLabel *wert = l_aktualisierungsgeschwindigkeit_ping_wert;
-    wert->setText(pingIntervallText(ms));
-    i_aktualisierungsgeschwindigkeit->clear();
-    QPalette p = wert->palette();
-    if (ms < settings::ping_intervall_min) {
+    const int ms = kPingIntervalSteps[size_t(position - 1)];
+    m_.cfg.pingInterval = ms;
+    QLabel *valueLabel = pingIntervalLabel_;
+    valueLabel->setText(pingIntervalText(ms));
+    fastPingWarning_->clear();
+    QPalette p = valueLabel->palette();
+    if (ms < settings::kMinPingInterval) {
         p.setColor(QPalette::WindowText, QColor(255, 0, 0));
-        if (d_.sprache)
-            i_aktualisierungsgeschwindigkeit->setText(
-                d_.sprache->text(QStringLiteral("i_aktualisierungsgeschwindigkeit.text")));
-        if (d_.prioritaet)
-            d_.prioritaet->erhoehen();
+        if (services_.language)
+            fastPingWarning_->setText(
+                services_.language->text(QStringLiteral("i_aktualisierungsgeschwindigkeit.text")));
+        if (services_.priority)
+            services_.priority->erhoehen();
     } else {
-        if (d_.prioritaet)
-            d_.prioritaet->zuruecksetzen();
+        if (services_.priority)
+            services_.priority->zuruecksetzen();
         p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     }
-    wert->setPalette(p);
-    if (ms < m_.timer_intervall_basis) {
-        m_.timer_intervall = ms;
+    valueLabel->setPalette(p);
+    if (ms < m_.baseTickInterval) {
+        m_.tickInterval = ms;
         if (m_.hooks.setTimerInterval)
             m_.hooks.setTimerInterval(ms);
     } else {
-        m_.timer_intervall = m_.timer_intervall_basis;
+        m_.tickInterval = m_.baseTickInterval;
     }
 }
 
-void TQuovex_options::neustartGeaendert(int position)
+void OptionsWindow::onRestartDelayChanged(int position)
 {
-    if (position < 1 || position > int(neustart_zeiten().size()))
+    if (position < 1 || position > int(restartDelays().size()))
         return;
-    m_.cfg.sb_neustart_niv_s = neustart_zeiten()[size_t(position - 1)];
-    l_neustart_wert->setText(neustartText(m_.cfg.sb_neustart_niv_s));
+    m_.cfg.restartDelay = restartDelays()[size_t(position - 1)];
+    restartDelayLabel_->setText(restartDelayText(m_.cfg.restartDelay));
 }
 
-void TQuovex_options::modusWechseln()
+void OptionsWindow::switchMode()
 {
     settings::Settings &c = m_.cfg;
-    const bool fixiert = m_.fixiert_b;
-    m_.fixiert_b = false;
-    (c.expertenmodus_b ? c.register_exp_i : c.register_nor_i) = PG->currentIndex();
-    main_.Fensterlage_sp();
+    const bool wasPinned = m_.pinned;
+    m_.pinned = false;
+    (c.expertMode ? c.expertOptionsPage : c.normalOptionsPage) = tabs->currentIndex();
+    mainWindow_.storeGeometry();
     {
-        const QSignalBlocker b(cb_exp_ans);
-        cb_exp_ans->setChecked(!c.expertenmodus_b);
+        const QSignalBlocker b(expertModeBox_);
+        expertModeBox_->setChecked(!c.expertMode);
     }
-    c.expertenmodus_b = cb_exp_ans->isChecked();
-    main_.Expertmodus();
+    c.expertMode = expertModeBox_->isChecked();
+    mainWindow_.applyExpertMode();
     raise();
     activateWindow();
     {
-        const QSignalBlocker b(PG);
-        const bool expert = c.expertenmodus_b;
-        for (int i = 0; i < kSeitenAnzahl; ++i)
-            PG->setTabVisible(i, sichtbareSeiten(expert)[size_t(i)]);
-        PG->setCurrentIndex(startSeite(expert ? c.register_exp_i : c.register_nor_i, expert));
+        const QSignalBlocker b(tabs);
+        const bool expert = c.expertMode;
+        for (int i = 0; i < kPageCount; ++i)
+            tabs->setTabVisible(i, visiblePages(expert)[size_t(i)]);
+        tabs->setCurrentIndex(startPage(expert ? c.expertOptionsPage : c.normalOptionsPage, expert));
     }
-    Pages_aktivieren();
+    showModePages();
     // Pinned again where the new mode put the window, not where the old one had it.
-    main_.setFixiert(fixiert);
+    mainWindow_.setPinned(wasPinned);
 }
 
-void TQuovex_options::hotkeyUmschaltenSteuerelemente()
+void OptionsWindow::enableHotkeyControls()
 {
-    const bool an = cb_waniphotkey->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(co_waniphotkeyauswahl), static_cast<QWidget *>(l_waniphotkeyvor),
-                       static_cast<QWidget *>(e_waniphotkeyvor), static_cast<QWidget *>(l_waniphotkeynach),
-                       static_cast<QWidget *>(e_waniphotkeynach)})
-        w->setEnabled(an);
+    const bool on = hotkeyBox_->isChecked();
+    for (QWidget *w : {static_cast<QWidget *>(hotkeyKeyBox_), static_cast<QWidget *>(hotkeyPrefixLabel_),
+                       static_cast<QWidget *>(hotkeyPrefixEdit_), static_cast<QWidget *>(hotkeySuffixLabel_),
+                       static_cast<QWidget *>(hotkeySuffixEdit_)})
+        w->setEnabled(on);
     // After a key that could not be bound another key may be chosen.
-    if (hotkeyGescheitert_)
-        co_waniphotkeyauswahl->setEnabled(true);
+    if (hotkeyFailed_)
+        hotkeyKeyBox_->setEnabled(true);
 }
 
-void TQuovex_options::autostartUmschalten(bool an)
+void OptionsWindow::onAutostartToggled(bool on)
 {
-    m_.cfg.autostart_b = an;
-    if (!d_.autostart)
+    m_.cfg.autostart = on;
+    if (!services_.autostart)
         return;
-    if (an ? d_.autostart->eintragen() : d_.autostart->entfernen())
+    if (on ? services_.autostart->eintragen() : services_.autostart->entfernen())
         return;
     // The box shows what is there: no entry after a failed write, the entry
     // still there after a failed removal.
-    m_.cfg.autostart_b = !an;
+    m_.cfg.autostart = !on;
     {
-        const QSignalBlocker b(cb_autostart);
-        cb_autostart->setChecked(!an);
+        const QSignalBlocker b(autostartBox_);
+        autostartBox_->setChecked(!on);
     }
-    melden((an ? QStringLiteral("Autostart entry not written: ") : QStringLiteral("Autostart entry not removed: "))
-           + d_.autostart->fehler());
+    notify((on ? QStringLiteral("Autostart entry not written: ") : QStringLiteral("Autostart entry not removed: "))
+           + services_.autostart->fehler());
 }
 
-void TQuovex_options::hotkeyUmschalten(bool an)
+void OptionsWindow::onHotkeyToggled(bool on)
 {
-    if (an)
-        m_.cfg.hotkey_on_b = true;
-    hotkeyUmschaltenSteuerelemente();
-    if (!an)
-        m_.cfg.hotkey_on_b = false;
-    hotkeyInitialisieren();
+    if (on)
+        m_.cfg.hotkeyEnabled = true;
+    enableHotkeyControls();
+    if (!on)
+        m_.cfg.hotkeyEnabled = false;
+    bindHotkey();
 }
 
-void TQuovex_options::hotkeyTasteGeaendert()
+void OptionsWindow::onHotkeyKeyChanged()
 {
-    m_.cfg.hotkey_key_s = co_waniphotkeyauswahl->currentText();
-    m_.cfg.hotkey_on_b = false;
-    hotkeyInitialisieren();
-    m_.cfg.hotkey_on_b = cb_waniphotkey->isChecked();
-    hotkeyInitialisieren();
+    m_.cfg.hotkeyKey = hotkeyKeyBox_->currentText();
+    m_.cfg.hotkeyEnabled = false;
+    bindHotkey();
+    m_.cfg.hotkeyEnabled = hotkeyBox_->isChecked();
+    bindHotkey();
 }
 
-void TQuovex_options::hotkeyInitialisieren()
+void OptionsWindow::bindHotkey()
 {
-    const auto &binden = main_.optionenHooks.Hotkey_initialisieren;
-    if (!binden)
+    const auto &bind = mainWindow_.optionsHooks.bindHotkey;
+    if (!bind)
         return;
     // Switched off, nothing is to be bound and the result says nothing.
-    if (!m_.cfg.hotkey_on_b) {
-        (void)binden();
+    if (!m_.cfg.hotkeyEnabled) {
+        (void)bind();
         return;
     }
-    hotkeyGescheitert_ = !binden();
-    if (!hotkeyGescheitert_)
+    hotkeyFailed_ = !bind();
+    if (!hotkeyFailed_)
         return;
-    m_.cfg.hotkey_on_b = false;
+    m_.cfg.hotkeyEnabled = false;
     {
-        const QSignalBlocker b(cb_waniphotkey);
-        cb_waniphotkey->setChecked(false);
+        const QSignalBlocker b(hotkeyBox_);
+        hotkeyBox_->setChecked(false);
     }
-    hotkeyUmschaltenSteuerelemente();
-    melden(settings::hotkeyFehlerText(m_.cfg.hotkey_key_s));
+    enableHotkeyControls();
+    notify(settings::hotkeyErrorText(m_.cfg.hotkeyKey));
 }
 
-void TQuovex_options::melden(const QString &text)
+void OptionsWindow::notify(const QString &text)
 {
-    if (d_.meldung)
-        d_.meldung(text);
+    if (services_.message)
+        services_.message(text);
     else
-        nichtModaleMeldung(text, this, true);
+        showNonModalMessage(text, this, true);
 }
 
-void TQuovex_options::farbeWaehlen(settings::Farbe &wert)
+void OptionsWindow::chooseColor(settings::Color &color)
 {
-    std::optional<QColor> gewaehlt;
-    if (d_.farbWahl) {
-        gewaehlt = d_.farbWahl(letzteFarbe_);
+    std::optional<QColor> chosen;
+    if (services_.colorDialog) {
+        chosen = services_.colorDialog(lastColor_);
     } else {
-        const QColor c = QColorDialog::getColor(letzteFarbe_, this, QStringLiteral("Stift-Farbe"));
+        const QColor c = QColorDialog::getColor(lastColor_, this, QStringLiteral("Stift-Farbe"));
         if (c.isValid())
-            gewaehlt = c;
+            chosen = c;
     }
-    if (gewaehlt) {
-        letzteFarbe_ = *gewaehlt;
-        wert = farbeWert(*gewaehlt);
+    if (chosen) {
+        lastColor_ = *chosen;
+        color = toStoredColor(*chosen);
     }
-    farbenMalen();
+    paintColorButtons();
 }
 
-void TQuovex_options::farbenMalen()
+void OptionsWindow::paintColorButtons()
 {
     const settings::Settings &c = m_.cfg;
-    malen(btn_nor_on_stiftfarbe, farbe(c.farbe_online_stift), farbe(c.farbe_online_hintergrund));
-    malen(btn_nor_on_hgfarbe, farbe(c.farbe_online_stift), farbe(c.farbe_online_hintergrund));
-    malen(btn_nor_off_stiftfarbe, farbe(c.farbe_offline_stift), farbe(c.farbe_offline_hintergrund));
-    malen(btn_nor_off_hgfarbe, farbe(c.farbe_offline_stift), farbe(c.farbe_offline_hintergrund));
-    malen(btn_exp_stiftfarbe, farbe(c.farbe_stift), farbe(c.farbe_hintergrund));
-    malen(btn_exp_hgfarbe, farbe(c.farbe_stift), farbe(c.farbe_hintergrund));
+    paintColors(onlinePenButton_, toQColor(c.onlinePenColor), toQColor(c.onlineBackgroundColor));
+    paintColors(onlineBackgroundButton_, toQColor(c.onlinePenColor), toQColor(c.onlineBackgroundColor));
+    paintColors(offlinePenButton_, toQColor(c.offlinePenColor), toQColor(c.offlineBackgroundColor));
+    paintColors(offlineBackgroundButton_, toQColor(c.offlinePenColor), toQColor(c.offlineBackgroundColor));
+    paintColors(expertPenButton_, toQColor(c.penColor), toQColor(c.backgroundColor));
+    paintColors(expertBackgroundButton_, toQColor(c.penColor), toQColor(c.backgroundColor));
     for (size_t i = 0; i < 8; ++i)
-        malen(btn_anz_farbe[i], farbe(c.farbe_label[i]), farbe(c.farbe_hintergrund));
+        paintColors(labelColorButtons_[i], toQColor(c.labelColor[i]), toQColor(c.backgroundColor));
 }
 
-void TQuovex_options::spracheGeaendert(const QString &text)
+void OptionsWindow::onLanguageChanged(const QString &text)
 {
-    m_.cfg.sprache_s = text;
-    if (!d_.sprache)
+    m_.cfg.language = text;
+    if (!services_.language)
         return;
-    d_.sprache->set_program_language(text);
-    m_.text_aktuell_online = d_.sprache->statusText(true);
-    m_.text_aktuell_offline = d_.sprache->statusText(false);
-    Optionen_aktualisieren();
-    main_.expertNeuZeichnen();
+    services_.language->setProgramLanguage(text);
+    m_.currentlyOnlineText = services_.language->statusText(true);
+    m_.currentlyOfflineText = services_.language->statusText(false);
+    refresh();
+    mainWindow_.redrawExpertDisplay();
 }
 
-void TQuovex_options::textwahlGeaendert(QComboBox *box, int &liste, QLineEdit *eigen)
+void OptionsWindow::onTextChoiceChanged(QComboBox *box, int &choiceIndex, QLineEdit *customEdit)
 {
     int i = box->currentIndex();
     // Typed text is none of the entries.
     if (i < 0 || box->itemText(i) != box->currentText())
         i = -1;
-    liste = i;
-    eigen->setEnabled(i == 1);
+    choiceIndex = i;
+    customEdit->setEnabled(i == 1);
 }
 
-void TQuovex_options::adresseOeffnen(QLineEdit *feld)
+void OptionsWindow::openAddress(QLineEdit *edit)
 {
     // The fields hold addresses found on the network; only a real address
     // becomes a link.
-    const QHostAddress adresse(feld->text().trimmed());
-    if (adresse.isNull())
+    const QHostAddress address(edit->text().trimmed());
+    if (address.isNull())
         return;
-    seiteOeffnen(QStringLiteral("http://") + adresse.toString());
+    openWebPage(QStringLiteral("http://") + address.toString());
 }
 
-void TQuovex_options::seiteOeffnen(const QString &adresse)
+void OptionsWindow::openWebPage(const QString &address)
 {
-    if (adresse.isEmpty())
+    if (address.isEmpty())
         return;
-    const QUrl url(adresse);
-    if (d_.oeffnen)
-        d_.oeffnen(url);
+    const QUrl url(address);
+    if (services_.openUrl)
+        services_.openUrl(url);
     else
         QDesktopServices::openUrl(url);
 }
 
-void TQuovex_options::debugStreifenGeklickt()
+void OptionsWindow::onDebugStripClicked()
 {
-    m_.menu_auf = 0;
-    if (main_.optionenHooks.debugmZeigen)
-        main_.optionenHooks.debugmZeigen();
+    m_.menuOpenedAt = 0;
+    if (mainWindow_.optionsHooks.showDebugItem)
+        mainWindow_.optionsHooks.showDebugItem();
 }
 
 // --- Ping target entry ---
 
-QStringList TQuovex_options::zielListe() const
+QStringList OptionsWindow::targetBoxEntries() const
 {
     QStringList l;
-    for (int i = 0; i < co_pingadr->count(); ++i)
-        l.append(co_pingadr->itemText(i));
+    for (int i = 0; i < targetBox_->count(); ++i)
+        l.append(targetBox_->itemText(i));
     return l;
 }
 
-void TQuovex_options::zielListeSetzen(const QStringList &liste, const QString &text)
+void OptionsWindow::setTargetBoxEntries(const QStringList &list, const QString &text)
 {
-    const QSignalBlocker b(co_pingadr);
-    co_pingadr->clear();
-    co_pingadr->addItems(liste);
-    co_pingadr->setCurrentIndex(-1);
-    co_pingadr->setEditText(text);
+    const QSignalBlocker b(targetBox_);
+    targetBox_->clear();
+    targetBox_->addItems(list);
+    targetBox_->setCurrentIndex(-1);
+    targetBox_->setEditText(text);
 }
 
-void TQuovex_options::zielSlotsNachfuehren()
+void OptionsWindow::syncTargetSlots()
 {
-    zielliste::inSlots(zielListe(), m_.ping_liste_ipws, 7);
+    zielliste::copyToSlots(targetBoxEntries(), m_.targetList, 7);
 }
 
-bool TQuovex_options::co_pingadrKeyDown(int key)
+bool OptionsWindow::onTargetBoxKey(int key)
 {
-    bool verworfen = false;
-    if (istEnter(key)) {
-        QStringList liste = zielListe();
-        const QString t = zielliste::eingabe(liste, co_pingadr->currentText());
-        zielListeSetzen(liste, t);
+    bool consumed = false;
+    if (isEnterKey(key)) {
+        QStringList list = targetBoxEntries();
+        const QString t = zielliste::acceptInput(list, targetBox_->currentText());
+        setTargetBoxEntries(list, t);
         focusNextChild();
-        verworfen = true;
+        consumed = true;
     } else if (key == Qt::Key_Delete) {
-        QStringList liste = zielListe();
-        const QString t = zielliste::entfernen(liste, co_pingadr->currentText());
-        if (liste.size() != co_pingadr->count())
-            zielListeSetzen(liste, t);
-        verworfen = true;
+        QStringList list = targetBoxEntries();
+        const QString t = zielliste::removeEntry(list, targetBox_->currentText());
+        if (list.size() != targetBox_->count())
+            setTargetBoxEntries(list, t);
+        consumed = true;
     }
-    zielSlotsNachfuehren();
-    return verworfen;
+    syncTargetSlots();
+    return consumed;
 }
 
-void TQuovex_options::btn_pingip_testClick()
+void OptionsWindow::onTestTargetClicked()
 {
-    m_.pingtest_status_i = 0;
-    const QString eingabe = co_pingadr->currentText();
-    QString t = eingabe.trimmed();
-    co_pingadr->setEditText(t);
-    debug_ausgabe(QStringLiteral("PingTest:co_pingadr.Text/eingabe") + eingabe + u'/' + t,
-                  diagnostics::Kanal::pingtest_debug);
+    m_.targetTestState = 0;
+    const QString input = targetBox_->currentText();
+    QString t = input.trimmed();
+    targetBox_->setEditText(t);
+    trace(QStringLiteral("PingTest:co_pingadr.Text/eingabe") + input + u'/' + t,
+                  diagnostics::Channel::TargetTestDetail);
     if (t.isEmpty())
         t = QStringLiteral("default");
-    m_.pingtestStarten(t);
+    m_.testTarget(t);
     if (t == QLatin1String("8.8.8.8") || t == QLatin1String("default")) {
-        debug_ausgabe(QStringLiteral("PingTest:ping_ipws:_") + m_.ping_ipws + u'_',
-                      diagnostics::Kanal::pingtest_debug);
+        trace(QStringLiteral("PingTest:ping_ipws:_") + m_.target + u'_',
+                      diagnostics::Channel::TargetTestDetail);
     } else {
-        const QString testet = d_.sprache ? d_.sprache->text(QStringLiteral("e_status.getestet"))
+        const QString testingText = services_.language ? services_.language->text(QStringLiteral("e_status.getestet"))
                                           : QStringLiteral(" is tested...");
-        e_status->setText(QStringLiteral(" ") + testet + t);
-        e_status->repaint();
-        btn_pingip_test->setEnabled(false);
+        statusEdit_->setText(QStringLiteral(" ") + testingText + t);
+        statusEdit_->repaint();
+        testTargetButton_->setEnabled(false);
     }
-    QStringList liste = zielListe();
-    zielliste::entdoppeln(liste);
-    if (zielliste::finden(liste, t) < 0)
-        liste.append(t);
-    zielListeSetzen(liste, t);
+    QStringList list = targetBoxEntries();
+    zielliste::removeDuplicates(list);
+    if (zielliste::indexOf(list, t) < 0)
+        list.append(t);
+    setTargetBoxEntries(list, t);
 }
 
-bool TQuovex_options::eventFilter(QObject *watched, QEvent *event)
+bool OptionsWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent *>(event)->key();
-    if (watched == sb_aktualisierungsgeschwindigkeit_ping)
+    if (watched == pingIntervalBar_)
         return true; // the bar follows the mouse only
-    if (watched == co_pingadr || watched == co_pingadr->lineEdit())
-        return co_pingadrKeyDown(key);
-    if (istEnter(key)) {
-        for (QComboBox *box : {co_onlinetext, co_offlinetext})
+    if (watched == targetBox_ || watched == targetBox_->lineEdit())
+        return onTargetBoxKey(key);
+    if (isEnterKey(key)) {
+        for (QComboBox *box : {onlineTextBox_, offlineTextBox_})
             if (watched == box || watched == box->lineEdit())
                 return true;
-        if (watched == e_waniphotkeyvor || watched == e_waniphotkeynach)
+        if (watched == hotkeyPrefixEdit_ || watched == hotkeySuffixEdit_)
             return true;
     }
     return QWidget::eventFilter(watched, event);

@@ -4,46 +4,46 @@
 
 namespace quovex::presentation {
 
-PopupMenu1::PopupMenu1(QWidget *parent) : QMenu(parent)
+PopupMenuWidget::PopupMenuWidget(QWidget *parent) : QMenu(parent)
 {
-    auto eintrag = [this](const char *name, bool haken) {
+    auto makeItem = [this](const char *name, bool checkable) {
         QAction *a = addAction(QString());
         a->setObjectName(QLatin1String(name));
-        a->setCheckable(haken);
+        a->setCheckable(checkable);
         return a;
     };
-    MOptionen = eintrag("MOptionen", false);
-    QFont fett = MOptionen->font();
-    fett.setBold(true);
-    MOptionen->setFont(fett);
-    setDefaultAction(MOptionen);
-    N1 = addSeparator();
-    Mfixieren = eintrag("Mfixieren", true);
-    Mloggen = eintrag("Mloggen", true);
-    Mpausieren = eintrag("Mpausieren", true);
-    N2 = addSeparator();
-    MExit = eintrag("MExit", false);
-    N3 = addSeparator();
-    N3->setVisible(false);
-    Debugm = eintrag("Debugm", false);
-    Debugm->setText(QStringLiteral("Debug"));
-    Debugm->setVisible(false);
-    texteSetzen(englischeTexte());
+    optionsAction = makeItem("MOptionen", false);
+    QFont boldFont = optionsAction->font();
+    boldFont.setBold(true);
+    optionsAction->setFont(boldFont);
+    setDefaultAction(optionsAction);
+    optionsSeparator = addSeparator();
+    pinAction = makeItem("Mfixieren", true);
+    logAction = makeItem("Mloggen", true);
+    pauseAction = makeItem("Mpausieren", true);
+    exitSeparator = addSeparator();
+    exitAction = makeItem("MExit", false);
+    debugSeparator = addSeparator();
+    debugSeparator->setVisible(false);
+    debugAction = makeItem("Debugm", false);
+    debugAction->setText(QStringLiteral("Debug"));
+    debugAction->setVisible(false);
+    setTexts(englishTexts());
 }
 
-void PopupMenu1::texteSetzen(const AnzeigeTexte &texte)
+void PopupMenuWidget::setTexts(const DisplayTexts &texts)
 {
-    MOptionen->setText(texte.optionenText);
-    Mfixieren->setText(texte.fixierenText);
-    Mloggen->setText(texte.loggenText);
-    Mpausieren->setText(texte.pausierenText);
-    MExit->setText(texte.exitText);
+    optionsAction->setText(texts.optionsText);
+    pinAction->setText(texts.pinText);
+    logAction->setText(texts.logText);
+    pauseAction->setText(texts.pauseText);
+    exitAction->setText(texts.exitText);
 }
 
-void PopupMenu1::startphaseSperre(bool gesperrt)
+void PopupMenuWidget::lockForStartUp(bool locked)
 {
-    for (QAction *a : {MOptionen, Mloggen, Mfixieren, Mpausieren})
-        a->setEnabled(!gesperrt);
+    for (QAction *a : {optionsAction, logAction, pinAction, pauseAction})
+        a->setEnabled(!locked);
 }
 
 } // namespace quovex::presentation

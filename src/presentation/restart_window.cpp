@@ -8,17 +8,17 @@
 
 namespace quovex::presentation {
 
-TQuovex_restart::TQuovex_restart(const Language &sprache, QRect bildschirm, QWidget *parent)
+RestartWindow::RestartWindow(const Language &language, QRect screen, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setWindowTitle(sprache.text(QStringLiteral("neustart.caption")));
+    setWindowTitle(language.text(QStringLiteral("neustart.caption")));
     setFixedSize(366, 157);
     setAutoFillBackground(true);
-    setFarbe(0xFFFFFF);
-    move(bildschirm.center() - rect().center());
+    setColor(0xFFFFFF);
+    move(screen.center() - rect().center());
 
-    auto knopf = [this, &sprache](const char *name, int top, std::function<void()> *handler) {
-        auto *b = new QPushButton(sprache.text(QLatin1String(name) + QStringLiteral(".text")), this);
+    auto makeButton = [this, &language](const char *name, int top, std::function<void()> *handler) {
+        auto *b = new QPushButton(language.text(QLatin1String(name) + QStringLiteral(".text")), this);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(24, top, 317, 25);
         connect(b, &QPushButton::clicked, this, [handler] {
@@ -27,67 +27,67 @@ TQuovex_restart::TQuovex_restart(const Language &sprache, QRect bildschirm, QWid
         });
         return b;
     };
-    B2 = knopf("B2", 16, &B2Click);
-    B3 = knopf("B3", 48, &B3Click);
-    B4 = knopf("B4", 80, &B4Click);
-    B5 = knopf("B5", 112, &B5Click);
-    QFont fett = B2->font();
-    fett.setBold(true);
-    B2->setFont(fett);
+    cancelButton = makeButton("B2", 16, &cancelClicked);
+    disableButton = makeButton("B3", 48, &disableClicked);
+    countdownButton = makeButton("B4", 80, &countdownClicked);
+    restartNowButton = makeButton("B5", 112, &restartNowClicked);
+    QFont boldFont = cancelButton->font();
+    boldFont.setBold(true);
+    cancelButton->setFont(boldFont);
 }
 
-void TQuovex_restart::setFarbe(uint32_t bbggrr)
+void RestartWindow::setColor(uint32_t bbggrr)
 {
     QPalette p = palette();
-    p.setColor(QPalette::Window, farbe(bbggrr));
+    p.setColor(QPalette::Window, toQColor(bbggrr));
     setPalette(p);
 }
 
-void TQuovex_restart::setB4Text(const QString &text) { B4->setText(text); }
+void RestartWindow::setCountdownText(const QString &text) { countdownButton->setText(text); }
 
-void TQuovex_restart::closeEvent(QCloseEvent *event)
+void RestartWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (geschlossen)
-        geschlossen();
+    if (onClosed)
+        onClosed();
 }
 
 } // namespace quovex::presentation
 
 namespace quovex::presentation {
 
-RestartFensterHalter::RestartFensterHalter(core::Neustart &n, const Language &sprache, QRect desktop)
+RestartWindowHolder::RestartWindowHolder(core::RestartStep &n, const Language &language, QRect desktop)
 {
-    core::NeustartFenster &f = n.fenster;
-    f.existiert = [this] { return fenster_ != nullptr; };
-    f.zeigen = [this, &n, &sprache, desktop] {
-        if (!fenster_) {
-            fenster_ = std::make_unique<TQuovex_restart>(sprache, desktop);
-            fenster_->B2Click = [&n] { n.B2Click(); };
-            fenster_->B3Click = [&n] { n.B3Click(); };
-            fenster_->B4Click = [&n] { n.B4Click(); };
-            fenster_->B5Click = [&n] { n.B5Click(); };
-            fenster_->geschlossen = [&n] { n.fensterGeschlossen(); };
+    core::RestartWindowHooks &f = n.window;
+    f.exists = [this] { return window_ != nullptr; };
+    f.show = [this, &n, &language, desktop] {
+        if (!window_) {
+            window_ = std::make_unique<RestartWindow>(language, desktop);
+            window_->cancelClicked = [&n] { n.cancelClicked(); };
+            window_->disableClicked = [&n] { n.disableClicked(); };
+            window_->countdownClicked = [&n] { n.countdownClicked(); };
+            window_->restartNowClicked = [&n] { n.restartNowClicked(); };
+            window_->onClosed = [&n] { n.windowClosed(); };
         }
-        fenster_->show();
-        fenster_->raise();
+        window_->show();
+        window_->raise();
     };
-    f.verbergen = [this] {
-        if (fenster_)
-            fenster_->hide();
+    f.hide = [this] {
+        if (window_)
+            window_->hide();
     };
     // Later: the step may run from a button's own click handler.
-    f.zerstoeren = [this] {
-        if (fenster_)
-            fenster_.release()->deleteLater();
+    f.destroy = [this] {
+        if (window_)
+            window_.release()->deleteLater();
     };
-    f.farbe = [this](uint32_t c) {
-        if (fenster_)
-            fenster_->setFarbe(c);
+    f.setColor = [this](uint32_t c) {
+        if (window_)
+            window_->setColor(c);
     };
-    f.b4Text = [this](const QString &t) {
-        if (fenster_)
-            fenster_->setB4Text(t);
+    f.setCountdownText = [this](const QString &t) {
+        if (window_)
+            window_->setCountdownText(t);
     };
 }
 

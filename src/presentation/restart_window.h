@@ -8,7 +8,7 @@
 #include <memory>
 
 namespace quovex::core {
-class Neustart;
+class RestartStep;
 }
 
 namespace quovex::presentation {
@@ -17,22 +17,22 @@ class Language;
 
 /** The restart countdown window: frameless, always on top, centred, 366 × 157,
  *  four buttons. It holds no state of its own; each button calls its handler. */
-class TQuovex_restart : public QWidget {
+class RestartWindow : public QWidget {
     Q_OBJECT
 public:
     /** `sprache` gives the caption and the button texts; `bildschirm` the
      *  desktop to centre on. */
-    TQuovex_restart(const Language &sprache, QRect bildschirm, QWidget *parent = nullptr);
+    RestartWindow(const Language &language, QRect screen, QWidget *parent = nullptr);
 
     /** B2..B5 clicked: the handlers of the restart step. */
-    std::function<void()> B2Click, B3Click, B4Click, B5Click;
+    std::function<void()> cancelClicked, disableClicked, countdownClicked, restartNowClicked;
     /** Closed by the window manager (not hidden by the program). */
-    std::function<void()> geschlossen;
+    std::function<void()> onClosed;
 
-    void setFarbe(uint32_t bbggrr);
-    void setB4Text(const QString &text);
+    void setColor(uint32_t bbggrr);
+    void setCountdownText(const QString &text);
 
-    QPushButton *B2, *B3, *B4, *B5;
+    QPushButton *cancelButton, *disableButton, *countdownButton, *restartNowButton;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -44,13 +44,13 @@ namespace quovex::presentation {
 
 /** Gives the restart step its window: made when first shown, destroyed when the
  *  step says so. */
-class RestartFensterHalter {
+class RestartWindowHolder {
 public:
-    RestartFensterHalter(core::Neustart &neustart, const Language &sprache, QRect desktop);
-    TQuovex_restart *fenster() const { return fenster_.get(); }
+    RestartWindowHolder(core::RestartStep &restart, const Language &language, QRect desktop);
+    RestartWindow *window() const { return window_.get(); }
 
 private:
-    std::unique_ptr<TQuovex_restart> fenster_;
+    std::unique_ptr<RestartWindow> window_;
 };
 
 } // namespace quovex::presentation

@@ -2,7 +2,7 @@
 
 namespace quovex::probes {
 
-QString echoRechteHinweis()
+QString echoPermissionHint()
 {
     return QStringLiteral(
         "Quovex cannot send pings: neither an ICMP ping socket nor a raw socket could "
@@ -13,17 +13,17 @@ QString echoRechteHinweis()
         "    setcap cap_net_raw+ep <path of quovex>");
 }
 
-EchoRechteMelder::EchoRechteMelder(platform::EchoService &inner,
-                                   std::function<void(const QString &)> melden)
-    : inner_(inner), melden_(std::move(melden))
+EchoPermissionReporter::EchoPermissionReporter(platform::EchoService &inner,
+                                   std::function<void(const QString &)> report)
+    : inner_(inner), report_(std::move(report))
 {
 }
 
-std::unique_ptr<platform::EchoHandle> EchoRechteMelder::open()
+std::unique_ptr<platform::EchoHandle> EchoPermissionReporter::open()
 {
     auto handle = inner_.open();
-    if (!handle && melden_ && !gemeldet_.exchange(true))
-        melden_(echoRechteHinweis());
+    if (!handle && report_ && !reported_.exchange(true))
+        report_(echoPermissionHint());
     return handle;
 }
 

@@ -10,16 +10,16 @@ namespace quovex::probes {
 
 /** What the user reads when no echo socket opens: pings cannot be sent, and
  *  which sysctl or capability lets them. */
-QString echoRechteHinweis();
+QString echoPermissionHint();
 
 /** An echo service that passes everything to `inner` and, the first time an
  *  open() fails, calls `melden` with echoRechteHinweis() — once per object, so
  *  once per run however often the monitor retries. `melden` is called on the
  *  thread that opened, often a worker; it must hand the text on to the
  *  interface thread. */
-class EchoRechteMelder : public platform::EchoService {
+class EchoPermissionReporter : public platform::EchoService {
 public:
-    EchoRechteMelder(platform::EchoService &inner, std::function<void(const QString &)> melden);
+    EchoPermissionReporter(platform::EchoService &inner, std::function<void(const QString &)> report);
 
     std::unique_ptr<platform::EchoHandle> open() override;
     int timeoutMs() const override { return inner_.timeoutMs(); }
@@ -27,8 +27,8 @@ public:
 
 private:
     platform::EchoService &inner_;
-    std::function<void(const QString &)> melden_;
-    std::atomic<bool> gemeldet_{false};
+    std::function<void(const QString &)> report_;
+    std::atomic<bool> reported_{false};
 };
 
 } // namespace quovex::probes

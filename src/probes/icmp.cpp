@@ -72,7 +72,7 @@ platform::EchoReply noAddress()
 
 } // namespace
 
-bool isipok(const QString &text)
+bool isDottedIpv4(const QString &text)
 {
     const QList<QStringView> groups = QStringView(text).split(u'.');
     if (groups.size() != 4)
@@ -83,7 +83,7 @@ bool isipok(const QString &text)
     return true;
 }
 
-QString FormatIp4(uint32_t address)
+QString formatIpv4(uint32_t address)
 {
     return QStringLiteral("%1.%2.%3.%4")
         .arg(address & 0xff)
@@ -97,14 +97,14 @@ Icmp::Icmp(platform::EchoService &echo, platform::Resolver &resolver)
 {
 }
 
-uint32_t Icmp::TranslateStringToTInAddr(const QString &host) const
+uint32_t Icmp::resolveIpv4(const QString &host) const
 {
     const auto addresses = resolver_.lookupIPv4(host);
     if (!addresses)
         return 0;
     if (addresses->empty()) {
-        if (meldung)
-            meldung(QStringLiteral("Fehler  Ping/TranslateStringToTInAddr(AIP: string; var "
+        if (message)
+            message(QStringLiteral("Fehler  Ping/TranslateStringToTInAddr(AIP: string; var "
                                    "AInAddr); Error getting IP from HostName "));
         return 0;
     }
@@ -123,7 +123,7 @@ std::unique_ptr<platform::EchoHandle> openForPing(platform::EchoService &echo)
 {
     auto handle = echo.open();
     if (!handle)
-        debug_ausgabe(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Kanal::keiner);
+        trace(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Channel::None);
     return handle;
 }
 
@@ -131,41 +131,41 @@ std::unique_ptr<platform::EchoHandle> openForPing(platform::EchoService &echo)
 int pingResult(const platform::EchoReply &reply, int &status)
 {
     status = reply.status;
-    debug_ausgabe(QStringLiteral("Status:%1 Antwortadresse:%2 RTT:%3")
+    trace(QStringLiteral("Status:%1 Antwortadresse:%2 RTT:%3")
                       .arg(reply.status)
                       .arg(reply.address)
                       .arg(reply.rtt),
-                  diagnostics::Kanal::timer_pingaktualisieren);
+                  diagnostics::Channel::CyclePing);
     return reply.replied && reply.status == platform::echo_status::Success ? reply.rtt : -1;
 }
 
 } // namespace
 
-int Icmp::Ping(const QString &host, int &status) const
+int Icmp::ping(const QString &host, int &status) const
 {
     auto handle = openForPing(echo_);
     if (!handle)
         return -1;
     const platform::EchoReply reply =
-        echoTo(*handle, TranslateStringToTInAddr(host), -1, echo_.timeoutMs());
+        echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
     handle.reset();
     return pingResult(reply, status);
 }
 
-std::optional<OffenerPing> Icmp::PingAbschicken(const QString &host) const
+std::optional<PendingPing> Icmp::sendPing(const QString &host) const
 {
     // Dotted numbers are read by the resolver itself, the way inetAddr reads
     // them; anything else may need a name server.
-    const auto address = isipok(host) ? inetAddr(host) : std::nullopt;
+    const auto address = isDottedIpv4(host) ? inetAddr(host) : std::nullopt;
     if (!address || *address == 0 || !echo_.wartetNicht())
         return std::nullopt;
     auto handle = openForPing(echo_);
     if (handle)
         handle->abschicken(*address, -1, echo_.timeoutMs());
-    return OffenerPing(std::move(handle));
+    return PendingPing(std::move(handle));
 }
 
-std::optional<int> OffenerPing::nachsehen(int &status)
+std::optional<int> PendingPing::poll(int &status)
 {
     if (!handle_)
         return -1;
@@ -176,33 +176,33 @@ std::optional<int> OffenerPing::nachsehen(int &status)
     return pingResult(*reply, status);
 }
 
-bool Icmp::PingStatusRtt(const QString &host, int &status, int &rtt) const
+bool Icmp::pingStatusRtt(const QString &host, int &status, int &rtt) const
 {
     auto handle = echo_.open();
     if (!handle) {
-        debug_ausgabe(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Kanal::keiner);
+        trace(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Channel::None);
         return false;
     }
     const platform::EchoReply reply =
-        echoTo(*handle, TranslateStringToTInAddr(host), -1, echo_.timeoutMs());
+        echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
     status = reply.status;
     rtt = reply.rtt;
     return reply.replied;
 }
 
-int64_t Icmp::TraceEcho(platform::EchoHandle &handle, const QString &host, int ttl) const
+int64_t Icmp::traceEcho(platform::EchoHandle &handle, const QString &host, int ttl) const
 {
     const platform::EchoReply reply =
-        echoTo(handle, TranslateStringToTInAddr(host), ttl, echo_.timeoutMs());
+        echoTo(handle, resolveIpv4(host), ttl, echo_.timeoutMs());
     const int64_t result = reply.replied ? int64_t(reply.address) : -1;
-    debug_ausgabe(QStringLiteral("Tracert:ECHO.Source%1").arg(int32_t(uint32_t(result))),
-                  diagnostics::Kanal::tracert_debug);
+    trace(QStringLiteral("Tracert:ECHO.Source%1").arg(int32_t(uint32_t(result))),
+                  diagnostics::Channel::RouteTraceDetail);
     return result;
 }
 
-QString Icmp::GetNameByIpAddress(const QString &text) const
+QString Icmp::nameByAddress(const QString &text) const
 {
-    if (!isipok(text))
+    if (!isDottedIpv4(text))
         return QString();
     const auto address = inetAddr(text);
     if (!address)
@@ -210,13 +210,13 @@ QString Icmp::GetNameByIpAddress(const QString &text) const
     return resolver_.reverseLookup(*address);
 }
 
-QString Icmp::GetIpAddressByName(const QString &name) const
+QString Icmp::addressByName(const QString &name) const
 {
     // No host name is longer than 255 characters; the resolver is given no more.
     const auto addresses = resolver_.lookupIPv4(name.left(255));
     if (!addresses || addresses->empty())
         return QStringLiteral("0");
-    return FormatIp4(addresses->front());
+    return formatIpv4(addresses->front());
 }
 
 } // namespace quovex::probes

@@ -12,22 +12,22 @@ namespace quovex::probes {
 /** The first gateway of any interface that is a plausible dotted text (8 to 15
  *  characters) and answers an echo; "127.0.0.0" when none does. Blocks up to an
  *  echo time-out per silent candidate. */
-QString Getrouteriplanv4(const Icmp &icmp, platform::NetworkInfo *network);
+QString findGatewayAddress(const Icmp &icmp, platform::NetworkInfo *network);
 
 /** The machine's own IPv6 address, compressed and without zone: a global one
  *  first, then a unique-local, then a link-local one; empty when there is none.
  *  The name is not needed on Linux; the interface list answers for the host. */
-QString GetIpv6AddressByName(platform::NetworkInfo *network, const QString &name);
+QString localIpv6Address(platform::NetworkInfo *network, const QString &name);
 
 /** The local IPv4 address to show. A forward lookup of the computer name gives
  *  it on hosts that list it; Debian's /etc/hosts maps the name to 127.0.1.1, and
  *  other hosts do not know it at all ("0"). Then the address of the interface
  *  whose network holds the gateway stands in, else the first interface address;
  *  with none, the lookup's answer stays. */
-QString lokaleIpv4(const QString &nachName, const QString &gateway,
-                   const std::vector<std::pair<QHostAddress, int>> &adressen);
+QString localIpv4(const QString &byName, const QString &gateway,
+                   const std::vector<std::pair<QHostAddress, int>> &addresses);
 
 /** The choice GetIpv6AddressByName makes among the given addresses. */
-QString ipv6Auswahl(const std::vector<QHostAddress> &adressen);
+QString chooseIpv6(const std::vector<QHostAddress> &addresses);
 
 } // namespace quovex::probes

@@ -12,7 +12,7 @@
 
 namespace quovex::probes {
 
-QStringList seitenlisteVorgabe()
+QStringList defaultAddressPages()
 {
     return {
         QStringLiteral("http://www.wieistmeineip.de/"),
@@ -53,81 +53,81 @@ QStringList seitenlisteVorgabe()
     };
 }
 
-void seitenlisteMischen(QStringList &liste, const std::function<int(int)> &zufall)
+void shuffleAddressPages(QStringList &pages, const std::function<int(int)> &draw)
 {
-    const int bereich = int(std::min<qsizetype>(33, liste.size()));
-    for (qsizetype i = 0; i < liste.size(); ++i)
-        liste.swapItemsAt(i, zufall(bereich));
+    const int range = int(std::min<qsizetype>(33, pages.size()));
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        pages.swapItemsAt(i, draw(range));
 }
 
-QString seiteAusBloecken(const QByteArray &body)
+QString pageFromBlocks(const QByteArray &body)
 {
     constexpr qsizetype kBlock = 1024;
-    QString seite;
+    QString page;
     for (qsizetype pos = 0; pos < body.size(); pos += kBlock) {
         QByteArray block = body.mid(pos, kBlock);
         if (const qsizetype nul = block.indexOf('\0'); nul >= 0)
             block.truncate(nul);
-        seite += QString::fromLatin1(block);
+        page += QString::fromLatin1(block);
     }
-    return seite;
+    return page;
 }
 
-QString GetHTML(platform::HttpClient *http, const QString &adresse, const GetHtmlOptions &options)
+QString fetchPage(platform::HttpClient *http, const QString &url, const PageFetchOptions &options)
 {
     if (!http) {
-        debug_ausgabe(QStringLiteral("GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen."),
-                      diagnostics::Kanal::keiner);
+        trace(QStringLiteral("GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen."),
+                      diagnostics::Channel::None);
         return {};
     }
     platform::HttpClient::Request request;
-    request.url = adresse;
+    request.url = url;
     request.userAgent = QByteArrayLiteral("Mozilla 3.0 (compatible)");
     request.timeoutMs = options.timeoutMs;
     request.maxBytes = options.maxBytes;
     const platform::HttpClient::Response response = http->get(request);
     switch (response.outcome) {
     case platform::HttpClient::Outcome::OpenFailed:
-        debug_ausgabe(QStringLiteral("GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen."),
-                      diagnostics::Kanal::keiner);
+        trace(QStringLiteral("GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen."),
+                      diagnostics::Channel::None);
         return {};
     case platform::HttpClient::Outcome::TimedOut:
-        debug_ausgabe(QStringLiteral("GetHTML/Zeitlimit: Seite nicht in %1 ms geladen.")
+        trace(QStringLiteral("GetHTML/Zeitlimit: Seite nicht in %1 ms geladen.")
                           .arg(options.timeoutMs),
-                      diagnostics::Kanal::keiner);
+                      diagnostics::Channel::None);
         return {};
     case platform::HttpClient::Outcome::CutShort:
         // Part of a page is no page: what came may end before the address, or
         // in the middle of it.
-        debug_ausgabe(response.capped
+        trace(response.capped
                           ? QStringLiteral("GetHTML/Seite nach %1 Bytes abgeschnitten.").arg(options.maxBytes)
                           : QStringLiteral("GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen."),
-                      diagnostics::Kanal::keiner);
+                      diagnostics::Channel::None);
         return {};
     case platform::HttpClient::Outcome::Ok:
         break;
     }
-    return seiteAusBloecken(response.body);
+    return pageFromBlocks(response.body);
 }
 
-bool kannOeffentlichSein(const QString &adresse)
+bool canBePublic(const QString &address)
 {
-    const QList<QStringView> gruppen = QStringView(adresse).split(u'.');
-    if (gruppen.size() != 4)
+    const QList<QStringView> groups = QStringView(address).split(u'.');
+    if (groups.size() != 4)
         return false;
-    uint32_t zahl = 0;
-    for (QStringView gruppe : gruppen) {
+    uint32_t number = 0;
+    for (QStringView group : groups) {
         bool ok = false;
-        const uint wert = gruppe.toUInt(&ok, 10);
-        if (!ok || wert > 255)
+        const uint groupValue = group.toUInt(&ok, 10);
+        if (!ok || groupValue > 255)
             return false;
-        zahl = zahl << 8 | wert;
+        number = number << 8 | groupValue;
     }
-    struct Bereich {
-        uint32_t netz;
-        int praefix;
+    struct Range {
+        uint32_t network;
+        int prefixLength;
     };
-    static constexpr Bereich kNiemalsOeffentlich[] = {
+    static constexpr Range kNeverPublic[] = {
         {0x00000000, 8},  // "this network"
         {0x0a000000, 8},  // private
         {0x64400000, 10}, // shared address space of carrier-grade NAT
@@ -137,159 +137,159 @@ bool kannOeffentlichSein(const QString &adresse)
         {0xc0a80000, 16}, // private
         {0xffffffff, 32}, // limited broadcast
     };
-    for (const Bereich &b : kNiemalsOeffentlich)
-        if ((zahl >> (32 - b.praefix)) == (b.netz >> (32 - b.praefix)))
+    for (const Range &b : kNeverPublic)
+        if ((number >> (32 - b.prefixLength)) == (b.network >> (32 - b.prefixLength)))
             return false;
     return true;
 }
 
-void seiteScannen(const QString &seite, int n, IpSlots &faecher, QString *sammlung)
+void scanPage(const QString &page, int n, IpSlots &addressSlots, QString *collection)
 {
-    const QString nr = QString::number(n);
-    constexpr auto kanal = diagnostics::Kanal::debug_wanip;
+    const QString attempt = QString::number(n);
+    constexpr auto channel = diagnostics::Channel::PublicAddressDetail;
     // A page can hold a million dots; build the trace line only when it is shown.
-    const bool spuren = diagnostics::TraceRouter::instance().wants(kanal);
+    const bool tracing = diagnostics::TraceRouter::instance().wants(channel);
     // The rest of the page still to scan begins at `anfang`; scanning deletes
     // from the front, which moving `anfang` stands for.
-    qsizetype anfang = 0;
-    const qsizetype laenge = seite.size();
+    qsizetype start = 0;
+    const qsizetype length = page.size();
     for (;;) {
-        const qsizetype punkt = seite.indexOf(u'.', anfang);
-        if (punkt < 0)
+        const qsizetype dot = page.indexOf(u'.', start);
+        if (dot < 0)
             break;
         // Exactly three characters are kept before the first dot.
-        if (punkt - anfang > 3)
-            anfang = punkt - 3;
-        const bool zuKurz = laenge - anfang < 7;
+        if (dot - start > 3)
+            start = dot - 3;
+        const bool tooShort = length - start < 7;
         // Those three characters and what follows, fifteen in all, digits and dots only.
-        QString kandidat;
-        if (!zuKurz) {
-            const qsizetype ende = std::min(laenge, anfang + 15);
-            for (qsizetype i = anfang; i < ende; ++i) {
-                const QChar c = seite[i];
+        QString candidate;
+        if (!tooShort) {
+            const qsizetype end = std::min(length, start + 15);
+            for (qsizetype i = start; i < end; ++i) {
+                const QChar c = page[i];
                 if ((c >= u'0' && c <= u'9') || c == u'.')
-                    kandidat += c;
+                    candidate += c;
             }
         }
-        if (spuren)
-            debug_ausgabe(nr + QStringLiteral(".Versuch-Pre-Result: ") + kandidat, kanal);
-        if (zuKurz)
+        if (tracing)
+            trace(attempt + QStringLiteral(".Versuch-Pre-Result: ") + candidate, channel);
+        if (tooShort)
             break;
         // A well-formed address has exactly three dots; the count spares the
         // check on pages full of dots. An address that can never be the public
         // one (a router's or captive portal's page names the LAN side) is
         // skipped like an invalid one.
-        if (kandidat.size() >= 7 && kandidat.count(u'.') == 3 && isipok(kandidat)
-            && kannOeffentlichSein(kandidat)) {
-            debug_ausgabe(QStringLiteral("gültige IP(mipad):") + kandidat, diagnostics::Kanal::ipsammlung);
-            if (sammlung)
-                *sammlung += kandidat + u';';
-            for (QString &fach : faecher) {
-                if (fach.isEmpty()) {
-                    fach = kandidat;
+        if (candidate.size() >= 7 && candidate.count(u'.') == 3 && isDottedIpv4(candidate)
+            && canBePublic(candidate)) {
+            trace(QStringLiteral("gültige IP(mipad):") + candidate, diagnostics::Channel::AddressCollection);
+            if (collection)
+                *collection += candidate + u';';
+            for (QString &slot : addressSlots) {
+                if (slot.isEmpty()) {
+                    slot = candidate;
                     break;
                 }
             }
         }
-        anfang = punkt + 1;
+        start = dot + 1;
     }
 }
 
-QString ipNachUebereinstimmung(const IpSlots &s, const QString &bisher)
+QString agreedAddress(const IpSlots &s, const QString &previous)
 {
-    auto gleich = [&s](size_t a, size_t b) { return !s[a].isEmpty() && s[a] == s[b]; };
-    QString ergebnis = bisher;
-    if (gleich(0, 1))
-        ergebnis = s[0];
-    if (gleich(0, 2))
-        ergebnis = s[0];
-    if (gleich(0, 3))
-        ergebnis = s[0];
-    if (gleich(1, 2))
-        ergebnis = s[1];
-    if (gleich(1, 3))
-        ergebnis = s[1];
-    if (gleich(2, 3))
-        ergebnis = s[2];
+    auto same = [&s](size_t a, size_t b) { return !s[a].isEmpty() && s[a] == s[b]; };
+    QString result = previous;
+    if (same(0, 1))
+        result = s[0];
+    if (same(0, 2))
+        result = s[0];
+    if (same(0, 3))
+        result = s[0];
+    if (same(1, 2))
+        result = s[1];
+    if (same(1, 3))
+        result = s[1];
+    if (same(2, 3))
+        result = s[2];
     if (!s[0].isEmpty() && s[1].isEmpty() && s[2].isEmpty() && s[3].isEmpty())
-        ergebnis = s[0];
-    return ergebnis;
+        result = s[0];
+    return result;
 }
 
-QString ipAusSeite(const QString &seite)
+QString addressFromPage(const QString &page)
 {
-    IpSlots faecher;
-    seiteScannen(seite, 1, faecher);
-    return ipNachUebereinstimmung(faecher, QStringLiteral("00"));
+    IpSlots addressSlots;
+    scanPage(page, 1, addressSlots);
+    return agreedAddress(addressSlots, QStringLiteral("00"));
 }
 
-QString sammelOrdnerWaehlen(const QString &programmOrdner, const QString &ersatz)
+QString chooseCollectionFolder(const QString &programFolder, const QString &fallback)
 {
-    const QFileInfo ordner(programmOrdner);
-    if (!programmOrdner.isEmpty() && ordner.isDir() && ordner.isWritable())
-        return programmOrdner;
-    QDir().mkpath(ersatz);
-    return ersatz;
+    const QFileInfo folder(programFolder);
+    if (!programFolder.isEmpty() && folder.isDir() && folder.isWritable())
+        return programFolder;
+    QDir().mkpath(fallback);
+    return fallback;
 }
 
-QString sammelOrdnerStandard()
+QString defaultCollectionFolder()
 {
-    return sammelOrdnerWaehlen(QCoreApplication::applicationDirPath(),
+    return chooseCollectionFolder(QCoreApplication::applicationDirPath(),
                                QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }
 
-WanIpAntwort wanip_ermitteln(const WanIpAuftrag &auftrag, platform::HttpClient *http)
+PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform::HttpClient *http)
 {
     // A collection run asks every page but the last, as it always has.
-    constexpr qsizetype kSammelSeiten = 34;
-    constexpr auto kanalDebug = diagnostics::Kanal::debug_wanip;
-    QString ergebnis = QStringLiteral("00");
-    IpSlots faecher;
-    QString sammlung;
-    QString erstesErgebnis;
+    constexpr qsizetype kCollectionPages = 34;
+    constexpr auto debugChannel = diagnostics::Channel::PublicAddressDetail;
+    QString result = QStringLiteral("00");
+    IpSlots addressSlots;
+    QString collection;
+    QString firstResult;
     // A collection run always starts at the top of the list.
-    qsizetype i = auftrag.ipsammlung_b || auftrag.seite < 0 || auftrag.seite >= auftrag.seitenliste.size()
+    qsizetype i = job.collectionRun || job.pageIndex < 0 || job.pageIndex >= job.addressPages.size()
         ? 0
-        : auftrag.seite;
+        : job.pageIndex;
     for (;;) {
-        QString adresse = auftrag.seitenliste.value(i);
-        if (!adresse.toLower().contains(QStringLiteral("http://")))
-            adresse.prepend(QStringLiteral("http://"));
-        const QString nr = QString::number(i + 1);
-        const QString versuch = nr + QStringLiteral(".Versuch-Adresse: ");
-        debug_ausgabe(versuch + adresse, diagnostics::Kanal::ipsammlung);
-        debug_ausgabe(versuch + adresse, kanalDebug);
-        const QString seite = auftrag.wanip_testmodus_b ? auftrag.wanip_testseite
-                                                        : GetHTML(http, adresse, auftrag.html);
-        debug_ausgabe(versuch + seite + QStringLiteral("\r\n\r\n"), kanalDebug);
-        if (auftrag.ipsammlung_b)
-            sammlung += QStringLiteral("\r\n\r\n") + adresse + u':';
-        seiteScannen(seite, int(i + 1), faecher, auftrag.ipsammlung_b ? &sammlung : nullptr);
-        ergebnis = ipNachUebereinstimmung(faecher, ergebnis);
-        if (!auftrag.ipsammlung_b)
+        QString url = job.addressPages.value(i);
+        if (!url.toLower().contains(QStringLiteral("http://")))
+            url.prepend(QStringLiteral("http://"));
+        const QString number = QString::number(i + 1);
+        const QString attemptPrefix = number + QStringLiteral(".Versuch-Adresse: ");
+        trace(attemptPrefix + url, diagnostics::Channel::AddressCollection);
+        trace(attemptPrefix + url, debugChannel);
+        const QString page = job.pageTestMode ? job.testPage
+                                                        : fetchPage(http, url, job.fetchOptions);
+        trace(attemptPrefix + page + QStringLiteral("\r\n\r\n"), debugChannel);
+        if (job.collectionRun)
+            collection += QStringLiteral("\r\n\r\n") + url + u':';
+        scanPage(page, int(i + 1), addressSlots, job.collectionRun ? &collection : nullptr);
+        result = agreedAddress(addressSlots, result);
+        if (!job.collectionRun)
             break;
-        if (erstesErgebnis.isEmpty())
-            erstesErgebnis = ergebnis;
-        ergebnis.clear();
+        if (firstResult.isEmpty())
+            firstResult = result;
+        result.clear();
         ++i;
-        if (i >= kSammelSeiten || i >= auftrag.seitenliste.size())
+        if (i >= kCollectionPages || i >= job.addressPages.size())
             break;
     }
 
-    WanIpAntwort antwort{ergebnis, false};
-    if (auftrag.ipsammlung_b) {
-        antwort.ergebnis = erstesErgebnis;
-        QFile datei(QDir(auftrag.sammelOrdner).filePath(QString::fromLatin1(kSammeldatei)));
-        if (!datei.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    PublicAddressAnswer answer{result, false};
+    if (job.collectionRun) {
+        answer.result = firstResult;
+        QFile file(QDir(job.collectionFolder).filePath(QString::fromLatin1(kCollectionFileName)));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             throw std::runtime_error("collection file cannot be opened");
-        const QByteArray bytes = sammlung.toLatin1();
-        if (datei.write(bytes) != bytes.size() || !datei.flush())
+        const QByteArray bytes = collection.toLatin1();
+        if (file.write(bytes) != bytes.size() || !file.flush())
             throw std::runtime_error("collection file cannot be written");
-        antwort.sammlungGeschrieben = true;
+        answer.collectionWritten = true;
     }
-    debug_ausgabe(QString::number(i + 1) + QStringLiteral(".Versuch-Result: ") + antwort.ergebnis,
-                  kanalDebug);
-    return antwort;
+    trace(QString::number(i + 1) + QStringLiteral(".Versuch-Result: ") + answer.result,
+                  debugChannel);
+    return answer;
 }
 
 } // namespace quovex::probes

@@ -4,63 +4,63 @@
 
 namespace quovex::probes {
 
-std::optional<TracertErgebnis> routeVerfolgen(const Icmp &icmp, const QString &tracertt_ip)
+std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &destination)
 {
-    constexpr int kHoechsteTtl = 255;
-    debug_ausgabe(QStringLiteral("Tracert:tracertt_ip") + tracertt_ip, diagnostics::Kanal::tracert);
-    const QString aufgeloest = icmp.GetIpAddressByName(tracertt_ip);
-    if (aufgeloest.isEmpty() || aufgeloest == QLatin1String("0")) {
-        debug_ausgabe(QStringLiteral("TTraceThread.Execute"), diagnostics::Kanal::keiner);
+    constexpr int kMaxTtl = 255;
+    trace(QStringLiteral("Tracert:tracertt_ip") + destination, diagnostics::Channel::RouteTrace);
+    const QString resolved = icmp.addressByName(destination);
+    if (resolved.isEmpty() || resolved == QLatin1String("0")) {
+        trace(QStringLiteral("TTraceThread.Execute"), diagnostics::Channel::None);
         return std::nullopt;
     }
     const std::unique_ptr<platform::EchoHandle> handle = icmp.echo().open();
     if (!handle) {
-        debug_ausgabe(QStringLiteral("TTraceThread.Execute:INVALID_HANDLE_VALUE"), diagnostics::Kanal::keiner);
+        trace(QStringLiteral("TTraceThread.Execute:INVALID_HANDLE_VALUE"), diagnostics::Channel::None);
         return std::nullopt;
     }
 
     int ttl = -1;
-    QString erstesOktett;
+    QString firstOctet;
     // Hop, name and echo time keep the last answering hop's values through
     // silent probes, so a silent probe right after the destination counts as
     // reaching it again.
     QString hop;
     QString name;
     int rtt = 0;
-    bool erreicht = false;
-    bool abbruch = false;
+    bool reached = false;
+    bool aborted = false;
     for (;;) {
         ++ttl;
-        if (ttl > kHoechsteTtl) {
-            debug_ausgabe(QStringLiteral("Tracert: TTL > 255, Abbruch"), diagnostics::Kanal::tracert);
-            abbruch = true;
+        if (ttl > kMaxTtl) {
+            trace(QStringLiteral("Tracert: TTL > 255, Abbruch"), diagnostics::Channel::RouteTrace);
+            aborted = true;
             break;
         }
-        const int64_t antwort = icmp.TraceEcho(*handle, tracertt_ip, ttl);
-        if (antwort != -1) {
-            hop = FormatIp4(uint32_t(antwort));
-            if (erstesOktett.isEmpty())
-                erstesOktett = hop.section(u'.', 0, 0);
-            name = icmp.GetNameByIpAddress(hop);
+        const int64_t answer = icmp.traceEcho(*handle, destination, ttl);
+        if (answer != -1) {
+            hop = formatIpv4(uint32_t(answer));
+            if (firstOctet.isEmpty())
+                firstOctet = hop.section(u'.', 0, 0);
+            name = icmp.nameByAddress(hop);
             int status = -500;
-            rtt = icmp.Ping(hop, status);
-            debug_ausgabe(QStringLiteral("Tracert:Hop %1 %2 %3 ms TTL %4").arg(hop, name).arg(rtt).arg(ttl),
-                          diagnostics::Kanal::tracert);
+            rtt = icmp.ping(hop, status);
+            trace(QStringLiteral("Tracert:Hop %1 %2 %3 ms TTL %4").arg(hop, name).arg(rtt).arg(ttl),
+                          diagnostics::Channel::RouteTrace);
         }
-        const bool anders = hop.section(u'.', 0, 0) != erstesOktett;
-        if (hop == tracertt_ip && erreicht)
-            abbruch = true;
-        if (hop == tracertt_ip) {
-            erreicht = true;
+        const bool beyondLan = hop.section(u'.', 0, 0) != firstOctet;
+        if (hop == destination && reached)
+            aborted = true;
+        if (hop == destination) {
+            reached = true;
             ttl = 1;
         }
-        const bool fertig = rtt > 3 && anders && (!name.isEmpty() || erreicht);
-        if (abbruch || fertig)
+        const bool found = rtt > 3 && beyondLan && (!name.isEmpty() || reached);
+        if (aborted || found)
             break;
     }
-    if (abbruch)
-        return TracertErgebnis{};
-    return TracertErgebnis{hop, erreicht ? QString::fromLatin1(kIxpName) : name};
+    if (aborted)
+        return RouteTraceResult{};
+    return RouteTraceResult{hop, reached ? QString::fromLatin1(kIxpName) : name};
 }
 
 } // namespace quovex::probes

@@ -12,9 +12,9 @@ namespace quovex::probes {
 inline constexpr auto kIxpName = "Internet Exchange Point (IPX/NAP)";
 
 /** What a finished trace hands back; both empty after an abort. */
-struct TracertErgebnis {
-    QString res_tracert_ip;
-    QString res_tracert_ws;
+struct RouteTraceResult {
+    QString address;
+    QString hostName;
 };
 
 /** Traces the route toward `tracertt_ip` and picks the first router beyond the
@@ -25,6 +25,6 @@ struct TracertErgebnis {
  *  nullopt when the trace cannot start (destination unresolvable, no echo
  *  socket): nothing is to be handed back then. Blocks for long; call from a
  *  worker. */
-std::optional<TracertErgebnis> routeVerfolgen(const Icmp &icmp, const QString &tracertt_ip);
+std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &destination);
 
 } // namespace quovex::probes

@@ -24,95 +24,95 @@ namespace quovex::settings {
 
 namespace {
 
-const QString kNeustartVorgabe = QStringLiteral("00:00:30");
+const QString kDefaultRestartDelay = QStringLiteral("00:00:30");
 const QString kSlotPrefix = QStringLiteral("ping adress ");
 
-using Liste = std::array<QString, 101>;
+using SlotList = std::array<QString, 101>;
 
 /** One stored value: where it is loaded into and, where different, saved from. */
-struct Zeile {
-    using Ziel = std::variant<int *, bool *, QString *, Farbe *, Liste *>;
+struct Row {
+    using Target = std::variant<int *, bool *, QString *, Color *, SlotList *>;
     QString name;
-    Ziel laden;
-    Ziel speichern;
+    Target loadInto;
+    Target saveFrom;
 };
 
-Zeile zeile(const char *name, Zeile::Ziel ziel)
+Row row(const char *name, Row::Target target)
 {
-    return {QString::fromUtf8(name), ziel, ziel};
+    return {QString::fromUtf8(name), target, target};
 }
 
 /** Every row in load and save order; the first ten are the window values. */
-std::vector<Zeile> tabelle(core::Monitor &m)
+std::vector<Row> rows(core::Monitor &m)
 {
     Settings &c = m.cfg;
-    std::vector<Zeile> t = {
-        zeile("Window exp left", &c.window_exp_left),
-        zeile("Window exp top", &c.window_exp_top),
-        zeile("Window exp height", &c.window_exp_height),
-        zeile("Window exp width", &c.window_exp_width),
-        zeile("Window nor left", &c.window_nor_left),
-        zeile("Window nor top", &c.window_nor_top),
-        zeile("Window nor height", &c.window_nor_height),
-        zeile("Window nor width", &c.window_nor_width),
-        zeile("Window opt left", &c.window_opt_left),
-        zeile("Window opt top", &c.window_opt_top),
-        zeile("ping-speed", &c.sb_aktualisierungsgeschwindigkeit_ping_i),
-        zeile("ping-beep", &c.ping_beep_b),
-        zeile("Hotkey-on", &c.hotkey_on_b),
-        zeile("Hotkey-key", &c.hotkey_key_s),
-        zeile("Hotkey-prae", &c.hotkey_prae_s),
-        zeile("Hotkey-post", &c.hotkey_post_s),
-        zeile("autostart", &c.autostart_b),
-        zeile("restart", &c.restart_b),
-        zeile("restartsound", &c.restartsound_b),
-        zeile("sekunden bis restart", &c.sb_neustart_niv_s),
-        zeile("sprache", &c.sprache_s),
-        zeile("Icon", &c.icon_b),
-        zeile("Expertenmodus", &c.expertenmodus_b),
-        {QStringLiteral("Fenster fix"), &c.fenster_fix_b, &m.fixiert_b},
-        zeile("onlinetext", &c.onlinetext_s),
-        zeile("offlinetext", &c.offlinetext_s),
-        zeile("onlinetext-Liste", &c.onlinetext_liste_i),
-        zeile("offlinetext-Liste", &c.offlinetext_liste_i),
+    std::vector<Row> t = {
+        row("Window exp left", &c.expertWindowLeft),
+        row("Window exp top", &c.expertWindowTop),
+        row("Window exp height", &c.expertWindowHeight),
+        row("Window exp width", &c.expertWindowWidth),
+        row("Window nor left", &c.normalWindowLeft),
+        row("Window nor top", &c.normalWindowTop),
+        row("Window nor height", &c.normalWindowHeight),
+        row("Window nor width", &c.normalWindowWidth),
+        row("Window opt left", &c.optionsWindowLeft),
+        row("Window opt top", &c.optionsWindowTop),
+        row("ping-speed", &c.pingInterval),
+        row("ping-beep", &c.pingBeep),
+        row("Hotkey-on", &c.hotkeyEnabled),
+        row("Hotkey-key", &c.hotkeyKey),
+        row("Hotkey-prae", &c.hotkeyPrefix),
+        row("Hotkey-post", &c.hotkeySuffix),
+        row("autostart", &c.autostart),
+        row("restart", &c.restartEnabled),
+        row("restartsound", &c.restartSound),
+        row("sekunden bis restart", &c.restartDelay),
+        row("sprache", &c.language),
+        row("Icon", &c.hideTrayIcon),
+        row("Expertenmodus", &c.expertMode),
+        {QStringLiteral("Fenster fix"), &c.windowPinned, &m.pinned},
+        row("onlinetext", &c.onlineText),
+        row("offlinetext", &c.offlineText),
+        row("onlinetext-Liste", &c.onlineTextChoice),
+        row("offlinetext-Liste", &c.offlineTextChoice),
     };
-    for (size_t i = 0; i < kLabelNamen.size(); ++i)
-        t.push_back({QStringLiteral("Anzeige %1 IP").arg(QLatin1String(kLabelNamen[i].speicher)),
-                     &c.anzeige_b[i], &c.anzeige_b[i]});
-    for (size_t i = 0; i < kLabelNamen.size(); ++i)
-        t.push_back({QStringLiteral("Farbe %1 IP").arg(QLatin1String(kLabelNamen[i].speicher)),
-                     &c.farbe_label[i], &c.farbe_label[i]});
-    const std::vector<Zeile> rest = {
-        zeile("Farbe Hintergrund", &c.farbe_hintergrund),
-        zeile("Farbe Stift", &c.farbe_stift),
-        zeile("Farbe online Hintergrund", &c.farbe_online_hintergrund),
-        zeile("Farbe online Stift", &c.farbe_online_stift),
-        zeile("Farbe offline Hintergrund", &c.farbe_offline_hintergrund),
-        zeile("Farbe offline Stift", &c.farbe_offline_stift),
-        zeile("Expert Font Size", &c.expert_font_size),
-        zeile("Font Size", &c.font_size),
-        zeile("Trägheit", &c.traegheit_i),
-        zeile("Transparenz", &c.transparenz_i),
-        zeile("Style", &m.startstempel),
-        {QString(), &m.ping_liste_ipws, &m.ping_liste_ipws},
+    for (size_t i = 0; i < kLabelNames.size(); ++i)
+        t.push_back({QStringLiteral("Anzeige %1 IP").arg(QLatin1String(kLabelNames[i].storedName)),
+                     &c.labelShown[i], &c.labelShown[i]});
+    for (size_t i = 0; i < kLabelNames.size(); ++i)
+        t.push_back({QStringLiteral("Farbe %1 IP").arg(QLatin1String(kLabelNames[i].storedName)),
+                     &c.labelColor[i], &c.labelColor[i]});
+    const std::vector<Row> rest = {
+        row("Farbe Hintergrund", &c.backgroundColor),
+        row("Farbe Stift", &c.penColor),
+        row("Farbe online Hintergrund", &c.onlineBackgroundColor),
+        row("Farbe online Stift", &c.onlinePenColor),
+        row("Farbe offline Hintergrund", &c.offlineBackgroundColor),
+        row("Farbe offline Stift", &c.offlinePenColor),
+        row("Expert Font Size", &c.expertFontSize),
+        row("Font Size", &c.fontSize),
+        row("Trägheit", &c.inertia),
+        row("Transparenz", &c.transparency),
+        row("Style", &m.startStamp),
+        {QString(), &m.targetList, &m.targetList},
         // Saved from the target last chosen, so a target taken over in an earlier
         // run survives the next start even when it was not tested again.
-        zeile("ping adress akt", &m.ping_adresse_akt),
-        zeile("loggen", &c.loggen_b),
-        zeile("LogDir", &c.logdir_s),
-        zeile("LogFile", &c.logfile_s),
-        zeile("Register_nor", &c.register_nor_i),
-        zeile("Register_exp", &c.register_exp_i),
+        row("ping adress akt", &m.currentTarget),
+        row("loggen", &c.logging),
+        row("LogDir", &c.logDir),
+        row("LogFile", &c.logFile),
+        row("Register_nor", &c.normalOptionsPage),
+        row("Register_exp", &c.expertOptionsPage),
     };
     t.insert(t.end(), rest.begin(), rest.end());
     return t;
 }
 
 /** A number value: in the file, text that is a 32-bit decimal integer. */
-bool leseZahl(const QVariant &v, int &aus)
+bool readNumber(const QVariant &v, int &out)
 {
     if (v.typeId() == QMetaType::Int) {
-        aus = v.toInt();
+        out = v.toInt();
         return true;
     }
     if (v.typeId() != QMetaType::QString)
@@ -120,11 +120,11 @@ bool leseZahl(const QVariant &v, int &aus)
     bool ok = false;
     const int x = v.toString().toInt(&ok, 10);
     if (ok)
-        aus = x;
+        out = x;
     return ok;
 }
 
-bool leseText(const QVariant &v, QString &aus)
+bool readText(const QVariant &v, QString &out)
 {
     QString t;
     if (v.typeId() == QMetaType::QString)
@@ -138,76 +138,76 @@ bool leseText(const QVariant &v, QString &aus)
     const qsizetype null = t.indexOf(QChar(0));
     if (null >= 0)
         t.truncate(null);
-    aus = t;
+    out = t;
     return true;
 }
 
 /** Reads one row into its target; false when a stored value has the wrong kind. */
-struct Leser {
+struct Reader {
     QSettings &s;
     const QString &name;
     /** Integers, colours and flags are all number values; a flag is any non-zero. */
     template <typename T>
         requires std::is_arithmetic_v<T>
-    bool operator()(T *ziel) const
+    bool operator()(T *target) const
     {
         int x = 0;
         if (!s.contains(name))
             return true;
-        if (!leseZahl(s.value(name), x))
+        if (!readNumber(s.value(name), x))
             return false;
         if constexpr (std::is_same_v<T, bool>)
-            *ziel = x != 0;
+            *target = x != 0;
         else
-            *ziel = T(x);
+            *target = T(x);
         return true;
     }
-    bool operator()(QString *ziel) const
+    bool operator()(QString *target) const
     {
-        return !s.contains(name) || leseText(s.value(name), *ziel);
+        return !s.contains(name) || readText(s.value(name), *target);
     }
-    bool operator()(Liste *liste) const
+    bool operator()(SlotList *list) const
     {
         for (int n = 1; n <= 100; ++n) {
             const QString slot = slotName(n);
-            if (s.contains(slot) && !leseText(s.value(slot), (*liste)[size_t(n)]))
+            if (s.contains(slot) && !readText(s.value(slot), (*list)[size_t(n)]))
                 return false;
         }
         return true;
     }
 };
 
-bool lese(QSettings &s, const Zeile &z) { return std::visit(Leser{s, z.name}, z.laden); }
+bool readRow(QSettings &s, const Row &z) { return std::visit(Reader{s, z.name}, z.loadInto); }
 
-void schreibe(QSettings &s, const Zeile &z)
+void writeRow(QSettings &s, const Row &z)
 {
-    struct Schreiber {
+    struct Writer {
         QSettings &s;
         const QString &name;
         void operator()(int *q) const { s.setValue(name, *q); }
-        void operator()(Farbe *q) const { s.setValue(name, int(int32_t(*q))); }
+        void operator()(Color *q) const { s.setValue(name, int(int32_t(*q))); }
         void operator()(bool *q) const { s.setValue(name, *q ? 1 : 0); }
         void operator()(QString *q) const { s.setValue(name, *q); }
-        void operator()(Liste *liste) const
+        void operator()(SlotList *list) const
         {
             // Empty slots are removed so that a list that has become shorter does
             // not come back at the next start.
             for (int n = 1; n <= 100; ++n) {
-                const QString &eintrag = (*liste)[size_t(n)];
-                if (eintrag.isEmpty())
+                const QString &entry = (*list)[size_t(n)];
+                if (entry.isEmpty())
                     s.remove(slotName(n));
                 else
-                    s.setValue(slotName(n), eintrag);
+                    s.setValue(slotName(n), entry);
             }
         }
     };
-    std::visit(Schreiber{s, z.name}, z.speichern);
+    std::visit(Writer{s, z.name}, z.saveFrom);
 }
 
-std::unique_ptr<QSettings> oeffnen()
+std::unique_ptr<QSettings> openStore()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QLatin1String(kOrganisation), QLatin1String(kAnwendung));
+                                       QLatin1String(kOrganisation), QLatin1String(kApplication));
 }
 
 } // namespace
@@ -217,15 +217,15 @@ QString slotName(int n)
     return kSlotPrefix + QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
-bool hotkeyZeichenOk(const QString &text)
+bool hotkeyTextValid(const QString &text)
 {
     // The stored texts may not hold the full stop, which the hot key would type.
     return std::all_of(text.begin(), text.end(), [](QChar ch) {
-        return ch != QLatin1Char('.') && core::hotkeyTippbar(ch);
+        return ch != QLatin1Char('.') && core::hotkeyCanType(ch);
     });
 }
 
-QString neustartZeitPruefen(const QString &text)
+QString checkedRestartDelay(const QString &text)
 {
     QTime t;
     for (const char *format : {"HH:mm:ss", "H:m:s", "HH:mm", "H:m"}) {
@@ -234,235 +234,235 @@ QString neustartZeitPruefen(const QString &text)
             break;
     }
     if (!t.isValid() || t < QTime(0, 0, 5))
-        return kNeustartVorgabe;
+        return kDefaultRestartDelay;
     if (t > QTime(0, 30, 0))
         return QStringLiteral("00:30:00");
     return t.toString(QStringLiteral("HH:mm:ss"));
 }
 
-QString startstempel_bilden(const QDateTime &start, const QString &systemsprache)
+QString makeStartStamp(const QDateTime &start, const QString &systemLanguage)
 {
     const QLocale locale;
-    const QString zeit = locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+    const QString dateTime = locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
         + locale.toString(start.time(), QLocale::LongFormat);
-    return zeit + QLatin1Char('#') + QStringLiteral(QUOVEX_VERSION_TEXT) + QLatin1Char('#') + systemsprache.left(7).toLower();
+    return dateTime + QLatin1Char('#') + QStringLiteral(QUOVEX_VERSION_TEXT) + QLatin1Char('#') + systemLanguage.left(7).toLower();
 }
 
-QString hotkeyFehlerText(const QString &taste)
+QString hotkeyErrorText(const QString &key)
 {
-    return QStringLiteral("Hotkey: ") + taste + QStringLiteral(" initialization failed");
+    return QStringLiteral("Hotkey: ") + key + QStringLiteral(" initialization failed");
 }
 
-SettingsStore::SettingsStore(core::Monitor &monitor, SprachQuelle &sprache, QSize bildschirm_)
-    : bildschirm(bildschirm_),
-      programmOrdner(QCoreApplication::applicationDirPath()),
-      m(monitor),
-      sprache_(sprache)
+SettingsStore::SettingsStore(core::Monitor &monitor, LanguageSource &language, QSize screen)
+    : screenSize(screen),
+      programFolder(QCoreApplication::applicationDirPath()),
+      monitor_(monitor),
+      language_(language)
 {
 }
 
-QString SettingsStore::dateiName() const { return oeffnen()->fileName(); }
+QString SettingsStore::fileName() const { return openStore()->fileName(); }
 
-QString SettingsStore::logOrdner() const
+QString SettingsStore::defaultLogFolder() const
 {
-    if (!programmOrdner.isEmpty() && QFileInfo(programmOrdner).isDir()
-        && QFileInfo(programmOrdner).isWritable())
-        return QDir(programmOrdner).absolutePath() + QLatin1Char('/');
-    const QString ordner = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+    if (!programFolder.isEmpty() && QFileInfo(programFolder).isDir()
+        && QFileInfo(programFolder).isWritable())
+        return QDir(programFolder).absolutePath() + QLatin1Char('/');
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
         + QLatin1Char('/') + QLatin1String(kOrganisation) + QLatin1Char('/')
-        + QLatin1String(kAnwendung);
-    QDir().mkpath(ordner);
-    return ordner + QLatin1Char('/');
+        + QLatin1String(kApplication);
+    QDir().mkpath(folder);
+    return folder + QLatin1Char('/');
 }
 
-void SettingsStore::vorgaben()
+void SettingsStore::setDefaults()
 {
-    const int w = bildschirm.width(), h = bildschirm.height();
-    Settings &c = m.cfg;
-    const int onlineListe = c.onlinetext_liste_i, offlineListe = c.offlinetext_liste_i;
+    const int w = screenSize.width(), h = screenSize.height();
+    Settings &c = monitor_.cfg;
+    const int onlineChoice = c.onlineTextChoice, offlineChoice = c.offlineTextChoice;
     c = Settings{};
-    c.onlinetext_liste_i = onlineListe;
-    c.offlinetext_liste_i = offlineListe;
-    c.window_exp_left = w / 25;
-    c.window_exp_top = h - ((w / 3) / 2) - (h / 15);
-    c.window_exp_height = (w / 3) / 2;
-    c.window_exp_width = w / 3;
-    c.window_nor_left = w / 25;
-    c.window_nor_top = h - ((w / 10) / 2) - (h / 15);
-    c.window_nor_height = (w / 10) / 2;
-    c.window_nor_width = w / 10;
-    c.window_opt_left = (w - 400) / 2;
-    c.window_opt_top = (h - 400) / 2;
+    c.onlineTextChoice = onlineChoice;
+    c.offlineTextChoice = offlineChoice;
+    c.expertWindowLeft = w / 25;
+    c.expertWindowTop = h - ((w / 3) / 2) - (h / 15);
+    c.expertWindowHeight = (w / 3) / 2;
+    c.expertWindowWidth = w / 3;
+    c.normalWindowLeft = w / 25;
+    c.normalWindowTop = h - ((w / 10) / 2) - (h / 15);
+    c.normalWindowHeight = (w / 10) / 2;
+    c.normalWindowWidth = w / 10;
+    c.optionsWindowLeft = (w - 400) / 2;
+    c.optionsWindowTop = (h - 400) / 2;
 
-    if (effects.lonoffVerbergen)
-        effects.lonoffVerbergen();
-    m.startphase_b = true;
-    m.fixiert_b = false;
-    m.letzte_geloggte_nr = 0;
+    if (effects.hideStatusLabel)
+        effects.hideStatusLabel();
+    monitor_.inStartUp = true;
+    monitor_.pinned = false;
+    monitor_.lastLoggedNumber = 0;
 }
 
-bool SettingsStore::lesen()
+bool SettingsStore::readValues()
 {
-    auto s = oeffnen();
+    auto s = openStore();
     // A file that cannot be parsed is as unreadable as a value of the wrong kind.
-    bool gelesen = s->status() != QSettings::FormatError;
-    if (gelesen) {
-        for (const Zeile &z : tabelle(m)) {
-            if (!lese(*s, z)) {
-                gelesen = false;
+    bool readOk = s->status() != QSettings::FormatError;
+    if (readOk) {
+        for (const Row &z : rows(monitor_)) {
+            if (!readRow(*s, z)) {
+                readOk = false;
                 break;
             }
         }
     }
-    if (!gelesen) {
-        m.fehlermarke = QStringLiteral("iniladen");
-        debug_ausgabe(QStringLiteral("iniladen: unreadable value in ") + s->fileName(),
-                      diagnostics::Kanal::Registry);
+    if (!readOk) {
+        monitor_.errorMarker = QStringLiteral("iniladen");
+        trace(QStringLiteral("iniladen: unreadable value in ") + s->fileName(),
+                      diagnostics::Channel::StoredSettings);
     }
-    return gelesen;
+    return readOk;
 }
 
-void SettingsStore::iniladen()
+void SettingsStore::load()
 {
-    vorgaben();
-    lesen();
-    pruefen();
+    setDefaults();
+    readValues();
+    checkValues();
 }
 
-void SettingsStore::pruefen()
+void SettingsStore::checkValues()
 {
-    Settings &c = m.cfg;
-    for (QString *text : {&c.hotkey_prae_s, &c.hotkey_post_s}) {
-        if (text->size() > hotkey_text_max || !hotkeyZeichenOk(*text))
+    Settings &c = monitor_.cfg;
+    for (QString *text : {&c.hotkeyPrefix, &c.hotkeySuffix}) {
+        if (text->size() > kMaxHotkeyTextLength || !hotkeyTextValid(*text))
             text->clear();
     }
-    if (c.hotkey_on_b && effects.Hotkey_initialisieren && !effects.Hotkey_initialisieren()) {
-        if (effects.meldung)
-            effects.meldung(hotkeyFehlerText(c.hotkey_key_s));
+    if (c.hotkeyEnabled && effects.initHotkey && !effects.initHotkey()) {
+        if (effects.message)
+            effects.message(hotkeyErrorText(c.hotkeyKey));
     }
-    if (!c.icon_b && effects.TaskBarAddIcon)
-        effects.TaskBarAddIcon();
+    if (!c.hideTrayIcon && effects.showTrayIcon)
+        effects.showTrayIcon();
 
-    if (c.sb_aktualisierungsgeschwindigkeit_ping_i < ping_intervall_min)
-        c.sb_aktualisierungsgeschwindigkeit_ping_i = ping_intervall_min;
-    if (c.sb_aktualisierungsgeschwindigkeit_ping_i > ping_intervall_max)
-        c.sb_aktualisierungsgeschwindigkeit_ping_i = ping_intervall_max;
-    c.sb_neustart_niv_s = neustartZeitPruefen(c.sb_neustart_niv_s);
-    if (c.traegheit_i < 0 || c.traegheit_i > traegheit_max)
-        c.traegheit_i = traegheit_vorgabe;
-    if (c.transparenz_i < 0 || c.transparenz_i > transparenz_max)
-        c.transparenz_i = transparenz_vorgabe;
+    if (c.pingInterval < kMinPingInterval)
+        c.pingInterval = kMinPingInterval;
+    if (c.pingInterval > kMaxPingInterval)
+        c.pingInterval = kMaxPingInterval;
+    c.restartDelay = checkedRestartDelay(c.restartDelay);
+    if (c.inertia < 0 || c.inertia > kMaxInertia)
+        c.inertia = kDefaultInertia;
+    if (c.transparency < 0 || c.transparency > kMaxTransparency)
+        c.transparency = kDefaultTransparency;
 
-    if (c.expert_font_size < expert_font_min || c.expert_font_size > expert_font_max)
-        c.expert_font_size = expert_font_vorgabe;
-    if (c.font_size < font_min || c.font_size > font_max)
-        c.font_size = font_vorgabe;
+    if (c.expertFontSize < kMinExpertFontSize || c.expertFontSize > kMaxExpertFontSize)
+        c.expertFontSize = kDefaultExpertFontSize;
+    if (c.fontSize < kMinFontSize || c.fontSize > kMaxFontSize)
+        c.fontSize = kDefaultFontSize;
 
-    m.pingZielNachLaden();
-    if (effects.lonoffTextLeeren)
-        effects.lonoffTextLeeren();
+    monitor_.applyLoadedPingTarget();
+    if (effects.clearStatusLabel)
+        effects.clearStatusLabel();
 
-    if (c.onlinetext_liste_i < 0 || c.onlinetext_liste_i >= sprache_.auswahlAnzahl(true))
-        c.onlinetext_liste_i = 0;
-    if (c.offlinetext_liste_i < 0 || c.offlinetext_liste_i >= sprache_.auswahlAnzahl(false))
-        c.offlinetext_liste_i = 0;
+    if (c.onlineTextChoice < 0 || c.onlineTextChoice >= language_.auswahlAnzahl(true))
+        c.onlineTextChoice = 0;
+    if (c.offlineTextChoice < 0 || c.offlineTextChoice >= language_.auswahlAnzahl(false))
+        c.offlineTextChoice = 0;
 
-    if (effects.mloggenHaken)
-        effects.mloggenHaken(c.loggen_b);
-    if (c.loggen_b && !QFileInfo(c.logdir_s + c.logfile_s).isFile()) {
-        c.logdir_s = logOrdner();
-        c.logfile_s = QStringLiteral("quovex.log");
+    if (effects.setLogMenuChecked)
+        effects.setLogMenuChecked(c.logging);
+    if (c.logging && !QFileInfo(c.logDir + c.logFile).isFile()) {
+        c.logDir = defaultLogFolder();
+        c.logFile = QStringLiteral("quovex.log");
     }
 
     // The options window can only show pages 0..7.
-    if (c.register_nor_i < 0 || c.register_nor_i > register_max)
-        c.register_nor_i = 0;
-    if (c.register_exp_i < 0 || c.register_exp_i > register_max)
-        c.register_exp_i = 0;
+    if (c.normalOptionsPage < 0 || c.normalOptionsPage > kMaxOptionsPage)
+        c.normalOptionsPage = 0;
+    if (c.expertOptionsPage < 0 || c.expertOptionsPage > kMaxOptionsPage)
+        c.expertOptionsPage = 0;
 }
 
-bool SettingsStore::inispeichern()
+bool SettingsStore::save()
 {
-    debug_prozedur("inispeichern");
+    traceProcedure("inispeichern");
     bool ok = false;
     {
-        auto s = oeffnen();
-        for (const Zeile &z : tabelle(m))
-            schreibe(*s, z);
+        auto s = openStore();
+        for (const Row &z : rows(monitor_))
+            writeRow(*s, z);
         s->sync();
-        ok = speicherErgebnis(*s);
+        ok = noteSaveStatus(*s);
     }
     // The ping log is written even when the settings could not be, so that a
     // broken store costs no results.
-    if (m.cfg.loggen_b && effects.Logdatei_speichern)
-        effects.Logdatei_speichern();
-    if (registry_leeren_b)
-        RegClean();
+    if (monitor_.cfg.logging && effects.saveLog)
+        effects.saveLog();
+    if (clearAfterSave)
+        clearStoredSettings();
     return ok;
 }
 
-bool SettingsStore::fensterlageSpeichern()
+bool SettingsStore::saveWindowPlacement()
 {
-    auto s = oeffnen();
-    const std::vector<Zeile> t = tabelle(m);
+    auto s = openStore();
+    const std::vector<Row> t = rows(monitor_);
     for (size_t i = 0; i < 10; ++i)
-        schreibe(*s, t[i]);
+        writeRow(*s, t[i]);
     s->sync();
-    return speicherErgebnis(*s);
+    return noteSaveStatus(*s);
 }
 
-bool SettingsStore::speicherErgebnis(const QSettings &s)
+bool SettingsStore::noteSaveStatus(const QSettings &s)
 {
     if (s.status() == QSettings::NoError) {
-        speicherFehlerserie_ = false;
+        saveFailing_ = false;
         return true;
     }
-    const QString grund = s.status() == QSettings::FormatError ? QStringLiteral("its contents cannot be read")
+    const QString reason = s.status() == QSettings::FormatError ? QStringLiteral("its contents cannot be read")
                                                                : QStringLiteral("it cannot be written");
-    const QString text = QStringLiteral("The settings could not be saved in %1: %2.").arg(s.fileName(), grund);
-    debug_ausgabe(text, diagnostics::Kanal::Registry);
+    const QString text = QStringLiteral("The settings could not be saved in %1: %2.").arg(s.fileName(), reason);
+    trace(text, diagnostics::Channel::StoredSettings);
     // A window moved again and again must not stack up boxes for one cause.
-    if (!speicherFehlerserie_) {
-        speicherFehlerserie_ = true;
+    if (!saveFailing_) {
+        saveFailing_ = true;
         std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
-        if (effects.speicherFehler)
-            effects.speicherFehler(text);
+        if (effects.onSaveError)
+            effects.onSaveError(text);
     }
     return false;
 }
 
-void SettingsStore::RegClean()
+void SettingsStore::clearStoredSettings()
 {
-    auto s = oeffnen();
+    auto s = openStore();
     s->clear();
     s->sync();
     QFile::remove(s->fileName());
 }
 
-void SettingsStore::startLaden()
+void SettingsStore::loadAtStart()
 {
-    m.fehlermarke.clear();
-    vorgaben();
-    if (!lesen()) {
+    monitor_.errorMarker.clear();
+    setDefaults();
+    if (!readValues()) {
         // Keep the unreadable store for the user before it is removed.
-        const QString datei = dateiName();
-        const QString kopie = datei + QStringLiteral(".damaged");
-        QFile::remove(kopie);
-        if (!QFile::copy(datei, kopie) && !QFile::rename(datei, kopie)) {
+        const QString file = fileName();
+        const QString copy = file + QStringLiteral(".damaged");
+        QFile::remove(copy);
+        if (!QFile::copy(file, copy) && !QFile::rename(file, copy)) {
             const QString text = QStringLiteral("The damaged settings file %1 could not be kept as %2; it is removed.")
-                                     .arg(datei, kopie);
-            debug_ausgabe(text, diagnostics::Kanal::Registry);
+                                     .arg(file, copy);
+            trace(text, diagnostics::Channel::StoredSettings);
             std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
         }
-        RegClean();
-        vorgaben();
-        lesen();
+        clearStoredSettings();
+        setDefaults();
+        readValues();
     }
     // The checks and window effects run once, on what is finally loaded: a hot key
     // or tray icon taken from the damaged store would outlive its removal.
-    pruefen();
-    m.fehlermarke.clear();
-    sprache_.spracheAnwenden(m.cfg.sprache_s);
+    checkValues();
+    monitor_.errorMarker.clear();
+    language_.spracheAnwenden(monitor_.cfg.language);
 }
 
 } // namespace quovex::settings

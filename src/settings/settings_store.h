@@ -16,66 +16,66 @@ class Monitor;
 
 namespace quovex::settings {
 
-inline constexpr int ping_intervall_min = 1000;
-inline constexpr int ping_intervall_max = 30000;
-inline constexpr int expert_font_min = 6, expert_font_max = 35, expert_font_vorgabe = 14;
-inline constexpr int font_min = 12, font_max = 50, font_vorgabe = 18;
-inline constexpr int traegheit_max = 10, traegheit_vorgabe = 3;
-inline constexpr int transparenz_max = 170, transparenz_vorgabe = 50;
-inline constexpr int hotkey_text_max = 30;
-inline constexpr int register_max = 7; ///< the options window has pages 0..7
+inline constexpr int kMinPingInterval = 1000;
+inline constexpr int kMaxPingInterval = 30000;
+inline constexpr int kMinExpertFontSize = 6, kMaxExpertFontSize = 35, kDefaultExpertFontSize = 14;
+inline constexpr int kMinFontSize = 12, kMaxFontSize = 50, kDefaultFontSize = 18;
+inline constexpr int kMaxInertia = 10, kDefaultInertia = 3;
+inline constexpr int kMaxTransparency = 170, kDefaultTransparency = 50;
+inline constexpr int kMaxHotkeyTextLength = 30;
+inline constexpr int kMaxOptionsPage = 7; ///< the options window has pages 0..7
 
 /** Organisation and application under which the store lives; on Linux the file is
  *  $XDG_CONFIG_HOME/Brightfold/Quovex.conf. */
 inline constexpr char kOrganisation[] = "Brightfold";
-inline constexpr char kAnwendung[] = "Quovex";
+inline constexpr char kApplication[] = "Quovex";
 
 /** The value name of list slot n (1..100): "ping adress 01" … "ping adress 100". */
 QString slotName(int n);
 
 /** True when every character of `text` may be typed by the address hot key
  *  (`hotkey_zeichen`: blank * + - 0-9 < > ? A-Z a-z Ä Ö Ü ß ä ö ü). */
-bool hotkeyZeichenOk(const QString &text);
+bool hotkeyTextValid(const QString &text);
 
 /** The restart delay as loaded: a valid time below 00:00:05 (or no valid time at
  *  all) gives "00:00:30", one above 00:30:00 gives "00:30:00"; the result is
  *  always written "hh:nn:ss". */
-QString neustartZeitPruefen(const QString &text);
+QString checkedRestartDelay(const QString &text);
 
 /** The start stamp: start date and time (short date, long time of the system
  *  locale) # program version "a.b.c.d" # system language name, at most seven
  *  characters, lower case. */
-QString startstempel_bilden(const QDateTime &start, const QString &systemsprache);
+QString makeStartStamp(const QDateTime &start, const QString &systemLanguage);
 
 /** The message for a hot key that cannot be bound: "Hotkey: F2 initialization failed". */
-QString hotkeyFehlerText(const QString &taste);
+QString hotkeyErrorText(const QString &key);
 
 /** What the store needs of the interface language; the language catalogue
  *  provides it, tests may provide their own. */
-class SprachQuelle {
+class LanguageSource {
 public:
-    virtual ~SprachQuelle() = default;
+    virtual ~LanguageSource() = default;
     /** The system language name as read once at start, at most seven characters. */
     virtual QString systemSprache() const = 0;
     /** Number of entries of the normal-mode display choice list (online or offline). */
     virtual int auswahlAnzahl(bool online) const = 0;
     /** Applies a "sprache" setting to the interface texts. */
-    virtual void spracheAnwenden(const QString &sprache) = 0;
+    virtual void spracheAnwenden(const QString &language) = 0;
 };
 
 /** What loading and saving ask of the windows. Every member may stay empty; that
  *  effect is then skipped (a missing Hotkey_initialisieren counts as success). */
 struct StoreEffects {
-    std::function<bool()> Hotkey_initialisieren; ///< true when the hot key is registered
-    std::function<void(const QString &)> meldung; ///< modal message; returns when closed
-    std::function<void()> TaskBarAddIcon;
-    std::function<void()> lonoffVerbergen;        ///< hide the normal-mode status label
-    std::function<void()> lonoffTextLeeren;       ///< empty its text
-    std::function<void(bool checked)> mloggenHaken; ///< check mark of the menu item
-    std::function<void()> Logdatei_speichern;     ///< write the ping log
+    std::function<bool()> initHotkey; ///< true when the hot key is registered
+    std::function<void(const QString &)> message; ///< modal message; returns when closed
+    std::function<void()> showTrayIcon;
+    std::function<void()> hideStatusLabel;        ///< hide the normal-mode status label
+    std::function<void()> clearStatusLabel;       ///< empty its text
+    std::function<void(bool checked)> setLogMenuChecked; ///< check mark of the menu item
+    std::function<void()> saveLog;     ///< write the ping log
     /** Told why a save failed (all settings or the window values), once per
      *  series of failed saves: not again until a save has succeeded. */
-    std::function<void(const QString &)> speicherFehler;
+    std::function<void(const QString &)> onSaveError;
 };
 
 /** The per-user settings store: loads into and saves from the monitor's `cfg` and
@@ -88,29 +88,29 @@ public:
     /** `bildschirm` is the primary screen's size, for the placement defaults;
      *  `sprache` supplies the display choice lists the loader checks against and
      *  applies the loaded language. Both must outlive the store. */
-    SettingsStore(core::Monitor &monitor, SprachQuelle &sprache, QSize bildschirm);
+    SettingsStore(core::Monitor &monitor, LanguageSource &language, QSize screen);
 
     StoreEffects effects;
-    QSize bildschirm;
+    QSize screenSize;
     /** Set by the diagnostics window: every save ends by removing the store again. */
-    bool registry_leeren_b = false;
+    bool clearAfterSave = false;
     /** Folder of the program file, the preferred home of the log file. */
-    QString programmOrdner;
+    QString programFolder;
 
     /** Sets every default, reads every stored value, applies the checks and
      *  effects. A value of the wrong kind stops the reading there and sets
      *  `fehlermarke` to "iniladen"; the checks run all the same. */
-    void iniladen();
+    void load();
     /** Writes every value, removes the values of empty list slots, then writes the
      *  log when logging is on and removes the store when `registry_leeren_b` is
      *  set. False when the store could not be written; the first failure of a
      *  series is reported on standard error and through `speicherFehler`. */
-    bool inispeichern();
+    bool save();
     /** Writes only the ten window values; false when the store could not be
      *  written, reported as for `inispeichern`. */
-    bool fensterlageSpeichern();
+    bool saveWindowPlacement();
     /** Removes the whole store; the outcome is not checked. */
-    void RegClean();
+    void clearStoredSettings();
 
     /** The start-up load: a store that fails to load is kept beside itself as
      *  "<file>.damaged", removed, and read once more; the checks and effects then
@@ -118,26 +118,26 @@ public:
      *  ends empty. List slots, the choice indexes and "ping adress akt" keep what
      *  the failed read had found. When no copy can be made the file is renamed
      *  instead; when that fails too, standard error says so once. */
-    void startLaden();
+    void loadAtStart();
 
     /** Path of the store's file. */
-    QString dateiName() const;
+    QString fileName() const;
     /** Where the log goes when its stored path is gone: the program folder when
      *  it is writable, else the per-user application data folder; ends in "/". */
-    QString logOrdner() const;
+    QString defaultLogFolder() const;
 
 private:
-    void vorgaben();
+    void setDefaults();
     /** Reads every stored value; false (and `fehlermarke` "iniladen") at the first
      *  value of the wrong kind. */
-    bool lesen();
-    void pruefen();
+    bool readValues();
+    void checkValues();
     /** Ends a series of failed saves, or reports the first failure of one. */
-    bool speicherErgebnis(const QSettings &s);
+    bool noteSaveStatus(const QSettings &s);
 
-    core::Monitor &m;
-    SprachQuelle &sprache_;
-    bool speicherFehlerserie_ = false;
+    core::Monitor &monitor_;
+    LanguageSource &language_;
+    bool saveFailing_ = false;
 };
 
 } // namespace quovex::settings

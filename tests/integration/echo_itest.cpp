@@ -172,7 +172,7 @@ private slots:
         for (const auto &r : {reply, *later}) {
             QCOMPARE(r.replied, replied);
             QCOMPARE(r.status, status);
-            QCOMPARE(probes::FormatIp4(r.address), from);
+            QCOMPARE(probes::formatIpv4(r.address), from);
             QVERIFY2(r.rtt >= minRtt && r.rtt < 200, qPrintable(QString::number(r.rtt)));
         }
         QVERIFY(!handle->nachsehen());
@@ -273,7 +273,7 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->status, status);
         QVERIFY(reply->replied);
-        QCOMPARE(probes::FormatIp4(reply->address), from);
+        QCOMPARE(probes::formatIpv4(reply->address), from);
     }
 
     // An error for a request given up on arrives while the next one waits for
@@ -299,7 +299,7 @@ private slots:
         const auto reply = handle->nachsehen();
         QVERIFY(reply);
         QCOMPARE(reply->status, 0);
-        QCOMPARE(probes::FormatIp4(reply->address), QString("10.10.0.6"));
+        QCOMPARE(probes::formatIpv4(reply->address), QString("10.10.0.6"));
     }
 
     void ttlZeroSendsNothing_data()
@@ -338,9 +338,9 @@ private slots:
         });
         const auto fastReply = fast->send(address("10.10.0.4"), -1, 2000);
         const auto slowResult = slowReply.get();
-        QCOMPARE(probes::FormatIp4(fastReply.address), QString("10.10.0.4"));
+        QCOMPARE(probes::formatIpv4(fastReply.address), QString("10.10.0.4"));
         QCOMPARE(fastReply.status, 0);
-        QCOMPARE(probes::FormatIp4(slowResult.address), QString("10.10.0.3"));
+        QCOMPARE(probes::formatIpv4(slowResult.address), QString("10.10.0.3"));
         QCOMPARE(slowResult.status, 0);
         QVERIFY(slowResult.rtt >= 30);
     }
@@ -353,32 +353,32 @@ private slots:
         platform::LinuxResolver resolver;
         probes::Icmp icmp(service, resolver);
         QStringList messages;
-        icmp.meldung = [&](const QString &text) { messages << text; };
+        icmp.message = [&](const QString &text) { messages << text; };
 
         int pingStatus = -500;
-        QVERIFY(icmp.Ping("target.test", pingStatus) >= 20);
+        QVERIFY(icmp.ping("target.test", pingStatus) >= 20);
         QCOMPARE(pingStatus, 0);
-        QCOMPARE(icmp.Ping("nowhere.test", pingStatus), -1);
+        QCOMPARE(icmp.ping("nowhere.test", pingStatus), -1);
         QCOMPARE(pingStatus, status::BadDestination);
-        QVERIFY(icmp.Ping("10.10.0.4", pingStatus) >= 0); // mostly 0 ms, which still counts
+        QVERIFY(icmp.ping("10.10.0.4", pingStatus) >= 0); // mostly 0 ms, which still counts
 
         int rtt = -1;
-        QVERIFY(icmp.PingStatusRtt("10.20.1.1", pingStatus, rtt));
+        QVERIFY(icmp.pingStatusRtt("10.20.1.1", pingStatus, rtt));
         QCOMPARE(pingStatus, status::DestHostUnreachable);
-        QVERIFY(!icmp.PingStatusRtt("10.10.0.2", pingStatus, rtt));
+        QVERIFY(!icmp.pingStatusRtt("10.10.0.2", pingStatus, rtt));
         QCOMPARE(pingStatus, status::ReqTimedOut);
 
         auto handle = service.open();
         QVERIFY(handle);
-        QCOMPARE(icmp.TraceEcho(*handle, "10.30.0.9", 1), qint64(address("10.10.1.1")));
-        QCOMPARE(icmp.TraceEcho(*handle, "10.30.0.9", 0), qint64(-1));
-        QCOMPARE(icmp.TraceEcho(*handle, "10.30.0.9", 64), qint64(address("10.30.0.9")));
+        QCOMPARE(icmp.traceEcho(*handle, "10.30.0.9", 1), qint64(address("10.10.1.1")));
+        QCOMPARE(icmp.traceEcho(*handle, "10.30.0.9", 0), qint64(-1));
+        QCOMPARE(icmp.traceEcho(*handle, "10.30.0.9", 64), qint64(address("10.30.0.9")));
 
-        QCOMPARE(icmp.GetNameByIpAddress("10.10.0.1"), QString("target.test"));
-        QCOMPARE(icmp.GetNameByIpAddress("012.012.01.01"), QString("hop1.test")); // octal groups
-        QCOMPARE(icmp.GetNameByIpAddress("10.10.0.2"), QString());
-        QCOMPARE(icmp.GetIpAddressByName("target"), QString("10.10.0.1"));
-        QCOMPARE(icmp.GetIpAddressByName("nowhere.test"), QString("0"));
+        QCOMPARE(icmp.nameByAddress("10.10.0.1"), QString("target.test"));
+        QCOMPARE(icmp.nameByAddress("012.012.01.01"), QString("hop1.test")); // octal groups
+        QCOMPARE(icmp.nameByAddress("10.10.0.2"), QString());
+        QCOMPARE(icmp.addressByName("target"), QString("10.10.0.1"));
+        QCOMPARE(icmp.addressByName("nowhere.test"), QString("0"));
         QVERIFY(messages.isEmpty());
     }
 };

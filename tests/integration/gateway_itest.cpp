@@ -86,10 +86,10 @@ private slots:
         facts.computer = QStringLiteral("quovex-gw-host");
         testing::FakeWorkers workers;
         core::Monitor monitor{core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
-        monitor.sonstige_Abfragen();
+        monitor.startHostQueries();
         workers.runAll();
-        QCOMPARE(monitor.routeriplanv4, gateway);
-        QCOMPARE(monitor.ipadressev4, local);
+        QCOMPARE(monitor.gatewayAddress, gateway);
+        QCOMPARE(monitor.localAddress, local);
     }
 
     void gatewayListFollowsInterfaceOrder()
@@ -108,14 +108,14 @@ private slots:
     void readingsFollowChanges()
     {
         platform::LinuxNetworkInfo network;
-        const auto hat4 = [&network](const char *adresse) {
-            const auto liste = network.ipv4Addresses();
-            return std::any_of(liste.begin(), liste.end(),
-                               [&](const auto &a) { return a.first == QHostAddress(QString::fromLatin1(adresse)); });
+        const auto hat4 = [&network](const char *address) {
+            const auto list = network.ipv4Addresses();
+            return std::any_of(list.begin(), list.end(),
+                               [&](const auto &a) { return a.first == QHostAddress(QString::fromLatin1(address)); });
         };
-        const auto hat6 = [&network](const char *adresse) {
-            const auto liste = network.ipv6Addresses();
-            return std::find(liste.begin(), liste.end(), QHostAddress(QString::fromLatin1(adresse))) != liste.end();
+        const auto hat6 = [&network](const char *address) {
+            const auto list = network.ipv6Addresses();
+            return std::find(list.begin(), list.end(), QHostAddress(QString::fromLatin1(address))) != list.end();
         };
         QVERIFY(!hat4("10.9.0.2"));
         QVERIFY(!network.gateways().contains(QStringLiteral("10.9.0.1")));
@@ -137,9 +137,9 @@ private slots:
         linked(QStringLiteral("v6a"), QStringLiteral("10.7.0.2/24"), QStringLiteral("10.7.0.1/24"));
         platform::LinuxNetworkInfo network;
         QVERIFY(ip(QStringLiteral("-6 addr add fd00:7::2/64 dev v6a nodad")));
-        QCOMPARE(probes::GetIpv6AddressByName(&network, QStringLiteral("quovex-gw-host")), QStringLiteral("fd00:7::2"));
+        QCOMPARE(probes::localIpv6Address(&network, QStringLiteral("quovex-gw-host")), QStringLiteral("fd00:7::2"));
         QVERIFY(ip(QStringLiteral("-6 addr add 2001:db8:7::2/64 dev v6a nodad")));
-        QCOMPARE(probes::GetIpv6AddressByName(&network, QStringLiteral("quovex-gw-host")),
+        QCOMPARE(probes::localIpv6Address(&network, QStringLiteral("quovex-gw-host")),
                  QStringLiteral("2001:db8:7::2"));
     }
 };

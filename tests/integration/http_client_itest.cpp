@@ -198,7 +198,7 @@ private slots:
         PageServer server;
         platform::QtHttpClient client;
         testing::TraceCapture trace;
-        QCOMPARE(probes::GetHTML(&client, server.url(path.toLatin1().constData()), {timeoutMs, 1 << 20}), text);
+        QCOMPARE(probes::fetchPage(&client, server.url(path.toLatin1().constData()), {timeoutMs, 1 << 20}), text);
         QCOMPARE(trace.lines(), traceLine.isEmpty() ? QStringList() : QStringList{traceLine});
     }
 
@@ -206,7 +206,7 @@ private slots:
     {
         PageServer server;
         platform::QtHttpClient client;
-        probes::GetHTML(&client, server.url("/normal"));
+        probes::fetchPage(&client, server.url("/normal"));
         const QByteArray request = server.lastRequest().toLower();
         QVERIFY(request.startsWith("get /normal http/1.1\r\n"));
         QVERIFY(request.contains("\r\nuser-agent: mozilla 3.0 (compatible)\r\n"));
@@ -244,10 +244,10 @@ private slots:
         QString text;
         std::thread worker([&] {
             platform::QtHttpClient client;
-            text = probes::GetHTML(&client, server.url("/normal"));
+            text = probes::fetchPage(&client, server.url("/normal"));
         });
         worker.join();
-        QCOMPARE(probes::ipAusSeite(text), QStringLiteral("5.6.7.8"));
+        QCOMPARE(probes::addressFromPage(text), QStringLiteral("5.6.7.8"));
     }
 };
 

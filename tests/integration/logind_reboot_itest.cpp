@@ -14,9 +14,9 @@ using namespace quovex;
 
 namespace {
 
-QStringList aufrufe(const QString &datei)
+QStringList calls(const QString &file)
 {
-    QFile f(datei);
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -28,8 +28,8 @@ class LogindRebootTest : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
-    void anfrageUndWiederholung_data();
-    void anfrageUndWiederholung();
+    void requestAndRetry_data();
+    void requestAndRetry();
 
 private:
     std::unique_ptr<testing::PrivateBus> bus_;
@@ -39,12 +39,12 @@ void LogindRebootTest::initTestCase()
 {
     bus_ = std::make_unique<testing::PrivateBus>();
     if (bus_->address().isEmpty())
-        QSKIP(qPrintable(bus_->fehler));
+        QSKIP(qPrintable(bus_->error));
     // Read by Qt at the first use of the system bus, which is below.
     qputenv("DBUS_SYSTEM_BUS_ADDRESS", bus_->address().toUtf8());
 }
 
-void LogindRebootTest::anfrageUndWiederholung_data()
+void LogindRebootTest::requestAndRetry_data()
 {
     QTest::addColumn<QString>("art");
     QTest::newRow("refused: this restart is cancelled") << "refuse";
@@ -52,45 +52,45 @@ void LogindRebootTest::anfrageUndWiederholung_data()
     QTest::newRow("accepted but still running: sent again a minute later") << "accept";
 }
 
-void LogindRebootTest::anfrageUndWiederholung()
+void LogindRebootTest::requestAndRetry()
 {
     QFETCH(QString, art);
-    QTemporaryDir ordner;
-    const QString datei = ordner.path() + QStringLiteral("/calls");
-    QVERIFY(bus_->logindStarten(QCoreApplication::applicationDirPath(), datei, art));
+    QTemporaryDir folder;
+    const QString file = folder.path() + QStringLiteral("/calls");
+    QVERIFY(bus_->startLogind(QCoreApplication::applicationDirPath(), file, art));
 
     testing::MonitorFixture f;
     platform::LogindReboot logind;
-    core::Neustart n(f.m, &logind);
-    n.wiederholungMs = 60000;
-    f.m.cfg.expertenmodus_b = f.m.cfg.restart_b = true;
-    f.m.neustart_status_i = 6;
-    f.m.pc_ist_offline_b = true;
-    auto zyklen = [&](int anzahl, uint32_t ms) {
-        for (int i = 0; i < anzahl; ++i) {
+    core::RestartStep n(f.m, &logind);
+    n.retryMs = 60000;
+    f.m.cfg.expertMode = f.m.cfg.restartEnabled = true;
+    f.m.restartState = 6;
+    f.m.isOffline = true;
+    auto cycles = [&](int count, uint32_t ms) {
+        for (int i = 0; i < count; ++i) {
             f.clock.advance(ms);
-            n.schritt();
+            n.step();
             QTest::qWait(50);
         }
     };
-    zyklen(1, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(aufrufe(datei), QStringList{"Reboot interactive=true"}, 20000);
+    cycles(1, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(calls(file), QStringList{"Reboot interactive=true"}, 20000);
     if (art != QLatin1String("hold"))
-        QTRY_VERIFY_WITH_TIMEOUT(!n.anfrageOffen(), 20000);
-    zyklen(10, 1000);
-    QCOMPARE(aufrufe(datei).size(), 1);
-    zyklen(1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!n.requestPending(), 20000);
+    cycles(10, 1000);
+    QCOMPARE(calls(file).size(), 1);
+    cycles(1, 60000);
     if (art == QLatin1String("hold")) {
-        QVERIFY(n.anfrageOffen());
-        QCOMPARE(aufrufe(datei).size(), 1);
+        QVERIFY(n.requestPending());
+        QCOMPARE(calls(file).size(), 1);
     } else if (art == QLatin1String("refuse")) {
-        QCOMPARE(f.m.neustart_status_i, 0);
+        QCOMPARE(f.m.restartState, 0);
         QTest::qWait(500);
-        QCOMPARE(aufrufe(datei).size(), 1);
+        QCOMPARE(calls(file).size(), 1);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(aufrufe(datei).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(calls(file).size(), 2, 20000);
     }
-    bus_->logindBeenden();
+    bus_->stopLogind();
 }
 
 QTEST_GUILESS_MAIN(LogindRebootTest)

@@ -45,33 +45,33 @@ private slots:
         platform::LinuxResolver resolver;
         auto workers = std::make_unique<platform::ThreadWorkers>();
         auto m = std::make_unique<core::Monitor>(core::Services{clock, echo, resolver, *workers});
-        m->FormCreate_init();
-        m->ping_adresse_akt = kTarget;
-        m->pingZielNachLaden();
-        m->cfg.sb_aktualisierungsgeschwindigkeit_ping_i = 1000;
-        m->FormCreate_start();
+        m->initialize();
+        m->currentTarget = kTarget;
+        m->applyLoadedPingTarget();
+        m->cfg.pingInterval = 1000;
+        m->start();
 
-        QVERIFY(runCycles(*m, [&] { return m->pc_ist_online_b; }, 5000));
+        QVERIFY(runCycles(*m, [&] { return m->isOnline; }, 5000));
         // The first result is never judged: online comes with the second answer.
-        QVERIFY(m->pingwertea[2000].nr >= 2);
-        QCOMPARE(m->pingwertea[2000].rtt >= 0, true);
-        QCOMPARE(m->pingwertea[2000].ip, kTarget);
-        QVERIFY(runCycles(*m, [&] { return m->online_i >= 3; }, 5000));
+        QVERIFY(m->history[2000].number >= 2);
+        QCOMPARE(m->history[2000].rtt >= 0, true);
+        QCOMPARE(m->history[2000].ip, kTarget);
+        QVERIFY(runCycles(*m, [&] { return m->onlineCount >= 3; }, 5000));
 
         lab.stop(responder);
-        QVERIFY(runCycles(*m, [&] { return m->pc_ist_offline_b; }, 8000));
-        QCOMPARE(m->online_i, 0);
-        QCOMPARE(m->pingwertea[2000].rtt, -1);
-        QCOMPARE(m->pingwertea[2000].status, QString::number(platform::echo_status::ReqTimedOut));
+        QVERIFY(runCycles(*m, [&] { return m->isOffline; }, 8000));
+        QCOMPARE(m->onlineCount, 0);
+        QCOMPARE(m->history[2000].rtt, -1);
+        QCOMPARE(m->history[2000].status, QString::number(platform::echo_status::ReqTimedOut));
 
         // Close with pings still out, one sent from the cycle and one on a
         // worker (the beep wants its answer at once): nothing of them may run
         // against a monitor that is gone.
-        m->Timer1Timer();
-        m->Ping_Thread();
-        QVERIFY(m->offeneEchos() > 0);
-        m->cfg.ping_beep_b = true;
-        m->Ping_Thread();
+        m->tick();
+        m->startPing();
+        QVERIFY(m->pendingEchoCount() > 0);
+        m->cfg.pingBeep = true;
+        m->startPing();
         QVERIFY(workers->outstanding() > 0);
         m.reset();
         // The echo, resolver and clock of this frame must outlive the pings still out.

@@ -98,10 +98,10 @@ private:
 };
 
 /** The history entry with sequence number `nr`, or null. */
-const core::TPingwa *entryWithNr(const core::Monitor &m, int nr)
+const core::PingResult *entryWithNr(const core::Monitor &m, int number)
 {
-    for (const core::TPingwa &p : m.pingwertea)
-        if (p.nr == nr)
+    for (const core::PingResult &p : m.history)
+        if (p.number == number)
             return &p;
     return nullptr;
 }
@@ -116,7 +116,7 @@ private slots:
         auto &lab = testing::NetLab::instance();
         lab.addAddress(QStringLiteral("8.8.8.8"));
         QSet<QString> hosts;
-        for (const QString &page : probes::seitenlisteVorgabe())
+        for (const QString &page : probes::defaultAddressPages())
             hosts.insert(QUrl(page).host());
         for (const QString &host : hosts)
             lab.addHost(QStringLiteral("127.0.0.1"), host);
@@ -139,11 +139,11 @@ private slots:
         services.network = &network;
         services.hostFacts = &facts;
         core::Monitor m(services);
-        m.FormCreate_init();
-        m.pingZielNachLaden();
-        m.cfg.sb_aktualisierungsgeschwindigkeit_ping_i = 200;
-        m.wanip_zeitlimit_ms = 3000;
-        m.FormCreate_start();
+        m.initialize();
+        m.applyLoadedPingTarget();
+        m.cfg.pingInterval = 200;
+        m.pageTimeoutMs = 3000;
+        m.start();
         // The workers use the services above: on every way out, let them end first.
         auto waitForWorkers = qScopeGuard([&] {
             m.stop();
@@ -152,15 +152,15 @@ private slots:
             while (workers.outstanding() > 0 && waited.elapsed() < 10000)
                 QTest::qWait(50);
         });
-        const QByteArray pageHost = QUrl(m.seitenliste.first()).host().toLatin1();
+        const QByteArray pageHost = QUrl(m.addressPages.first()).host().toLatin1();
 
         // Nothing is asked before the connection has been confirmed three times.
-        QVERIFY(runCycles(m, [&] { return m.online_i > 2; }, 8000));
+        QVERIFY(runCycles(m, [&] { return m.onlineCount > 2; }, 8000));
         QCOMPARE(server.requests.size(), 0);
-        QCOMPARE(m.routerwanip, QStringLiteral("0.0.0.0"));
+        QCOMPARE(m.publicAddress, QStringLiteral("0.0.0.0"));
 
-        QVERIFY(runCycles(m, [&] { return m.routerwanip == kVisitor; }, 8000));
-        QVERIFY(m.g_wanip_ok);
+        QVERIFY(runCycles(m, [&] { return m.publicAddress == kVisitor; }, 8000));
+        QVERIFY(m.publicAddressValid);
         // One page per discovery: the first of the shuffled list, asked as a browser.
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(server.requests[0].host, pageHost);
@@ -168,13 +168,13 @@ private slots:
 
         // Results handed back from now on carry the address; the first one, long
         // before any discovery, carried the placeholder.
-        const int known = m.ping_nr;
-        QVERIFY(runCycles(m, [&] { return m.pingwertea[2000].nr > known; }, 5000));
-        QCOMPARE(m.pingwertea[2000].wanip, kVisitor);
-        QCOMPARE(m.pingwertea[2000].ip, QStringLiteral("default"));
-        const core::TPingwa *firstResult = entryWithNr(m, 1);
+        const int known = m.pingNumber;
+        QVERIFY(runCycles(m, [&] { return m.history[2000].number > known; }, 5000));
+        QCOMPARE(m.history[2000].publicAddress, kVisitor);
+        QCOMPARE(m.history[2000].ip, QStringLiteral("default"));
+        const core::PingResult *firstResult = entryWithNr(m, 1);
         QVERIFY(firstResult);
-        QCOMPARE(firstResult->wanip, QStringLiteral("0.0.0.0"));
+        QCOMPARE(firstResult->publicAddress, QStringLiteral("0.0.0.0"));
 
         // The line drops and comes back under another address: once online is
         // confirmed the page is asked again, and the old address never returns.
@@ -182,14 +182,14 @@ private slots:
         const QString ignoreEchoes = QStringLiteral("net.ipv4.icmp_echo_ignore_all");
         server.page = pageNaming(kVisitorAfterReconnect);
         QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("1")));
-        QVERIFY(runCycles(m, [&] { return m.offline_i >= 1; }, 5000));
-        QCOMPARE(m.routerwanip, QStringLiteral("0.0.0.0"));
+        QVERIFY(runCycles(m, [&] { return m.offlineCount >= 1; }, 5000));
+        QCOMPARE(m.publicAddress, QStringLiteral("0.0.0.0"));
         QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("0")));
         QStringList shownOnline;
         QVERIFY(runCycles(m, [&] {
-            if (m.online_i > 3)
-                shownOnline << m.routerwanip;
-            return m.routerwanip == kVisitorAfterReconnect;
+            if (m.onlineCount > 3)
+                shownOnline << m.publicAddress;
+            return m.publicAddress == kVisitorAfterReconnect;
         }, 8000));
         QVERIFY2(!shownOnline.contains(kVisitor), qPrintable(shownOnline.join(u' ')));
         QCOMPARE(server.requests.size(), 2);
@@ -197,21 +197,21 @@ private slots:
         // The page stops naming the visitor. The hourly refresh is brought forward
         // for one discovery only; the one after it must come from the failure.
         server.page = kPageWithoutAddress;
-        m.routerwanipabstand_i = 0;
+        m.discoveryInterval = 0;
         QVERIFY(runCycles(m, [&] { return server.requests.size() >= 3; }, 5000));
-        m.routerwanipabstand_i = 3600000;
-        QVERIFY(runCycles(m, [&] { return m.routerwanip == QStringLiteral("0.0.0.0"); }, 5000));
-        QVERIFY(!m.g_wanip_ok);
+        m.discoveryInterval = 3600000;
+        QVERIFY(runCycles(m, [&] { return m.publicAddress == QStringLiteral("0.0.0.0"); }, 5000));
+        QVERIFY(!m.publicAddressValid);
         QVERIFY(runCycles(m, [&] { return server.requests.size() >= 4; }, 5000));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(server.requests[i].host, pageHost);
         // The retry after a page without the address asks the next page of the list.
-        QCOMPARE(server.requests[3].host, QUrl(m.seitenliste[1]).host().toLatin1());
+        QCOMPARE(server.requests[3].host, QUrl(m.addressPages[1]).host().toLatin1());
 
-        const int lost = m.ping_nr;
-        QVERIFY(runCycles(m, [&] { return m.pingwertea[2000].nr > lost; }, 5000));
-        QCOMPARE(m.pingwertea[2000].wanip, QStringLiteral("0.0.0.0"));
-        QVERIFY(m.online_i > 3);
+        const int lost = m.pingNumber;
+        QVERIFY(runCycles(m, [&] { return m.history[2000].number > lost; }, 5000));
+        QCOMPARE(m.history[2000].publicAddress, QStringLiteral("0.0.0.0"));
+        QVERIFY(m.onlineCount > 3);
     }
 };
 

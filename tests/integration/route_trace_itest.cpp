@@ -28,23 +28,23 @@ private slots:
         auto &lab = NetLab::instance();
         lab.addHost(QStringLiteral("10.1.0.1"), QStringLiteral("fritz.box"));
         lab.addHost(QStringLiteral("62.2.0.2"), QStringLiteral("core1.isp.test"));
-        const testing::Namespace hier{};
+        const testing::Namespace here{};
         const testing::Namespace lan = lab.newNamespace();
         const testing::Namespace provider = lab.newNamespace();
-        const testing::Namespace ziel = lab.newNamespace();
-        lab.addVeth(hier, QStringLiteral("tr0"), lan, QStringLiteral("tr1"));
+        const testing::Namespace target = lab.newNamespace();
+        lab.addVeth(here, QStringLiteral("tr0"), lan, QStringLiteral("tr1"));
         lab.addVeth(lan, QStringLiteral("tr2"), provider, QStringLiteral("tr3"));
-        lab.addVeth(provider, QStringLiteral("tr4"), ziel, QStringLiteral("tr5"));
-        ipIn(hier, QStringLiteral("addr add 10.1.0.2/24 dev tr0"));
-        ipIn(hier, QStringLiteral("route add default via 10.1.0.1"));
+        lab.addVeth(provider, QStringLiteral("tr4"), target, QStringLiteral("tr5"));
+        ipIn(here, QStringLiteral("addr add 10.1.0.2/24 dev tr0"));
+        ipIn(here, QStringLiteral("route add default via 10.1.0.1"));
         ipIn(lan, QStringLiteral("addr add 10.1.0.1/24 dev tr1"));
         ipIn(lan, QStringLiteral("addr add 62.2.0.1/24 dev tr2"));
         ipIn(lan, QStringLiteral("route add default via 62.2.0.2"));
         ipIn(provider, QStringLiteral("addr add 62.2.0.2/24 dev tr3"));
         ipIn(provider, QStringLiteral("addr add 8.8.8.1/24 dev tr4"));
         ipIn(provider, QStringLiteral("route add 10.1.0.0/24 via 62.2.0.1"));
-        ipIn(ziel, QStringLiteral("addr add 8.8.8.8/24 dev tr5"));
-        ipIn(ziel, QStringLiteral("route add default via 8.8.8.1"));
+        ipIn(target, QStringLiteral("addr add 8.8.8.8/24 dev tr5"));
+        ipIn(target, QStringLiteral("route add default via 8.8.8.1"));
         QVERIFY(lab.setSysctlIn(lan, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
         QVERIFY(lab.setSysctlIn(provider, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
 
@@ -61,14 +61,14 @@ private slots:
         platform::LinuxResolver resolver;
         testing::FakeWorkers workers;
         core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
-        monitor.Tracert_Thread();
+        monitor.startRouteTrace();
         workers.runAll();
         lab.stopAll();
 
-        QVERIFY(!monitor.tracert_laeuft_b);
-        QVERIFY(monitor.cs_tracert.lock()->tracert_ziel_b);
-        QCOMPARE(monitor.cs_tracert.lock()->ping_ip, QStringLiteral("62.2.0.2"));
-        QCOMPARE(monitor.cs_tracert.lock()->ping_ws, QStringLiteral("core1.isp.test"));
+        QVERIFY(!monitor.traceRunning);
+        QVERIFY(monitor.routeTraceState.lock()->targetFromRouteTrace);
+        QCOMPARE(monitor.routeTraceState.lock()->pingAddress, QStringLiteral("62.2.0.2"));
+        QCOMPARE(monitor.routeTraceState.lock()->pingHostName, QStringLiteral("core1.isp.test"));
     }
 };
 

@@ -23,48 +23,48 @@ using quovex::platform::X11Hotkey;
 
 namespace {
 
-Display *fremd = nullptr; ///< the other client
-int fehlerCode = 0;
+Display *otherClient = nullptr; ///< the other client
+int errorCode = 0;
 
-int fehlerMerken(Display *, XErrorEvent *e)
+int rememberError(Display *, XErrorEvent *e)
 {
-    fehlerCode = e->error_code;
+    errorCode = e->error_code;
     return 0;
 }
 
-KeyCode fTaste(int n) { return XKeysymToKeycode(fremd, KeySym(XK_F1 + n - 1)); }
+KeyCode functionKey(int n) { return XKeysymToKeycode(otherClient, KeySym(XK_F1 + n - 1)); }
 
 /** The other client presses and releases F`n`. */
-void druecken(int n)
+void press(int n)
 {
-    XTestFakeKeyEvent(fremd, fTaste(n), True, CurrentTime);
-    XTestFakeKeyEvent(fremd, fTaste(n), False, CurrentTime);
-    XSync(fremd, False);
+    XTestFakeKeyEvent(otherClient, functionKey(n), True, CurrentTime);
+    XTestFakeKeyEvent(otherClient, functionKey(n), False, CurrentTime);
+    XSync(otherClient, False);
 }
 
 /** Whether the other client can grab F`n` with `mods`; the grab is kept. */
-bool fremdGreift(int n, unsigned mods = 0)
+bool otherClientGrabs(int n, unsigned mods = 0)
 {
-    fehlerCode = 0;
-    XErrorHandler alt = XSetErrorHandler(fehlerMerken);
-    XGrabKey(fremd, fTaste(n), mods, DefaultRootWindow(fremd), False, GrabModeAsync, GrabModeAsync);
-    XSync(fremd, False);
+    errorCode = 0;
+    XErrorHandler alt = XSetErrorHandler(rememberError);
+    XGrabKey(otherClient, functionKey(n), mods, DefaultRootWindow(otherClient), False, GrabModeAsync, GrabModeAsync);
+    XSync(otherClient, False);
     XSetErrorHandler(alt);
-    return fehlerCode == 0;
+    return errorCode == 0;
 }
 
-void fremdLoest(int n)
+void otherClientReleases(int n)
 {
-    XUngrabKey(fremd, fTaste(n), AnyModifier, DefaultRootWindow(fremd));
-    XSync(fremd, False);
+    XUngrabKey(otherClient, functionKey(n), AnyModifier, DefaultRootWindow(otherClient));
+    XSync(otherClient, False);
 }
 
-unsigned numLockMaske() { return XkbKeysymToModifiers(fremd, XK_Num_Lock); }
+unsigned numLockMask() { return XkbKeysymToModifiers(otherClient, XK_Num_Lock); }
 
-void sperren(unsigned maske, bool an)
+void setLock(unsigned mask, bool on)
 {
-    XkbLockModifiers(fremd, XkbUseCoreKbd, maske, an ? maske : 0);
-    XSync(fremd, False);
+    XkbLockModifiers(otherClient, XkbUseCoreKbd, mask, on ? mask : 0);
+    XSync(otherClient, False);
 }
 
 } // namespace
@@ -72,9 +72,9 @@ void sperren(unsigned maske, bool an)
 class X11HotkeyITest : public QObject {
     Q_OBJECT
 private slots:
-    void init() { sperren(numLockMaske() | LockMask, false); }
+    void init() { setLock(numLockMask() | LockMask, false); }
 
-    void gebundeneTasteMitUndOhneSperren_data()
+    void boundKeyWithAndWithoutLocks_data()
     {
         QTest::addColumn<bool>("numLock");
         QTest::addColumn<bool>("capsLock");
@@ -83,57 +83,57 @@ private slots:
         QTest::newRow("CapsLock on") << false << true;
         QTest::newRow("both on") << true << true;
     }
-    void gebundeneTasteMitUndOhneSperren()
+    void boundKeyWithAndWithoutLocks()
     {
         QFETCH(bool, numLock);
         QFETCH(bool, capsLock);
         X11Hotkey hotkey;
-        int gedrueckt = 0;
-        hotkey.gedrueckt = [&] { ++gedrueckt; };
+        int pressed = 0;
+        hotkey.pressed = [&] { ++pressed; };
         QVERIFY(hotkey.binden(3));
-        sperren(numLockMaske(), numLock);
-        sperren(LockMask, capsLock);
-        druecken(3);
-        QTRY_COMPARE_WITH_TIMEOUT(gedrueckt, 1, 10000);
+        setLock(numLockMask(), numLock);
+        setLock(LockMask, capsLock);
+        press(3);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed, 1, 10000);
     }
 
-    void verlegenUndLoesenGebenAlteTasteFrei()
+    void movingAndReleasingFreeTheOldKey()
     {
         X11Hotkey hotkey;
-        QList<int> gedrueckt;
+        QList<int> pressed;
         QVERIFY(hotkey.binden(3));
-        QVERIFY(!fremdGreift(3));
+        QVERIFY(!otherClientGrabs(3));
         // The key selector moves the binding: F3 goes back to everyone.
         QVERIFY(hotkey.binden(4));
-        hotkey.gedrueckt = [&] { gedrueckt << 4; };
-        druecken(3);
-        druecken(4);
-        QTRY_COMPARE_WITH_TIMEOUT(gedrueckt, QList<int>{4}, 10000);
-        QVERIFY(fremdGreift(3));
-        fremdLoest(3);
+        hotkey.pressed = [&] { pressed << 4; };
+        press(3);
+        press(4);
+        QTRY_COMPARE_WITH_TIMEOUT(pressed, QList<int>{4}, 10000);
+        QVERIFY(otherClientGrabs(3));
+        otherClientReleases(3);
         // Switched off: F4 is inert and free.
         hotkey.loesen();
-        druecken(4);
+        press(4);
         QTest::qWait(300);
-        QCOMPARE(gedrueckt, QList<int>{4});
-        QVERIFY(fremdGreift(4));
-        fremdLoest(4);
+        QCOMPARE(pressed, QList<int>{4});
+        QVERIFY(otherClientGrabs(4));
+        otherClientReleases(4);
     }
 
-    void tasteEinesAnderenBleibtDessen()
+    void keyOfAnotherClientStaysTheirs()
     {
-        QVERIFY(fremdGreift(5));
+        QVERIFY(otherClientGrabs(5));
         X11Hotkey hotkey;
-        int gedrueckt = 0;
-        hotkey.gedrueckt = [&] { ++gedrueckt; };
+        int pressed = 0;
+        hotkey.pressed = [&] { ++pressed; };
         QVERIFY(!hotkey.binden(5));
         // None of the lock variants was kept after the failure.
-        QVERIFY(fremdGreift(5, numLockMaske()));
-        QVERIFY(fremdGreift(5, LockMask));
-        druecken(5);
+        QVERIFY(otherClientGrabs(5, numLockMask()));
+        QVERIFY(otherClientGrabs(5, LockMask));
+        press(5);
         QTest::qWait(300);
-        QCOMPARE(gedrueckt, 0);
-        fremdLoest(5);
+        QCOMPARE(pressed, 0);
+        otherClientReleases(5);
         QVERIFY(hotkey.binden(5));
     }
 };
@@ -153,19 +153,19 @@ int main(int argc, char **argv)
         return 77;
     }
     close(fds[1]);
-    char nummer[16] = {};
-    const ssize_t n = read(fds[0], nummer, sizeof nummer - 1);
+    char number[16] = {};
+    const ssize_t n = read(fds[0], number, sizeof number - 1);
     close(fds[0]);
     int rc = 1;
     if (n > 0) {
-        setenv("DISPLAY", (":" + std::string(nummer, strcspn(nummer, "\n"))).c_str(), 1);
+        setenv("DISPLAY", (":" + std::string(number, strcspn(number, "\n"))).c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
-        fremd = XOpenDisplay(nullptr);
-        if (fremd) {
+        otherClient = XOpenDisplay(nullptr);
+        if (otherClient) {
             QApplication app(argc, argv);
             X11HotkeyITest tc;
             rc = QTest::qExec(&tc, argc, argv);
-            XCloseDisplay(fremd);
+            XCloseDisplay(otherClient);
         }
     }
     kill(xvfb, SIGTERM);

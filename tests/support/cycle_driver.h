@@ -20,7 +20,7 @@ bool runCycles(core::Monitor &m, Pred done, int timeoutMs, int periodMs = 100)
     while (!done()) {
         if (timer.elapsed() > timeoutMs)
             return false;
-        m.Timer1Timer();
+        m.tick();
         QTest::qWait(periodMs);
     }
     return true;

@@ -24,49 +24,49 @@ struct MonitorFixture {
 
     MonitorFixture()
     {
-        m.startphase_b = false;
-        m.pc_ist_offline_seit_time = clock.now();
+        m.inStartUp = false;
+        m.offlineSince = clock.now();
     }
     void online()
     {
-        m.pc_ist_online_b = true;
-        m.pc_ist_offline_b = false;
+        m.isOnline = true;
+        m.isOffline = false;
     }
     void offline()
     {
-        m.pc_ist_online_b = false;
-        m.pc_ist_offline_b = true;
+        m.isOnline = false;
+        m.isOffline = true;
     }
 };
 
 /** Counts the paint events a widget receives. */
-class MalZaehler : public QObject {
+class PaintCounter : public QObject {
 public:
-    explicit MalZaehler(QWidget *w) { w->installEventFilter(this); }
-    int anzahl = 0;
-    QRegion gemalt; ///< everything the paint events asked for
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    int count = 0;
+    QRegion painted; ///< everything the paint events asked for
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
     {
         if (e->type() == QEvent::Paint) {
-            ++anzahl;
-            gemalt += static_cast<QPaintEvent *>(e)->region();
+            ++count;
+            painted += static_cast<QPaintEvent *>(e)->region();
         }
         return false;
     }
 };
 
 /** Number of pixels of `bild` inside `bereich` that have exactly the colour `c`. */
-inline int pixelZahl(const QImage &bild, const QColor &c, QRect bereich = QRect())
+inline int pixelCount(const QImage &image, const QColor &c, QRect area = QRect())
 {
-    if (bereich.isNull())
-        bereich = bild.rect();
-    const QRgb soll = c.rgb();
+    if (area.isNull())
+        area = image.rect();
+    const QRgb wanted = c.rgb();
     int n = 0;
-    for (int y = bereich.top(); y <= bereich.bottom(); ++y)
-        for (int x = bereich.left(); x <= bereich.right(); ++x)
-            if (bild.pixel(x, y) == soll)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == wanted)
                 ++n;
     return n;
 }

@@ -48,9 +48,9 @@ public:
     platform::EchoReply fallback{};
     std::vector<Request> requests;
     /** Lets the caller send without a worker, as the real sockets do. */
-    bool ohneWarten = false;
+    bool noWait = false;
     /** Answers to abschicken() stay out while this is set. */
-    bool zurueckhalten = false;
+    bool holdBack = false;
 
     std::unique_ptr<platform::EchoHandle> open() override
     {
@@ -58,7 +58,7 @@ public:
             return nullptr;
         return std::make_unique<Handle>(*this);
     }
-    bool wartetNicht() const override { return ohneWarten; }
+    bool wartetNicht() const override { return noWait; }
 
 private:
     class Handle : public platform::EchoHandle {
@@ -75,7 +75,7 @@ private:
         }
         std::optional<platform::EchoReply> nachsehen() override
         {
-            if (owner_.zurueckhalten)
+            if (owner_.holdBack)
                 return std::nullopt;
             return EchoHandle::nachsehen();
         }
@@ -121,13 +121,13 @@ public:
     std::deque<Work> queue;
     bool isShutDown = false;
 
-    int zumTakt = 0; ///< pieces whose hand-back may wait for the next cycle
+    int forTick = 0; ///< pieces whose hand-back may wait for the next cycle
 
     void start(Work work) override { queue.push_back(std::move(work)); }
     /** Queued like start(); runNext() hands back at once, as a cycle would fetch it. */
     void startZumTakt(Work work) override
     {
-        ++zumTakt;
+        ++forTick;
         start(std::move(work));
     }
     void shutdown() override { isShutDown = true; }

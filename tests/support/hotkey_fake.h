@@ -10,36 +10,36 @@ namespace quovex::testing {
  *  held by another program; `druecken(n)` presses F`n` as the user would. */
 class FakeHotkey : public platform::Hotkey {
 public:
-    QSet<int> belegt;
-    int gebunden = 0; ///< the bound key, 0 for none
-    QList<platform::Tastenbelegung> belegung;
-    QList<QList<platform::Tastendruck>> getippt;
+    QSet<int> taken;
+    int bound = 0; ///< the bound key, 0 for none
+    QList<platform::KeyMapping> bindings;
+    QList<QList<platform::KeyStroke>> typed;
 
-    bool binden(int fTaste) override
+    bool binden(int functionKey) override
     {
-        gebunden = 0;
-        if (belegt.contains(fTaste))
+        bound = 0;
+        if (taken.contains(functionKey))
             return false;
-        gebunden = fTaste;
+        bound = functionKey;
         return true;
     }
-    void loesen() override { gebunden = 0; }
-    QList<platform::Tastenbelegung> tastenbelegung() override { return belegung; }
-    void tippen(const QList<platform::Tastendruck> &tasten) override { getippt << tasten; }
+    void loesen() override { bound = 0; }
+    QList<platform::KeyMapping> tastenbelegung() override { return bindings; }
+    void tippen(const QList<platform::KeyStroke> &keys) override { typed << keys; }
 
     /** The user presses F`n`: only a bound key reaches the program. */
-    void druecken(int fTaste)
+    void press(int functionKey)
     {
-        if (fTaste == gebunden && gedrueckt)
-            gedrueckt();
+        if (functionKey == bound && pressed)
+            pressed();
     }
     /** The characters typed, in order, over all presses. */
     QString text() const
     {
         QString t;
-        for (const auto &tasten : getippt)
-            for (const auto &d : tasten)
-                t += d.zeichen;
+        for (const auto &keys : typed)
+            for (const auto &d : keys)
+                t += d.character;
         return t;
     }
 };

@@ -9,15 +9,15 @@
 
 namespace quovex::testing {
 
-struct MonitorMitFakes {
+struct MonitorWithFakes {
     FakeClock clock;
     FakeEcho echo;
     FakeResolver resolver;
     FakeWorkers workers;
     FakeHttp http;
-    FakeNetworkInfo netz;
-    FakeHostFacts fakten;
-    core::Monitor m{core::Services{clock, echo, resolver, workers, &http, &netz, &fakten}};
+    FakeNetworkInfo network;
+    FakeHostFacts facts;
+    core::Monitor m{core::Services{clock, echo, resolver, workers, &http, &network, &facts}};
 };
 
 } // namespace quovex::testing

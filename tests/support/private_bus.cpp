@@ -9,13 +9,13 @@ PrivateBus::PrivateBus()
 {
     const QString dbus = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
     if (dbus.isEmpty()) {
-        fehler = QStringLiteral("dbus-daemon is not installed");
+        error = QStringLiteral("dbus-daemon is not installed");
         return;
     }
     daemon_.start(dbus, {QStringLiteral("--config-file=" QT_TESTCASE_SOURCEDIR "/support/private_bus.conf"),
                          QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(10000) || !daemon_.waitForReadyRead(20000)) {
-        fehler = QStringLiteral("dbus-daemon did not start: ") + daemon_.readAllStandardError();
+        error = QStringLiteral("dbus-daemon did not start: ") + daemon_.readAllStandardError();
         return;
     }
     address_ = QString::fromLocal8Bit(daemon_.readLine()).trimmed();
@@ -23,19 +23,19 @@ PrivateBus::PrivateBus()
 
 PrivateBus::~PrivateBus()
 {
-    logindBeenden();
+    stopLogind();
     daemon_.terminate();
     daemon_.waitForFinished(5000);
 }
 
-bool PrivateBus::logindStarten(const QString &toolOrdner, const QString &aufrufDatei, const QString &art)
+bool PrivateBus::startLogind(const QString &toolFolder, const QString &callsFile, const QString &kind)
 {
-    logind_.start(toolOrdner + QStringLiteral("/fake_logind"), {address_, aufrufDatei, art});
+    logind_.start(toolFolder + QStringLiteral("/fake_logind"), {address_, callsFile, kind});
     return logind_.waitForStarted(10000) && logind_.waitForReadyRead(20000)
         && logind_.readLine().trimmed() == "ready";
 }
 
-void PrivateBus::logindBeenden()
+void PrivateBus::stopLogind()
 {
     if (logind_.state() == QProcess::NotRunning)
         return;

@@ -16,12 +16,12 @@ public:
     PrivateBus();
     ~PrivateBus();
     QString address() const { return address_; }
-    QString fehler;
+    QString error;
 
     /** Starts tests/tools/fake_logind on this bus in mode accept, refuse or
      *  hold, recording calls to `aufrufDatei`; false when it did not come up. */
-    bool logindStarten(const QString &toolOrdner, const QString &aufrufDatei, const QString &art);
-    void logindBeenden();
+    bool startLogind(const QString &toolFolder, const QString &callsFile, const QString &kind);
+    void stopLogind();
 
 private:
     QProcess daemon_;

@@ -13,7 +13,7 @@ namespace quovex::testing {
  *  folder. The store's location is fixed at the first use of QSettings, so the
  *  folders are set before anything else runs. */
 template <typename T, typename App = QApplication>
-int mitEigenemZuhause(int argc, char **argv)
+int withOwnHome(int argc, char **argv)
 {
     QTemporaryDir home;
     if (!home.isValid())

@@ -33,11 +33,11 @@ public:
     /** Lines that begin with `prefix`. */
     QStringList starting(const QString &prefix) const
     {
-        QStringList treffer;
+        QStringList matches;
         for (const QString &line : lines())
             if (line.startsWith(prefix))
-                treffer << line;
-        return treffer;
+                matches << line;
+        return matches;
     }
     void clear()
     {

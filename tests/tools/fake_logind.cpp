@@ -18,28 +18,28 @@ class Manager : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 public:
-    Manager(QString datei, QString art) : datei_(std::move(datei)), art_(std::move(art)) {}
+    Manager(QString file, QString kind) : callsFile_(std::move(file)), kind_(std::move(kind)) {}
 
 public slots:
     void Reboot(bool interactive)
     {
-        QFile f(datei_);
+        QFile f(callsFile_);
         if (f.open(QIODevice::WriteOnly | QIODevice::Append)) {
             f.write(interactive ? "Reboot interactive=true\n" : "Reboot interactive=false\n");
             f.close();
         }
-        if (art_ == QLatin1String("refuse")) {
+        if (kind_ == QLatin1String("refuse")) {
             sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"),
                            QStringLiteral("refused by the test"));
-        } else if (art_ == QLatin1String("hold")) {
+        } else if (kind_ == QLatin1String("hold")) {
             setDelayedReply(true);
-            gehalten_ << message();
+            held_ << message();
         }
     }
 
 private:
-    QString datei_, art_;
-    QList<QDBusMessage> gehalten_;
+    QString callsFile_, kind_;
+    QList<QDBusMessage> held_;
 };
 
 int main(int argc, char **argv)

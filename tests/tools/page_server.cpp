@@ -26,7 +26,7 @@ int main(int argc, char **argv)
         return 2;
     }
     QSet<QString> hosts;
-    for (const QString &page : quovex::probes::seitenlisteVorgabe())
+    for (const QString &page : quovex::probes::defaultAddressPages())
         hosts.insert(QUrl(page).host());
     QFile hostsFile(a[2]);
     if (!hostsFile.open(QIODevice::Append))

@@ -17,18 +17,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: screen_probe FILE X Y W H RRGGBB\n");
         return 2;
     }
-    const QImage bild = QImage(a[1]).convertToFormat(QImage::Format_RGB32);
-    if (bild.isNull()) {
+    const QImage image = QImage(a[1]).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull()) {
         std::fprintf(stderr, "screen_probe: cannot read %s\n", qPrintable(a[1]));
         return 2;
     }
-    const QRect bereich = QRect(a[2].toInt(), a[3].toInt(), a[4].toInt(), a[5].toInt()) & bild.rect();
-    const QRgb soll = QColor(QLatin1Char('#') + a[6]).rgb();
+    const QRect area = QRect(a[2].toInt(), a[3].toInt(), a[4].toInt(), a[5].toInt()) & image.rect();
+    const QRgb wanted = QColor(QLatin1Char('#') + a[6]).rgb();
     long n = 0;
-    for (int y = bereich.top(); y <= bereich.bottom(); ++y)
-        for (int x = bereich.left(); x <= bereich.right(); ++x)
-            if (bild.pixel(x, y) == soll)
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) == wanted)
                 ++n;
-    std::printf("%ld %ld\n", n, long(bereich.width()) * bereich.height());
+    std::printf("%ld %ld\n", n, long(area.width()) * area.height());
     return 0;
 }

@@ -11,13 +11,13 @@
 
 using namespace quovex;
 using namespace quovex::presentation;
-using platform::Tastenbelegung;
-using platform::Tastendruck;
+using platform::KeyMapping;
+using platform::KeyStroke;
 
 namespace {
 
 /** The keys the rows use, as X11 numbers them on a US and a German keyboard. */
-QList<Tastenbelegung> layout(const QString &name)
+QList<KeyMapping> layout(const QString &name)
 {
     if (name == QLatin1String("us"))
         return {{10, u'1', u'!'}, {17, u'8', u'*'}, {38, u'a', u'A'}, {59, u',', u'<'},
@@ -28,26 +28,26 @@ QList<Tastenbelegung> layout(const QString &name)
 }
 
 struct HotkeyFixture : testing::MonitorFixture {
-    testing::FakeHotkey dienst;
-    AddressHotkey hotkey{m, &dienst};
+    testing::FakeHotkey service;
+    AddressHotkey hotkey{m, &service};
 
-    HotkeyFixture() { dienst.belegung = layout(QStringLiteral("us")); }
-    bool einstellen(bool an, const QString &key)
+    HotkeyFixture() { service.bindings = layout(QStringLiteral("us")); }
+    bool configure(bool on, const QString &key)
     {
-        m.cfg.hotkey_on_b = an;
-        m.cfg.hotkey_key_s = key;
-        return hotkey.Hotkey_initialisieren();
+        m.cfg.hotkeyEnabled = on;
+        m.cfg.hotkeyKey = key;
+        return hotkey.bind();
     }
 };
 
 } // namespace
 
-Q_DECLARE_METATYPE(QList<Tastendruck>)
+Q_DECLARE_METATYPE(QList<KeyStroke>)
 
 class AddressHotkeyTest : public QObject {
     Q_OBJECT
 private slots:
-    void getippterText_data()
+    void typedText_data()
     {
         QTest::addColumn<QString>("prae");
         QTest::addColumn<QString>("wanip");
@@ -64,36 +64,36 @@ private slots:
         QTest::newRow("control characters, percent, accents and tabs dropped in order")
             << "a\tb%c" << "1.2\n" << "é\x01z" << "abc1.2z";
     }
-    void getippterText()
+    void typedText()
     {
         QFETCH(QString, prae);
         QFETCH(QString, wanip);
         QFETCH(QString, post);
         QFETCH(QString, getippt);
         HotkeyFixture f;
-        f.m.cfg.hotkey_prae_s = prae;
-        f.m.cfg.hotkey_post_s = post;
-        f.m.routerwanip = wanip;
-        QVERIFY(f.einstellen(true, QStringLiteral("F2")));
-        f.dienst.druecken(2);
-        QCOMPARE(f.dienst.getippt.size(), 1);
-        QCOMPARE(f.dienst.text(), getippt);
+        f.m.cfg.hotkeyPrefix = prae;
+        f.m.cfg.hotkeySuffix = post;
+        f.m.publicAddress = wanip;
+        QVERIFY(f.configure(true, QStringLiteral("F2")));
+        f.service.press(2);
+        QCOMPARE(f.service.typed.size(), 1);
+        QCOMPARE(f.service.text(), getippt);
     }
 
-    void adresseZumZeitpunktDesDrueckens()
+    void addressAtTheTimeOfThePress()
     {
         HotkeyFixture f;
-        QVERIFY(f.einstellen(true, QStringLiteral("F7")));
-        f.m.routerwanip = QStringLiteral("203.0.113.7");
-        f.dienst.druecken(7);
-        f.m.routerwanip = QStringLiteral("198.51.100.23");
-        f.dienst.druecken(7);
-        QCOMPARE(f.dienst.text(), QStringLiteral("203.0.113.7198.51.100.23"));
+        QVERIFY(f.configure(true, QStringLiteral("F7")));
+        f.m.publicAddress = QStringLiteral("203.0.113.7");
+        f.service.press(7);
+        f.m.publicAddress = QStringLiteral("198.51.100.23");
+        f.service.press(7);
+        QCOMPARE(f.service.text(), QStringLiteral("203.0.113.7198.51.100.23"));
     }
 
     // Without a public address nothing lands in the user's document, not even
     // the prefix; a beep says the key was heard.
-    void ohneAdresseNurEinPiepen_data()
+    void withoutAddressOnlyABeep_data()
     {
         QTest::addColumn<QString>("wanip");
         QTest::addColumn<bool>("offline");
@@ -102,34 +102,34 @@ private slots:
         QTest::newRow("offline, last address still shown") << "203.0.113.7" << true << "";
         QTest::newRow("known address while online") << "203.0.113.7" << false << "IP <203.0.113.7>";
     }
-    void ohneAdresseNurEinPiepen()
+    void withoutAddressOnlyABeep()
     {
         QFETCH(QString, wanip);
         QFETCH(bool, offline);
         QFETCH(QString, getippt);
         HotkeyFixture f;
-        int piepser = 0;
-        f.m.hooks.beep = [&piepser] { ++piepser; };
-        f.m.cfg.hotkey_prae_s = QStringLiteral("IP <");
-        f.m.cfg.hotkey_post_s = QStringLiteral(">");
-        f.m.routerwanip = wanip;
+        int beeps = 0;
+        f.m.hooks.beep = [&beeps] { ++beeps; };
+        f.m.cfg.hotkeyPrefix = QStringLiteral("IP <");
+        f.m.cfg.hotkeySuffix = QStringLiteral(">");
+        f.m.publicAddress = wanip;
         if (offline)
             f.offline();
         else
             f.online();
-        QVERIFY(f.einstellen(true, QStringLiteral("F2")));
-        f.dienst.druecken(2);
-        QCOMPARE(f.dienst.text(), getippt);
-        QCOMPARE(f.dienst.getippt.isEmpty(), getippt.isEmpty());
-        QCOMPARE(piepser, getippt.isEmpty() ? 1 : 0);
+        QVERIFY(f.configure(true, QStringLiteral("F2")));
+        f.service.press(2);
+        QCOMPARE(f.service.text(), getippt);
+        QCOMPARE(f.service.typed.isEmpty(), getippt.isEmpty());
+        QCOMPARE(beeps, getippt.isEmpty() ? 1 : 0);
     }
 
-    void tastenUndShift_data()
+    void keysAndShift_data()
     {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QList<Tastendruck>>("tasten");
-        using L = QList<Tastendruck>;
+        QTest::addColumn<QList<KeyStroke>>("tasten");
+        using L = QList<KeyStroke>;
         QTest::newRow("us: lower and upper case on one key")
             << "us" << "aA" << L{{38, false, u'a'}, {38, true, u'A'}};
         QTest::newRow("us: * > ? need Shift, < too")
@@ -145,22 +145,22 @@ private slots:
         QTest::newRow("empty text: no key")
             << "de" << "" << L{};
     }
-    void tastenUndShift()
+    void keysAndShift()
     {
         QFETCH(QString, layout);
         QFETCH(QString, text);
-        QFETCH(QList<Tastendruck>, tasten);
-        QCOMPARE(tastenPlanen(text, ::layout(layout)), tasten);
+        QFETCH(QList<KeyStroke>, tasten);
+        QCOMPARE(planKeyStrokes(text, ::layout(layout)), tasten);
     }
 
-    void ohneShiftVorMitShift()
+    void unshiftedBeforeShifted()
     {
         // A key that gives the character alone wins over an earlier one that needs Shift.
-        const QList<Tastenbelegung> belegung{{17, u'8', u'*'}, {63, u'*', u'*'}};
-        QCOMPARE(tastenPlanen(QStringLiteral("*"), belegung), (QList<Tastendruck>{{63, false, u'*'}}));
+        const QList<KeyMapping> bindings{{17, u'8', u'*'}, {63, u'*', u'*'}};
+        QCOMPARE(planKeyStrokes(QStringLiteral("*"), bindings), (QList<KeyStroke>{{63, false, u'*'}}));
     }
 
-    void binden_data()
+    void bind_data()
     {
         QTest::addColumn<bool>("an");
         QTest::addColumn<QString>("key");
@@ -176,7 +176,7 @@ private slots:
         QTest::newRow("empty key") << true << "" << 0 << false << 0;
         QTest::newRow("key held by another program") << true << "F4" << 4 << false << 0;
     }
-    void binden()
+    void bind()
     {
         QFETCH(bool, an);
         QFETCH(QString, key);
@@ -184,69 +184,69 @@ private slots:
         QFETCH(bool, ergebnis);
         QFETCH(int, gebunden);
         HotkeyFixture f;
-        f.dienst.belegt = {belegt};
+        f.service.taken = {belegt};
         // Whatever was bound before goes first.
-        QVERIFY(f.einstellen(true, QStringLiteral("F9")));
-        QCOMPARE(f.einstellen(an, key), ergebnis);
-        QCOMPARE(f.dienst.gebunden, gebunden);
-        QCOMPARE(f.hotkey.gebunden(), ergebnis);
+        QVERIFY(f.configure(true, QStringLiteral("F9")));
+        QCOMPARE(f.configure(an, key), ergebnis);
+        QCOMPARE(f.service.bound, gebunden);
+        QCOMPARE(f.hotkey.isBound(), ergebnis);
     }
 
-    void ausschaltenUndVerlegenLassenAlteTasteStumm()
+    void switchingOffAndMovingSilenceTheOldKey()
     {
         HotkeyFixture f;
-        f.m.routerwanip = QStringLiteral("1.2.3.4");
-        QVERIFY(f.einstellen(true, QStringLiteral("F2")));
-        f.dienst.druecken(2);
-        QCOMPARE(f.dienst.getippt.size(), 1);
+        f.m.publicAddress = QStringLiteral("1.2.3.4");
+        QVERIFY(f.configure(true, QStringLiteral("F2")));
+        f.service.press(2);
+        QCOMPARE(f.service.typed.size(), 1);
 
         // The options' check box switched off.
-        QVERIFY(!f.einstellen(false, QStringLiteral("F2")));
-        f.dienst.druecken(2);
-        QCOMPARE(f.dienst.getippt.size(), 1);
+        QVERIFY(!f.configure(false, QStringLiteral("F2")));
+        f.service.press(2);
+        QCOMPARE(f.service.typed.size(), 1);
 
         // The key selector: first off, then on with the new key.
-        QVERIFY(f.einstellen(true, QStringLiteral("F2")));
-        QVERIFY(!f.einstellen(false, QStringLiteral("F2")));
-        QVERIFY(f.einstellen(true, QStringLiteral("F5")));
-        f.dienst.druecken(2);
-        QCOMPARE(f.dienst.getippt.size(), 1);
-        f.dienst.druecken(5);
-        QCOMPARE(f.dienst.getippt.size(), 2);
+        QVERIFY(f.configure(true, QStringLiteral("F2")));
+        QVERIFY(!f.configure(false, QStringLiteral("F2")));
+        QVERIFY(f.configure(true, QStringLiteral("F5")));
+        f.service.press(2);
+        QCOMPARE(f.service.typed.size(), 1);
+        f.service.press(5);
+        QCOMPARE(f.service.typed.size(), 2);
     }
 
-    void ohneDienstSchlaegtBindenFehl()
+    void bindingFailsWithoutService()
     {
         testing::MonitorFixture f;
         AddressHotkey hotkey(f.m, nullptr);
-        f.m.cfg.hotkey_on_b = true;
-        QVERIFY(!hotkey.Hotkey_initialisieren());
-        hotkey.ipeinfuegen();
+        f.m.cfg.hotkeyEnabled = true;
+        QVERIFY(!hotkey.bind());
+        hotkey.typeAddress();
     }
 
-    void ohneX11SchlaegtBindenFehl()
+    void bindingFailsWithoutX11()
     {
         // The offscreen platform stands for a session without X11 (Wayland, no display).
         testing::MonitorFixture f;
         platform::X11Hotkey x11;
         AddressHotkey hotkey(f.m, &x11);
-        f.m.cfg.hotkey_on_b = true;
-        QVERIFY(!hotkey.Hotkey_initialisieren());
+        f.m.cfg.hotkeyEnabled = true;
+        QVERIFY(!hotkey.bind());
         QVERIFY(x11.tastenbelegung().isEmpty());
-        hotkey.ipeinfuegen();
+        hotkey.typeAddress();
     }
 
-    void endeLoestDieBindung()
+    void shutdownReleasesTheBinding()
     {
         testing::MonitorFixture f;
-        testing::FakeHotkey dienst;
+        testing::FakeHotkey service;
         {
-            AddressHotkey hotkey(f.m, &dienst);
-            f.m.cfg.hotkey_on_b = true;
-            QVERIFY(hotkey.Hotkey_initialisieren());
+            AddressHotkey hotkey(f.m, &service);
+            f.m.cfg.hotkeyEnabled = true;
+            QVERIFY(hotkey.bind());
         }
-        QCOMPARE(dienst.gebunden, 0);
-        QVERIFY(!dienst.gedrueckt);
+        QCOMPARE(service.bound, 0);
+        QVERIFY(!service.pressed);
     }
 };
 

@@ -40,18 +40,18 @@ void AutostartTest::writtenValidAndRemoved()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    const QString datei = dir.path() + QStringLiteral("/autostart/quovex.desktop");
-    QCOMPARE(platform::XdgAutostart::dateiPfad(), datei);
+    const QString file = dir.path() + QStringLiteral("/autostart/quovex.desktop");
+    QCOMPARE(platform::XdgAutostart::entryPath(), file);
 
     platform::XdgAutostart a(programm);
     QVERIFY(a.eintragen());
-    QVERIFY(QFile::exists(datei));
+    QVERIFY(QFile::exists(file));
     QVERIFY(a.eintragen()); // rewriting an existing entry
 
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (!validate.isEmpty()) {
         QProcess p;
-        p.start(validate, {datei});
+        p.start(validate, {file});
         QVERIFY(p.waitForFinished(20000));
         QVERIFY2(p.exitCode() == 0, p.readAllStandardOutput().constData());
     } else {
@@ -59,40 +59,40 @@ void AutostartTest::writtenValidAndRemoved()
     }
 
     // What a launcher reads back: the Exec value unescaped and unquoted.
-    QFile f(datei);
+    QFile f(file);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QString exec;
-    for (const QString &zeile : QString::fromUtf8(f.readAll()).split(u'\n'))
-        if (zeile.startsWith(QStringLiteral("Exec=")))
-            exec = zeile.mid(5);
-    QString wert; // string escapes
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(u'\n'))
+        if (line.startsWith(QStringLiteral("Exec=")))
+            exec = line.mid(5);
+    QString value; // string escapes
     for (int i = 0; i < exec.size(); ++i) {
         if (exec[i] == u'\\' && i + 1 < exec.size()) {
             const QChar n = exec[++i];
-            wert += n == u's' ? QChar(u' ') : n == u'n' ? QChar(u'\n') : n;
+            value += n == u's' ? QChar(u' ') : n == u'n' ? QChar(u'\n') : n;
         } else {
-            wert += exec[i];
+            value += exec[i];
         }
     }
-    wert.replace(QStringLiteral("%%"), QStringLiteral("%"));
-    QVERIFY(wert.startsWith(u'"') && wert.endsWith(u'"'));
+    value.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    QVERIFY(value.startsWith(u'"') && value.endsWith(u'"'));
     QString arg; // quoting of the Exec key
-    for (int i = 1; i < wert.size() - 1; ++i) {
-        if (wert[i] == u'\\')
+    for (int i = 1; i < value.size() - 1; ++i) {
+        if (value[i] == u'\\')
             ++i;
-        arg += wert[i];
+        arg += value[i];
     }
     QCOMPARE(arg, programm);
 
     QVERIFY(a.entfernen());
-    QVERIFY(!QFile::exists(datei));
+    QVERIFY(!QFile::exists(file));
     QVERIFY(a.entfernen()); // nothing left to remove
 }
 
 void AutostartTest::relativeConfigHomeFallsBackToHome()
 {
     qputenv("XDG_CONFIG_HOME", "relative/dir");
-    QCOMPARE(platform::XdgAutostart::dateiPfad(),
+    QCOMPARE(platform::XdgAutostart::entryPath(),
              QDir::homePath() + QStringLiteral("/.config/autostart/quovex.desktop"));
 }
 
@@ -101,27 +101,27 @@ void AutostartTest::failuresSayWhy()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
-    const QString ordner = dir.path() + QStringLiteral("/autostart");
-    const QString datei = ordner + QStringLiteral("/quovex.desktop");
+    const QString folder = dir.path() + QStringLiteral("/autostart");
+    const QString file = folder + QStringLiteral("/quovex.desktop");
     platform::XdgAutostart a(QStringLiteral("/usr/bin/quovex"));
 
     // A file where the folder should be: nothing can be written.
     {
-        QFile f(ordner);
+        QFile f(folder);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
     QVERIFY(!a.eintragen());
-    QVERIFY2(a.fehler().startsWith(ordner + QStringLiteral(": ")), qPrintable(a.fehler()));
-    QVERIFY(QFile::remove(ordner));
+    QVERIFY2(a.fehler().startsWith(folder + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY(QFile::remove(folder));
 
     // A folder with contents where the entry should be: it can be neither
     // written nor removed.
-    QVERIFY(QDir().mkpath(datei + QStringLiteral("/inhalt")));
+    QVERIFY(QDir().mkpath(file + QStringLiteral("/inhalt")));
     QVERIFY(!a.eintragen());
-    QVERIFY2(a.fehler().startsWith(datei + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY2(a.fehler().startsWith(file + QStringLiteral(": ")), qPrintable(a.fehler()));
     QVERIFY(!a.entfernen());
-    QVERIFY2(a.fehler().startsWith(datei + QStringLiteral(": ")), qPrintable(a.fehler()));
-    QVERIFY(QDir(datei).removeRecursively());
+    QVERIFY2(a.fehler().startsWith(file + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY(QDir(file).removeRecursively());
     QVERIFY(a.entfernen());
 }
 
@@ -142,7 +142,7 @@ void AutostartTest::execQuoting()
     QFETCH(QString, path);
     QFETCH(QString, exec);
     QCOMPARE(platform::execArgument(path), exec);
-    QVERIFY(platform::autostartEintrag(path).contains(QStringLiteral("\nExec=") + exec + u'\n'));
+    QVERIFY(platform::autostartEntry(path).contains(QStringLiteral("\nExec=") + exec + u'\n'));
 }
 
 QTEST_GUILESS_MAIN(AutostartTest)

@@ -9,66 +9,66 @@
 
 using namespace quovex;
 using diagnostics::channelIndex;
-using diagnostics::DiagnoseSchalter;
+using diagnostics::DiagnosticsSwitches;
 
 namespace {
 
-struct Fixture : testing::MonitorMitFakes {
-    DiagnoseSchalter schalter{m};
-    QStringList zeilen;
-    bool registryFlag = false;
+struct Fixture : testing::MonitorWithFakes {
+    DiagnosticsSwitches switches{m};
+    QStringList lines;
+    bool clearStoredSettingsFlag = false;
 
     Fixture()
     {
-        schalter.registryLeeren = [this](bool an) { registryFlag = an; };
-        oeffnen();
+        switches.setClearAfterSave = [this](bool on) { clearStoredSettingsFlag = on; };
+        open();
     }
-    void oeffnen()
+    void open()
     {
-        schalter.oeffnen([this](const QString &z) { zeilen << z; });
+        switches.open([this](const QString &z) { lines << z; });
     }
-    void klick(const char *kanal, bool an) { schalter.klick(channelIndex(QLatin1String(kanal)), an); }
+    void click(const char *channel, bool on) { switches.click(channelIndex(QLatin1String(channel)), on); }
 };
 
-enum class Erzwungen { Keins, Online, Offline, Beide, OnlineFensterZu };
+enum class Forced { Neither, Online, Offline, Both, OnlineWindowClosed };
 
 } // namespace
 
-Q_DECLARE_METATYPE(Erzwungen)
+Q_DECLARE_METATYPE(Forced)
 
-class DiagnoseSchalterTest : public QObject {
+class DiagnosticsSwitchesTest : public QObject {
     Q_OBJECT
 private slots:
-    void startUndWiederoeffnen()
+    void startAndReopen()
     {
         Fixture f;
-        QVERIFY(f.m.diagnose_offen_b);
-        QStringList an;
+        QVERIFY(f.m.diagnosticsOpen);
+        QStringList on;
         for (int k = 0; k < int(diagnostics::kChannels.size()); ++k)
-            if (f.schalter.an(k))
-                an << DiagnoseSchalter::beschriftung(k);
-        QCOMPARE(an, (QStringList{"cb_ip_eigene_WAN_holen", "cb_debug_wanip"}));
+            if (f.switches.isOn(k))
+                on << DiagnosticsSwitches::caption(k);
+        QCOMPARE(on, (QStringList{"cb_ip_eigene_WAN_holen", "cb_debug_wanip"}));
 
         for (const char *k : {"ping", "onlineschalten", "offlineschalten", "ipsammlung", "Registry"})
-            f.klick(k, true);
-        f.klick("debug_wanip", false);
-        QVERIFY(f.m.cb_onlineschalten && f.m.cb_offlineschalten && f.m.ipsammlung_b && f.registryFlag);
+            f.click(k, true);
+        f.click("debug_wanip", false);
+        QVERIFY(f.m.forceOnline && f.m.forceOffline && f.m.collectionRun && f.clearStoredSettingsFlag);
 
-        f.schalter.schliessen();
-        QVERIFY(!f.m.diagnose_offen_b);
-        QVERIFY(!f.m.cb_onlineschalten && !f.m.cb_offlineschalten);
-        debug_ausgabe(QStringLiteral("sent while closed"), diagnostics::Kanal::keiner);
-        f.oeffnen();
-        QVERIFY(f.zeilen.isEmpty());
+        f.switches.close();
+        QVERIFY(!f.m.diagnosticsOpen);
+        QVERIFY(!f.m.forceOnline && !f.m.forceOffline);
+        trace(QStringLiteral("sent while closed"), diagnostics::Channel::None);
+        f.open();
+        QVERIFY(f.lines.isEmpty());
         for (int k = 0; k < int(diagnostics::kChannels.size()); ++k)
-            QCOMPARE(f.schalter.an(k), diagnostics::channelOnAtStart(k));
+            QCOMPARE(f.switches.isOn(k), diagnostics::channelOnAtStart(k));
         // The collection run and the store removal outlive the window.
-        QVERIFY(f.m.ipsammlung_b);
-        QVERIFY(f.registryFlag);
-        QVERIFY(!f.m.cb_onlineschalten && !f.m.cb_offlineschalten);
+        QVERIFY(f.m.collectionRun);
+        QVERIFY(f.clearStoredSettingsFlag);
+        QVERIFY(!f.m.forceOnline && !f.m.forceOffline);
     }
 
-    void kanalsperre_data()
+    void channelGate_data()
     {
         QTest::addColumn<QString>("kanal");
         QTest::addColumn<QList<bool>>("klicks"); // the switch's clicks, in order
@@ -81,19 +81,19 @@ private slots:
         QTest::newRow("test switch gates its lines") << "onlineschalten" << QList<bool>{true} << true;
         QTest::newRow("no channel always shown") << "" << QList<bool>{} << true;
     }
-    void kanalsperre()
+    void channelGate()
     {
         QFETCH(QString, kanal);
         QFETCH(QList<bool>, klicks);
         QFETCH(bool, gezeigt);
         Fixture f;
-        for (bool an : klicks)
-            f.schalter.klick(channelIndex(kanal), an);
-        debug_ausgabe(QStringLiteral("line"), static_cast<diagnostics::Kanal>(channelIndex(kanal)));
-        QCOMPARE(f.zeilen.size(), gezeigt ? 1 : 0);
+        for (bool on : klicks)
+            f.switches.click(channelIndex(kanal), on);
+        trace(QStringLiteral("line"), static_cast<diagnostics::Channel>(channelIndex(kanal)));
+        QCOMPARE(f.lines.size(), gezeigt ? 1 : 0);
     }
 
-    void sammellauf_data()
+    void collectionRun_data()
     {
         QTest::addColumn<QStringList>("klicks"); // "kanal=0/1"
         QTest::addColumn<bool>("ipsammlung");
@@ -104,18 +104,18 @@ private slots:
         QTest::newRow("extraction click keeps a running collection")
             << QStringList{"ipsammlung=1", "debug_wanip=0"} << true;
     }
-    void sammellauf()
+    void collectionRun()
     {
         QFETCH(QStringList, klicks);
         QFETCH(bool, ipsammlung);
         Fixture f;
         for (const QString &k : klicks)
-            f.schalter.klick(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
-        QCOMPARE(f.m.ipsammlung_b, ipsammlung);
+            f.switches.click(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
+        QCOMPARE(f.m.collectionRun, ipsammlung);
     }
 
     // A restart countdown that forced offline results set going must end with them.
-    void erzwungenEnde_data()
+    void forcedEnd_data()
     {
         QTest::addColumn<QStringList>("klicks"); // "kanal=0/1", or "zu" for the window's closing
         QTest::addColumn<int>("enden");
@@ -126,94 +126,94 @@ private slots:
         QTest::newRow("offline switched on") << QStringList{"offlineschalten=1"} << 0;
         QTest::newRow("both on, offline off") << QStringList{"onlineschalten=1", "offlineschalten=1", "offlineschalten=0"} << 1;
     }
-    void erzwungenEnde()
+    void forcedEnd()
     {
         QFETCH(QStringList, klicks);
         QFETCH(int, enden);
-        int ende = 0; // outlives the switches, which close at their end
+        int end = 0; // outlives the switches, which close at their end
         Fixture f;
-        f.schalter.erzwungenEnde = [&ende] { ++ende; };
+        f.switches.onForcedEnded = [&end] { ++end; };
         for (const QString &k : klicks) {
             if (k == QLatin1String("zu"))
-                f.schalter.schliessen();
+                f.switches.close();
             else
-                f.schalter.klick(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
+                f.switches.click(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
         }
-        QCOMPARE(ende, enden);
+        QCOMPARE(end, enden);
     }
 
-    void erzwungen_data()
+    void forced_data()
     {
-        QTest::addColumn<Erzwungen>("schalter");
+        QTest::addColumn<Forced>("schalter");
         QTest::addColumn<QString>("probe");
         QTest::addColumn<QString>("ergebnis");
 
-        struct Zeile {
+        struct Row {
             const char *probe;
-            const char *echt, *online, *offline;
+            const char *real, *online, *offline;
         };
         // What each probe reports: its own result, forced online, forced offline.
-        const Zeile zeilen[] = {
+        const Row lines[] = {
             {"ping hand-back", "answered 0 10.9.9.9", "answered 555 7.7.7.7", "-1 -1 0.0.0.0"},
             {"ping target test", "10.9.9.9 30 state 3", "7.7.7.7 100 state 3", "7.7.7.7 -1<> state 4"},
             {"public address", "203.0.113.9", "222.123.123.5", "203.0.113.9"},
             {"route trace", "10.1.1.1 router", "7.7.7.7 Test-Ping-Server", "0.0.0.0 Ping-Server"},
             {"other queries", "10.0.0.1 10.0.0.5", "700.700.000.700 2.12.196.2", "127.0.0.0 127.0.0.1"},
         };
-        for (const Zeile &z : zeilen) {
-            auto row = [&](const char *was, Erzwungen s, const char *e) {
-                QTest::addRow("%s, %s", z.probe, was) << s << QString::fromLatin1(z.probe) << QString::fromLatin1(e);
+        for (const Row &z : lines) {
+            auto row = [&](const char *what, Forced s, const char *e) {
+                QTest::addRow("%s, %s", z.probe, what) << s << QString::fromLatin1(z.probe) << QString::fromLatin1(e);
             };
-            row("nothing forced", Erzwungen::Keins, z.echt);
-            row("online", Erzwungen::Online, z.online);
-            row("offline", Erzwungen::Offline, z.offline);
+            row("nothing forced", Forced::Neither, z.real);
+            row("online", Forced::Online, z.online);
+            row("offline", Forced::Offline, z.offline);
             // The public address has no forced offline answer; the online one stays.
-            row("both, offline wins", Erzwungen::Beide, z.probe == QLatin1String("public address") ? z.online : z.offline);
-            row("online, window closed", Erzwungen::OnlineFensterZu, z.echt);
+            row("both, offline wins", Forced::Both, z.probe == QLatin1String("public address") ? z.online : z.offline);
+            row("online, window closed", Forced::OnlineWindowClosed, z.real);
         }
     }
-    void erzwungen()
+    void forced()
     {
-        QFETCH(Erzwungen, schalter);
+        QFETCH(Forced, schalter);
         QFETCH(QString, probe);
         QFETCH(QString, ergebnis);
         Fixture f;
-        f.m.zufall = [](int) { return 5; };
-        if (schalter == Erzwungen::Online || schalter == Erzwungen::Beide || schalter == Erzwungen::OnlineFensterZu)
-            f.klick("onlineschalten", true);
-        if (schalter == Erzwungen::Offline || schalter == Erzwungen::Beide)
-            f.klick("offlineschalten", true);
-        if (schalter == Erzwungen::OnlineFensterZu)
-            f.schalter.schliessen();
+        f.m.randomSource = [](int) { return 5; };
+        if (schalter == Forced::Online || schalter == Forced::Both || schalter == Forced::OnlineWindowClosed)
+            f.click("onlineschalten", true);
+        if (schalter == Forced::Offline || schalter == Forced::Both)
+            f.click("offlineschalten", true);
+        if (schalter == Forced::OnlineWindowClosed)
+            f.switches.close();
 
         core::Monitor &m = f.m;
-        QString ist;
+        QString actual;
         if (probe == QLatin1String("ping hand-back")) {
-            m.BinFertigPing(20, 5, QString(), QString(), QStringLiteral("host"), QStringLiteral("10.9.9.9"), 0);
-            const core::TPingwa p = m.cs_pingwerte.lock()->ping_eingang.back();
+            m.onPingFinished(20, 5, QString(), QString(), QStringLiteral("host"), QStringLiteral("10.9.9.9"), 0);
+            const core::PingResult p = m.pingInbox.lock()->inbox.back();
             const QString rtt = p.rtt > 0 && p.rtt < 5000 ? QStringLiteral("answered") : QString::number(p.rtt);
-            ist = rtt + u' ' + p.status + u' ' + p.ip;
+            actual = rtt + u' ' + p.status + u' ' + p.ip;
         } else if (probe == QLatin1String("ping target test")) {
-            m.BinFertigPingTest(30, 0, QString(), QStringLiteral("10.9.9.9"), QStringLiteral("host"));
-            ist = m.pingtest_result_ip + u' ' + m.pingtest_result_wert + QStringLiteral(" state ")
-                + QString::number(m.pingtest_status_i);
+            m.onTargetTestFinished(30, 0, QString(), QStringLiteral("10.9.9.9"), QStringLiteral("host"));
+            actual = m.resultAddress + u' ' + m.resultValue + QStringLiteral(" state ")
+                + QString::number(m.targetTestState);
         } else if (probe == QLatin1String("public address")) {
-            m.seitenliste = {QStringLiteral("http://page.test/")};
+            m.addressPages = {QStringLiteral("http://page.test/")};
             f.http.pages[QStringLiteral("http://page.test/")] = testing::FakeHttp::page("IP: 203.0.113.9 ok");
-            m.WanIp_Thread();
+            m.startPublicAddressDiscovery();
             f.workers.runAll();
-            ist = m.cs_wanip.lock()->wanip_ergebnis;
+            actual = m.publicAddressCell.lock()->result;
         } else if (probe == QLatin1String("route trace")) {
-            const uint32_t stand = m.cs_tracert.lock()->ping_ziel_stand;
-            m.BinFertigTracert(QStringLiteral("10.1.1.1"), QStringLiteral("router"), stand);
-            { auto t = m.cs_tracert.lock(); ist = t->ping_ip + u' ' + t->ping_ws; }
+            const uint32_t version = m.routeTraceState.lock()->targetChangeCount;
+            m.onRouteTraceFinished(QStringLiteral("10.1.1.1"), QStringLiteral("router"), version);
+            { auto t = m.routeTraceState.lock(); actual = t->pingAddress + u' ' + t->pingHostName; }
         } else {
-            m.BinFertigSA(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), QString());
-            ist = m.routeriplanv4 + u' ' + m.ipadressev4;
+            m.onHostQueriesFinished(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), QString());
+            actual = m.gatewayAddress + u' ' + m.localAddress;
         }
-        QCOMPARE(ist, ergebnis);
+        QCOMPARE(actual, ergebnis);
     }
 };
 
-QTEST_GUILESS_MAIN(DiagnoseSchalterTest)
+QTEST_GUILESS_MAIN(DiagnosticsSwitchesTest)
 #include "diagnose_schalter_test.moc"

@@ -41,16 +41,16 @@ void EchoPermissionTest::oncePerRun()
     resolver.forward.insert(QStringLiteral("8.8.8.8"), {ip4(8, 8, 8, 8)});
     echo.fallback = {true, ip4(8, 8, 8, 8), 0, 20};
     QStringList shown;
-    probes::EchoRechteMelder melder(echo, [&](const QString &text) { shown << text; });
-    core::Monitor m{core::Services{clock, melder, resolver, workers}};
-    m.FormCreate_init();
-    m.pingZielNachLaden();
-    m.FormCreate_start();
+    probes::EchoPermissionReporter reporter(echo, [&](const QString &text) { shown << text; });
+    core::Monitor m{core::Services{clock, reporter, resolver, workers}};
+    m.initialize();
+    m.applyLoadedPingTarget();
+    m.start();
 
     for (int cycle = 0; cycle < 40; ++cycle) {
         echo.openFails = refusedFromCycle >= 0 && cycle >= refusedFromCycle;
         clock.advance(1500);
-        m.Timer1Timer();
+        m.tick();
         workers.runAll();
     }
 
@@ -59,7 +59,7 @@ void EchoPermissionTest::oncePerRun()
         QVERIFY(shown.front().contains(QLatin1String("net.ipv4.ping_group_range")));
         QVERIFY(shown.front().contains(QLatin1String("cap_net_raw+ep")));
     }
-    QCOMPARE(m.pc_ist_offline_b, offline);
+    QCOMPARE(m.isOffline, offline);
 }
 
 QTEST_GUILESS_MAIN(EchoPermissionTest)

@@ -10,52 +10,52 @@
 using namespace quovex;
 using namespace quovex::presentation;
 using quovex::testing::MonitorFixture;
-using quovex::testing::pixelZahl;
+using quovex::testing::pixelCount;
 
 namespace {
 
-struct Eintrag {
+struct Entry {
     int index;
-    int nr;
+    int number;
     int rtt;
 };
 
-core::PingHistory verlauf(std::initializer_list<Eintrag> eintraege)
+core::PingHistory history(std::initializer_list<Entry> entries)
 {
     core::PingHistory h{};
-    for (const Eintrag &e : eintraege) {
-        h[size_t(e.index)].nr = e.nr;
+    for (const Entry &e : entries) {
+        h[size_t(e.index)].number = e.number;
         h[size_t(e.index)].rtt = e.rtt;
     }
     return h;
 }
 
-const QColor kHg(0, 0, 0);
-const QColor kStift(128, 0, 0);
+const QColor kBackground(0, 0, 0);
+const QColor kPen(128, 0, 0);
 
 /** Top row of the pen-coloured run at the bottom of column x; the height when
  *  the column has no bar. Fails when the column holds anything but one bar
  *  standing on the bottom edge. */
-int balkenOben(const QImage &bild, int x)
+int barTop(const QImage &image, int x)
 {
-    int y = bild.height();
-    while (y > 0 && QColor(bild.pixel(x, y - 1)) == kStift)
+    int y = image.height();
+    while (y > 0 && QColor(image.pixel(x, y - 1)) == kPen)
         --y;
     for (int r = 0; r < y; ++r)
-        if (QColor(bild.pixel(x, r)) != kHg)
+        if (QColor(image.pixel(x, r)) != kBackground)
             return -1;
     return y;
 }
 
-using Spalten = QList<QPair<int, int>>; // column, top row of its bar
+using Columns = QList<QPair<int, int>>; // column, top row of its bar
 
 /** Expert mode with a window of the given size and a history. */
-void expertMit(MonitorFixture &f, QSize groesse, const core::PingHistory &h)
+void showExpert(MonitorFixture &f, QSize size, const core::PingHistory &h)
 {
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.window_exp_width = groesse.width();
-    f.m.cfg.window_exp_height = groesse.height();
-    f.m.pingwertea = h;
+    f.m.cfg.expertMode = true;
+    f.m.cfg.expertWindowWidth = size.width();
+    f.m.cfg.expertWindowHeight = size.height();
+    f.m.history = h;
 }
 
 } // namespace
@@ -67,15 +67,15 @@ class ExpertDisplayTest : public QObject {
 private slots:
     void graph_data();
     void graph();
-    void labelsImFenster();
-    void leererGraphBehaeltWorte_data();
-    void leererGraphBehaeltWorte();
-    void layoutVerbirgtWasNichtPasst_data();
-    void layoutVerbirgtWasNichtPasst();
-    void pingZielLabel();
-    void gleicheZeitenLassenLabelsStehen();
-    void maltNurWasSichAendert_data();
-    void maltNurWasSichAendert();
+    void labelsInTheWindow();
+    void emptyGraphKeepsWords_data();
+    void emptyGraphKeepsWords();
+    void layoutHidesWhatDoesNotFit_data();
+    void layoutHidesWhatDoesNotFit();
+    void pingTargetLabel();
+    void equalTimesLeaveLabelsInPlace();
+    void paintsOnlyWhatChanges_data();
+    void paintsOnlyWhatChanges();
 };
 
 void ExpertDisplayTest::graph_data()
@@ -84,36 +84,36 @@ void ExpertDisplayTest::graph_data()
     QTest::addColumn<QSize>("groesse");
     QTest::addColumn<int>("ergebnis");
     QTest::addColumn<QList<int>>("werte"); // max, min, avg, cur
-    QTest::addColumn<Spalten>("balken");   // every column with a bar
+    QTest::addColumn<Columns>("balken");   // every column with a bar
 
     // Height 100: abzo 5, mast 95 / (max − min), abzuw = Round(min · mast).
     // 10/20/30: mast 4.75, abzuw Round(47.5) = 48; 30 → Round(5.5) = 6, 20 → 53, 10 → 100 (none).
     QTest::newRow("three results, newest in the second column from the right")
-        << verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}) << QSize(110, 100)
-        << int(GraphErgebnis::Gezeichnet) << QList<int>{30, 10, 20, 30}
-        << Spalten{{108, 6}, {107, 53}};
+        << history({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}) << QSize(110, 100)
+        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 30}
+        << Columns{{108, 6}, {107, 53}};
     QTest::newRow("failed ping takes a column, unused slot takes none")
-        << verlauf({{2000, 5, 30}, {1999, 4, -1}, {1998, 0, 0}, {1997, 3, 20}, {1996, 2, 10}})
-        << QSize(110, 100) << int(GraphErgebnis::Gezeichnet) << QList<int>{30, 10, 20, 30}
-        << Spalten{{108, 6}, {106, 53}};
+        << history({{2000, 5, 30}, {1999, 4, -1}, {1998, 0, 0}, {1997, 3, 20}, {1996, 2, 10}})
+        << QSize(110, 100) << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 30}
+        << Columns{{108, 6}, {106, 53}};
     QTest::newRow("newest failed shows no bar and no current value")
-        << verlauf({{2000, 4, -1}, {1999, 3, 30}, {1998, 2, 20}, {1997, 1, 10}}) << QSize(110, 100)
-        << int(GraphErgebnis::Gezeichnet) << QList<int>{30, 10, 20, -1}
-        << Spalten{{107, 6}, {106, 53}};
+        << history({{2000, 4, -1}, {1999, 3, 30}, {1998, 2, 20}, {1997, 1, 10}}) << QSize(110, 100)
+        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, -1}
+        << Columns{{107, 6}, {106, 53}};
     // Width 100 covers 100 records in the statistics but bars only for 98.
     QTest::newRow("oldest record counts for the maximum but gets no bar")
-        << verlauf({{2000, 100, 20}, {1999, 99, 10}, {1901, 2, 30}}) << QSize(100, 100)
-        << int(GraphErgebnis::Gezeichnet) << QList<int>{30, 10, 20, 20}
-        << Spalten{{98, 53}};
+        << history({{2000, 100, 20}, {1999, 99, 10}, {1901, 2, 30}}) << QSize(100, 100)
+        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 20}
+        << Columns{{98, 53}};
     QTest::newRow("empty history: background only")
-        << verlauf({}) << QSize(110, 100) << int(GraphErgebnis::Leer) << QList<int>{0, 5000, 0, 0}
-        << Spalten{};
+        << history({}) << QSize(110, 100) << int(GraphResult::Empty) << QList<int>{0, 5000, 0, 0}
+        << Columns{};
     QTest::newRow("only failures: background only")
-        << verlauf({{2000, 2, -1}, {1999, 1, 0}}) << QSize(110, 100) << int(GraphErgebnis::Leer)
-        << QList<int>{0, 5000, 0, -1} << Spalten{};
+        << history({{2000, 2, -1}, {1999, 1, 0}}) << QSize(110, 100) << int(GraphResult::Empty)
+        << QList<int>{0, 5000, 0, -1} << Columns{};
     QTest::newRow("all times equal: background only")
-        << verlauf({{2000, 2, 25}, {1999, 1, 25}}) << QSize(110, 100)
-        << int(GraphErgebnis::Flach) << QList<int>{25, 25, 0, 25} << Spalten{};
+        << history({{2000, 2, 25}, {1999, 1, 25}}) << QSize(110, 100)
+        << int(GraphResult::Flat) << QList<int>{25, 25, 0, 25} << Columns{};
 }
 
 void ExpertDisplayTest::graph()
@@ -122,131 +122,131 @@ void ExpertDisplayTest::graph()
     QFETCH(QSize, groesse);
     QFETCH(int, ergebnis);
     QFETCH(QList<int>, werte);
-    QFETCH(Spalten, balken);
+    QFETCH(Columns, balken);
 
-    QImage bild(groesse, QImage::Format_RGB32);
-    bild.fill(Qt::white);
-    const GraphWerte g = grafikZeichnen(bild, h, kHg, kStift);
-    QCOMPARE(int(g.ergebnis), ergebnis);
+    QImage image(groesse, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const GraphFigures g = drawGraph(image, h, kBackground, kPen);
+    QCOMPARE(int(g.result), ergebnis);
     QCOMPARE(g.max, werte[0]);
     QCOMPARE(g.min, werte[1]);
-    if (g.ergebnis == GraphErgebnis::Gezeichnet)
+    if (g.result == GraphResult::Drawn)
         QCOMPARE(g.avg, werte[2]);
     QCOMPARE(g.cur, werte[3]);
     for (int x = 0; x < groesse.width(); ++x) {
-        int soll = groesse.height();
+        int wanted = groesse.height();
         for (const auto &b : balken)
             if (b.first == x)
-                soll = b.second;
-        QCOMPARE(balkenOben(bild, x), soll);
+                wanted = b.second;
+        QCOMPARE(barTop(image, x), wanted);
     }
 
     // A painter whose pixels cannot be written directly (a recording, here)
     // gets the same picture from rectangles; a part painted either way matches
     // the whole inside and leaves everything outside alone.
-    std::vector<int> spalten;
-    graphRechnen(h, groesse, &spalten);
-    const QRect teil(groesse.width() / 3, groesse.height() / 4, groesse.width() / 2, groesse.height() / 2);
-    for (const QRect &bereich : {QRect(QPoint(), groesse), teil}) {
-        QImage direkt(groesse, QImage::Format_RGB32);
-        direkt.fill(Qt::white);
+    std::vector<int> columns;
+    computeGraph(h, groesse, &columns);
+    const QRect part(groesse.width() / 3, groesse.height() / 4, groesse.width() / 2, groesse.height() / 2);
+    for (const QRect &area : {QRect(QPoint(), groesse), part}) {
+        QImage direct(groesse, QImage::Format_RGB32);
+        direct.fill(Qt::white);
         {
-            QPainter p(&direkt);
-            balkenMalen(p, groesse, bereich, spalten, kHg, kStift);
+            QPainter p(&direct);
+            paintBars(p, groesse, area, columns, kBackground, kPen);
         }
-        QPicture aufnahme;
+        QPicture recording;
         {
-            QPainter p(&aufnahme);
-            balkenMalen(p, groesse, bereich, spalten, kHg, kStift);
+            QPainter p(&recording);
+            paintBars(p, groesse, area, columns, kBackground, kPen);
         }
-        QImage abgespielt(groesse, QImage::Format_RGB32);
-        abgespielt.fill(Qt::white);
+        QImage replayed(groesse, QImage::Format_RGB32);
+        replayed.fill(Qt::white);
         {
-            QPainter p(&abgespielt);
-            aufnahme.play(&p);
+            QPainter p(&replayed);
+            recording.play(&p);
         }
-        QCOMPARE(abgespielt, direkt);
+        QCOMPARE(replayed, direct);
         for (int y = 0; y < groesse.height(); ++y)
             for (int x = 0; x < groesse.width(); ++x)
-                QCOMPARE(direkt.pixel(x, y), bereich.contains(x, y) ? bild.pixel(x, y) : QColor(Qt::white).rgb());
+                QCOMPARE(direct.pixel(x, y), area.contains(x, y) ? image.pixel(x, y) : QColor(Qt::white).rgb());
     }
 }
 
-void ExpertDisplayTest::labelsImFenster()
+void ExpertDisplayTest::labelsInTheWindow()
 {
     MonitorFixture f;
-    expertMit(f, QSize(400, 200), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
-    TQuovex_main w(f.m, QSize(1920, 1080));
-    w.Expertmodus();
-    const auto &l = w.expertAnsicht().labels;
-    QCOMPARE(l[Lanzmax].text, QString("30"));
-    QCOMPARE(l[Lanzmin].text, QString("10"));
-    QCOMPARE(l[Lanzdur].text, QString("20"));
-    QCOMPARE(l[Lanzcur].text, QString("30"));
+    showExpert(f, QSize(400, 200), history({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
+    MainWindow w(f.m, QSize(1920, 1080));
+    w.applyExpertMode();
+    const auto &l = w.expertDisplay().labels;
+    QCOMPARE(l[MaximumLabel].text, QString("30"));
+    QCOMPARE(l[MinimumLabel].text, QString("10"));
+    QCOMPARE(l[AverageLabel].text, QString("20"));
+    QCOMPARE(l[CurrentLabel].text, QString("30"));
     for (const ExpertLabel &e : l)
-        QVERIFY(e.sichtbar);
-    QCOMPARE(l[Lanzcur].rect.right() + 1, 400 - 400 / 100);
+        QVERIFY(e.visible);
+    QCOMPARE(l[CurrentLabel].rect.right() + 1, 400 - 400 / 100);
 
-    const QImage bild = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(bild.size(), QSize(400, 200));
+    const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(400, 200));
     // Column 398 carries the newest bar up to Round(200 + Round(10·9.5) − 30·9.5) = 10.
-    QCOMPARE(QColor(bild.pixel(398, 199)), kStift);
-    QCOMPARE(QColor(bild.pixel(398, 10)), kStift);
-    QCOMPARE(QColor(bild.pixel(399, 199)), kHg);
+    QCOMPARE(QColor(image.pixel(398, 199)), kPen);
+    QCOMPARE(QColor(image.pixel(398, 10)), kPen);
+    QCOMPARE(QColor(image.pixel(399, 199)), kBackground);
     // The label colours are drawn: white current value, green average.
-    QVERIFY(pixelZahl(bild, Qt::white, l[Lanzcur].rect) > 5);
-    QVERIFY(pixelZahl(bild, QColor(0, 128, 0), l[Lanzdur].rect) > 5);
+    QVERIFY(pixelCount(image, Qt::white, l[CurrentLabel].rect) > 5);
+    QVERIFY(pixelCount(image, QColor(0, 128, 0), l[AverageLabel].rect) > 5);
 
     // Hovering a label shows its hint; the gateway label keeps its hint to itself.
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    auto hinweis = [&w](Lanz label) {
-        const QPoint p = w.expertAnsicht().labels[label].rect.center();
+    auto tooltip = [&w](LabelSlot label) {
+        const QPoint p = w.expertDisplay().labels[label].rect.center();
         QHelpEvent e(QEvent::ToolTip, p, w.mapToGlobal(p));
         QApplication::sendEvent(&w, &e);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    QCOMPARE(hinweis(Lanzrip), QString());
-    QCOMPARE(hinweis(Lanzcur), QString("current data connection to the server"));
-    QCOMPARE(hinweis(Lanzlip), QString("IP of the currently used network connection"));
+    QCOMPARE(tooltip(GatewayLabel), QString());
+    QCOMPARE(tooltip(CurrentLabel), QString("current data connection to the server"));
+    QCOMPARE(tooltip(LocalAddressLabel), QString("IP of the currently used network connection"));
 
     // A newest failure shows "--".
-    f.m.pingwertea[2000].rtt = -1;
-    w.Anzeige_aktualisieren();
-    QCOMPARE(l[Lanzcur].text, QString("--"));
+    f.m.history[2000].rtt = -1;
+    w.updateDisplay();
+    QCOMPARE(l[CurrentLabel].text, QString("--"));
 }
 
-void ExpertDisplayTest::leererGraphBehaeltWorte_data()
+void ExpertDisplayTest::emptyGraphKeepsWords_data()
 {
     QTest::addColumn<core::PingHistory>("h");
-    QTest::newRow("empty history") << verlauf({});
-    QTest::newRow("all times equal") << verlauf({{2000, 2, 25}, {1999, 1, 25}});
+    QTest::newRow("empty history") << history({});
+    QTest::newRow("all times equal") << history({{2000, 2, 25}, {1999, 1, 25}});
 }
 
-void ExpertDisplayTest::leererGraphBehaeltWorte()
+void ExpertDisplayTest::emptyGraphKeepsWords()
 {
     QFETCH(core::PingHistory, h);
     MonitorFixture f;
-    f.m.cfg.farbe_stift = 0x0000FF00;
-    expertMit(f, QSize(300, 150), h);
-    TQuovex_main w(f.m, QSize(1920, 1080));
-    w.Expertmodus();
-    const auto &l = w.expertAnsicht().labels;
-    for (Lanz i : {Lanzcur, Lanzmax, Lanzdur, Lanzmin}) {
-        QVERIFY(l[i].sichtbar);
+    f.m.cfg.penColor = 0x0000FF00;
+    showExpert(f, QSize(300, 150), h);
+    MainWindow w(f.m, QSize(1920, 1080));
+    w.applyExpertMode();
+    const auto &l = w.expertDisplay().labels;
+    for (LabelSlot i : {CurrentLabel, MaximumLabel, AverageLabel, MinimumLabel}) {
+        QVERIFY(l[i].visible);
         QVERIFY(!l[i].rect.isEmpty());
     }
-    QCOMPARE(l[Lanzmax].text, QString("max"));
-    QCOMPARE(l[Lanzmin].text, QString("min"));
-    QCOMPARE(l[Lanzdur].text, QString("avg"));
-    QCOMPARE(l[Lanzcur].text, QString("cur"));
-    const QImage bild = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(pixelZahl(bild, QColor(0, 255, 0)), 0);
-    QCOMPARE(QColor(bild.pixel(150, 75)), kHg);
-    QVERIFY(pixelZahl(bild, Qt::white, l[Lanzcur].rect) > 5);
+    QCOMPARE(l[MaximumLabel].text, QString("max"));
+    QCOMPARE(l[MinimumLabel].text, QString("min"));
+    QCOMPARE(l[AverageLabel].text, QString("avg"));
+    QCOMPARE(l[CurrentLabel].text, QString("cur"));
+    const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(pixelCount(image, QColor(0, 255, 0)), 0);
+    QCOMPARE(QColor(image.pixel(150, 75)), kBackground);
+    QVERIFY(pixelCount(image, Qt::white, l[CurrentLabel].rect) > 5);
 }
 
-void ExpertDisplayTest::layoutVerbirgtWasNichtPasst_data()
+void ExpertDisplayTest::layoutHidesWhatDoesNotFit_data()
 {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<int>("wanBreite");
@@ -257,99 +257,99 @@ void ExpertDisplayTest::layoutVerbirgtWasNichtPasst_data()
     QTest::newRow("everything fits a large window") << QSize(800, 300) << 60 << -1 << QList<int>{};
     // 400 wide: mh 4, gap 16, cur.left 336; after wan x = 7+76+76+w+16.
     QTest::newRow("long public address hidden, others keep their places")
-        << QSize(400, 300) << 150 << -1 << QList<int>{Lanzwip, Lanzpip};
+        << QSize(400, 300) << 150 << -1 << QList<int>{PublicAddressLabel, PingTargetLabel};
     QTest::newRow("a switched-off label takes no room")
-        << QSize(400, 300) << 150 << int(Lanzrip) << QList<int>{Lanzrip, Lanzpip};
+        << QSize(400, 300) << 150 << int(GatewayLabel) << QList<int>{GatewayLabel, PingTargetLabel};
     // 50 high: mv 0, top row at 3; max at 23, min at 30 < 43.
     QTest::newRow("low window hides average and minimum")
-        << QSize(800, 50) << 60 << -1 << QList<int>{Lanzdur, Lanzmin};
+        << QSize(800, 50) << 60 << -1 << QList<int>{AverageLabel, MinimumLabel};
     // 20 high: a 20-pixel label at top 3 overruns; only the slack of the ping
     // target (3) and the current value (5) lets those two stay.
     QTest::newRow("very low window keeps only the labels with slack")
         << QSize(800, 20) << 60 << -1
-        << QList<int>{Lanzlip, Lanzrip, Lanzwip, Lanzmax, Lanzdur, Lanzmin};
+        << QList<int>{LocalAddressLabel, GatewayLabel, PublicAddressLabel, MaximumLabel, AverageLabel, MinimumLabel};
 }
 
-void ExpertDisplayTest::layoutVerbirgtWasNichtPasst()
+void ExpertDisplayTest::layoutHidesWhatDoesNotFit()
 {
     QFETCH(QSize, client);
     QFETCH(int, wanBreite);
     QFETCH(int, abgeschaltet);
     QFETCH(QList<int>, verborgen);
 
-    std::array<QSize, kLanzAnzahl> groessen;
-    groessen.fill(QSize(60, 20));
-    groessen[Lanzwip] = QSize(wanBreite, 20);
-    std::array<bool, kLanzAnzahl> an;
-    an.fill(true);
+    std::array<QSize, kExpertLabelCount> sizes;
+    sizes.fill(QSize(60, 20));
+    sizes[PublicAddressLabel] = QSize(wanBreite, 20);
+    std::array<bool, kExpertLabelCount> on;
+    on.fill(true);
     if (abgeschaltet >= 0)
-        an[size_t(abgeschaltet)] = false;
-    const auto p = expertLayout(client, groessen, an, 14);
-    for (int i = 0; i < kLanzAnzahl; ++i)
-        QCOMPARE(p[size_t(i)].passt && an[size_t(i)], !verborgen.contains(i));
+        on[size_t(abgeschaltet)] = false;
+    const auto p = expertLayout(client, sizes, on, 14);
+    for (int i = 0; i < kExpertLabelCount; ++i)
+        QCOMPARE(p[size_t(i)].fits && on[size_t(i)], !verborgen.contains(i));
 
-    const int mh = client.width() / 100;
+    const int marginHeight = client.width() / 100;
     const int gap = client.width() / 25;
-    QCOMPARE(p[Lanzlip].rect.left(), mh + 3);
-    if (abgeschaltet == Lanzrip)
-        QCOMPARE(p[Lanzwip].rect.left(), mh + 3 + 60 + gap);
+    QCOMPARE(p[LocalAddressLabel].rect.left(), marginHeight + 3);
+    if (abgeschaltet == GatewayLabel)
+        QCOMPARE(p[PublicAddressLabel].rect.left(), marginHeight + 3 + 60 + gap);
     else
-        QCOMPARE(p[Lanzwip].rect.left(), mh + 3 + 2 * (60 + gap));
-    QCOMPARE(p[Lanzcur].rect.left(), client.width() - mh - 60);
-    QCOMPARE(p[Lanzmax].rect.top(), p[Lanzwip].rect.bottom() + 1);
+        QCOMPARE(p[PublicAddressLabel].rect.left(), marginHeight + 3 + 2 * (60 + gap));
+    QCOMPARE(p[CurrentLabel].rect.left(), client.width() - marginHeight - 60);
+    QCOMPARE(p[MaximumLabel].rect.top(), p[PublicAddressLabel].rect.bottom() + 1);
 }
 
-void ExpertDisplayTest::pingZielLabel()
+void ExpertDisplayTest::pingTargetLabel()
 {
     MonitorFixture f;
-    ExpertAnsicht a;
-    const AnzeigeTexte t = englischeTexte();
-    f.m.ping_vorgabe_b = true;
-    f.m.cs_tracert.lock()->ping_ip = "8.8.8.8";
-    AnzNeuExp(a, f.m, t, QSize(600, 200));
-    QCOMPARE(a.labels[Lanzpip].text, QString("0.0.0.0"));
-    QCOMPARE(a.labels[Lanzpip].hint, t.hints[Lanzpip]);
+    ExpertDisplay a;
+    const DisplayTexts t = englishTexts();
+    f.m.usingDefault = true;
+    f.m.routeTraceState.lock()->pingAddress = "8.8.8.8";
+    layoutExpertLabels(a, f.m, t, QSize(600, 200));
+    QCOMPARE(a.labels[PingTargetLabel].text, QString("0.0.0.0"));
+    QCOMPARE(a.labels[PingTargetLabel].hint, t.hints[PingTargetLabel]);
 
-    f.m.ping_vorgabe_b = false;
-    f.m.cs_tracert.lock()->ping_ip = "192.0.2.5";
-    f.m.cs_tracert.lock()->ping_ws = "host.example";
-    f.m.ping_ipws = "host.example";
-    AnzNeuExp(a, f.m, t, QSize(600, 200));
-    QCOMPARE(a.labels[Lanzpip].text, QString("192.0.2.5"));
-    QCOMPARE(f.m.pingip_anzeige, QString("192.0.2.5"));
-    QCOMPARE(a.labels[Lanzpip].hint, QString(" host.example (192.0.2.5)"));
-    f.m.ping_ipws = "192.0.2.5";
-    AnzNeuExp(a, f.m, t, QSize(600, 200));
-    QCOMPARE(a.labels[Lanzpip].hint, QString(" 192.0.2.5 (host.example)"));
+    f.m.usingDefault = false;
+    f.m.routeTraceState.lock()->pingAddress = "192.0.2.5";
+    f.m.routeTraceState.lock()->pingHostName = "host.example";
+    f.m.target = "host.example";
+    layoutExpertLabels(a, f.m, t, QSize(600, 200));
+    QCOMPARE(a.labels[PingTargetLabel].text, QString("192.0.2.5"));
+    QCOMPARE(f.m.displayedAddress, QString("192.0.2.5"));
+    QCOMPARE(a.labels[PingTargetLabel].hint, QString(" host.example (192.0.2.5)"));
+    f.m.target = "192.0.2.5";
+    layoutExpertLabels(a, f.m, t, QSize(600, 200));
+    QCOMPARE(a.labels[PingTargetLabel].hint, QString(" 192.0.2.5 (host.example)"));
 }
 
-void ExpertDisplayTest::gleicheZeitenLassenLabelsStehen()
+void ExpertDisplayTest::equalTimesLeaveLabelsInPlace()
 {
     MonitorFixture f;
-    expertMit(f, QSize(600, 300), verlauf({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
-    TQuovex_main w(f.m, QSize(1920, 1080));
-    w.Expertmodus();
-    const auto vorher = w.expertAnsicht().labels;
-    QCOMPARE(vorher[Lanzmax].text, QString("30"));
+    showExpert(f, QSize(600, 300), history({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}));
+    MainWindow w(f.m, QSize(1920, 1080));
+    w.applyExpertMode();
+    const auto before = w.expertDisplay().labels;
+    QCOMPARE(before[MaximumLabel].text, QString("30"));
 
-    f.m.pingwertea = verlauf({{2000, 5, 25}, {1999, 4, 25}});
-    f.m.routerwanip = "198.51.100.9";
+    f.m.history = history({{2000, 5, 25}, {1999, 4, 25}});
+    f.m.publicAddress = "198.51.100.9";
     w.resize(400, 200);
-    w.Anzeige_aktualisieren();
-    const auto &danach = w.expertAnsicht().labels;
-    for (int i = 0; i < kLanzAnzahl; ++i) {
-        QCOMPARE(danach[size_t(i)].text, vorher[size_t(i)].text);
-        QCOMPARE(danach[size_t(i)].rect, vorher[size_t(i)].rect);
+    w.updateDisplay();
+    const auto &after = w.expertDisplay().labels;
+    for (int i = 0; i < kExpertLabelCount; ++i) {
+        QCOMPARE(after[size_t(i)].text, before[size_t(i)].text);
+        QCOMPARE(after[size_t(i)].rect, before[size_t(i)].rect);
     }
     // Differing times again: the labels follow the new size and values.
-    f.m.pingwertea[2000].rtt = 40;
-    w.Anzeige_aktualisieren();
-    QCOMPARE(danach[Lanzmax].text, QString("40"));
-    QCOMPARE(danach[Lanzwip].text, QString("198.51.100.9"));
-    QCOMPARE(danach[Lanzmin].rect.bottom() + 1, 200 - 200 / 100);
+    f.m.history[2000].rtt = 40;
+    w.updateDisplay();
+    QCOMPARE(after[MaximumLabel].text, QString("40"));
+    QCOMPARE(after[PublicAddressLabel].text, QString("198.51.100.9"));
+    QCOMPARE(after[MinimumLabel].rect.bottom() + 1, 200 - 200 / 100);
 }
 
-void ExpertDisplayTest::maltNurWasSichAendert_data()
+void ExpertDisplayTest::paintsOnlyWhatChanges_data()
 {
     QTest::addColumn<int>("aenderung");
     QTest::addColumn<bool>("gemalt");
@@ -369,7 +369,7 @@ void ExpertDisplayTest::maltNurWasSichAendert_data()
     QTest::newRow("a label switched off in the options") << 10 << true << false;
 }
 
-void ExpertDisplayTest::maltNurWasSichAendert()
+void ExpertDisplayTest::paintsOnlyWhatChanges()
 {
     QFETCH(int, aenderung);
     QFETCH(bool, gemalt);
@@ -378,70 +378,70 @@ void ExpertDisplayTest::maltNurWasSichAendert()
     // that the scale stays when the oldest shown ping leaves the window.
     core::PingHistory h{};
     for (int i = 0; i < core::kHistorySize; ++i) {
-        h[size_t(i)].nr = i + 1;
+        h[size_t(i)].number = i + 1;
         h[size_t(i)].rtt = 10 + (i * 7) % 40;
     }
     MonitorFixture f;
-    expertMit(f, QSize(600, 300), h);
-    f.m.routerwanip = "203.0.113.5";
-    TQuovex_main w(f.m, QSize(1920, 1080));
-    w.Expertmodus();
+    showExpert(f, QSize(600, 300), h);
+    f.m.publicAddress = "203.0.113.5";
+    MainWindow w(f.m, QSize(1920, 1080));
+    w.applyExpertMode();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.Anzeige_aktualisieren();
+    w.updateDisplay();
     QTest::qWait(50);
     // What the window holds, not a fresh painting of it.
-    auto aufDemSchirm = [&w] {
+    auto onScreen = [&w] {
         return w.screen()->grabWindow(w.winId()).toImage().convertToFormat(QImage::Format_RGB32);
     };
-    auto ganzGemalt = [&w] { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); };
-    const QImage vorher = aufDemSchirm();
-    QCOMPARE(vorher, ganzGemalt());
+    auto fullyPainted = [&w] { return w.grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    const QImage before = onScreen();
+    QCOMPARE(before, fullyPainted());
 
-    auto neuerPing = [&f](int rtt) {
-        auto &v = f.m.pingwertea;
-        const int nr = v.back().nr + 1;
+    auto newPing = [&f](int rtt) {
+        auto &v = f.m.history;
+        const int number = v.back().number + 1;
         std::rotate(v.begin(), v.begin() + 1, v.end());
-        v.back().nr = nr;
+        v.back().number = number;
         v.back().rtt = rtt;
     };
-    testing::MalZaehler maler(&w);
-    QRegion bereich; // painted by the window's own refreshes; grab() paints as well
-    const int schritte = aenderung == 8 ? 10 : 1;
-    for (int schritt = 0; schritt < schritte; ++schritt) {
+    testing::PaintCounter painter(&w);
+    QRegion paintedRegion; // painted by the window's own refreshes; grab() paints as well
+    const int steps = aenderung == 8 ? 10 : 1;
+    for (int step = 0; step < steps; ++step) {
         switch (aenderung) {
-        case 1: neuerPing(30); break;
-        case 2: neuerPing(-1); break;
-        case 3: neuerPing(80); break;
-        case 4: f.m.routerwanip = "198.51.100.99"; break;
+        case 1: newPing(30); break;
+        case 2: newPing(-1); break;
+        case 3: newPing(80); break;
+        case 4: f.m.publicAddress = "198.51.100.99"; break;
         case 5:
             for (int i = 1900; i < 1950; ++i)
-                f.m.pingwertea[size_t(i)].rtt = 49;
+                f.m.history[size_t(i)].rtt = 49;
             break;
-        case 6: f.m.cfg.farbe_stift = 0x00FF00; break;
-        case 7: f.m.cfg.expert_font_size += 4; break;
-        case 8: neuerPing(11 + 3 * schritt); break;
-        case 9: f.m.routerwanip = "192.0.2.1"; break;
-        case 10: f.m.cfg.anzeige_b[Lanzwip] = false; break;
-        case 11: f.m.cfg.farbe_hintergrund = 0x202020; break;
-        case 12: f.m.cfg.farbe_label[Lanzmax] ^= 0xFFFFFF; break;
+        case 6: f.m.cfg.penColor = 0x00FF00; break;
+        case 7: f.m.cfg.expertFontSize += 4; break;
+        case 8: newPing(11 + 3 * step); break;
+        case 9: f.m.publicAddress = "192.0.2.1"; break;
+        case 10: f.m.cfg.labelShown[PublicAddressLabel] = false; break;
+        case 11: f.m.cfg.backgroundColor = 0x202020; break;
+        case 12: f.m.cfg.labelColor[MaximumLabel] ^= 0xFFFFFF; break;
         default: break;
         }
         if (aenderung == 10)
-            w.expertNeuZeichnen();
+            w.redrawExpertDisplay();
         else
-            w.Anzeige_aktualisieren();
+            w.updateDisplay();
         QTest::qWait(20);
-        bereich += maler.gemalt;
-        QCOMPARE(aufDemSchirm(), ganzGemalt());
-        maler.gemalt = QRegion();
+        paintedRegion += painter.painted;
+        QCOMPARE(onScreen(), fullyPainted());
+        painter.painted = QRegion();
     }
-    QCOMPARE(!bereich.isEmpty(), gemalt);
-    QCOMPARE(aufDemSchirm() != vorher, gemalt);
-    qint64 flaeche = 0;
-    for (const QRect &r : bereich)
-        flaeche += qint64(r.width()) * r.height();
-    QCOMPARE(flaeche < 600 * 300 / 4, wenig);
+    QCOMPARE(!paintedRegion.isEmpty(), gemalt);
+    QCOMPARE(onScreen() != before, gemalt);
+    qint64 area = 0;
+    for (const QRect &r : paintedRegion)
+        area += qint64(r.width()) * r.height();
+    QCOMPARE(area < 600 * 300 / 4, wenig);
 }
 
 QTEST_MAIN(ExpertDisplayTest)

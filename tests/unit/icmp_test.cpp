@@ -43,7 +43,7 @@ class IcmpTest : public QObject {
     probes::Icmp makeIcmp()
     {
         probes::Icmp icmp(echo, resolver);
-        icmp.meldung = [this](const QString &text) { messages << text; };
+        icmp.message = [this](const QString &text) { messages << text; };
         return icmp;
     }
 
@@ -59,8 +59,8 @@ private slots:
         messages.clear();
         auto &router = diagnostics::TraceRouter::instance();
         router.attach([this](const QString &line) { lines << line; });
-        for (diagnostics::Kanal channel : {diagnostics::Kanal::timer_pingaktualisieren,
-                                           diagnostics::Kanal::tracert_debug})
+        for (diagnostics::Channel channel : {diagnostics::Channel::CyclePing,
+                                           diagnostics::Channel::RouteTraceDetail})
             router.setSwitch(channel, true);
     }
     void cleanup() { diagnostics::TraceRouter::instance().detach(); }
@@ -93,7 +93,7 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(bool, ok);
-        QCOMPARE(probes::isipok(text), ok);
+        QCOMPARE(probes::isDottedIpv4(text), ok);
     }
 
     void formatIp4_data()
@@ -109,7 +109,7 @@ private slots:
     {
         QFETCH(uint32_t, address);
         QFETCH(QString, text);
-        QCOMPARE(probes::FormatIp4(address), text);
+        QCOMPARE(probes::formatIpv4(address), text);
     }
 
     void getNameByIpAddress_data()
@@ -133,7 +133,7 @@ private slots:
         resolver.reverse.insert(ip4(10, 1, 2, 3), "router.example");
         resolver.reverse.insert(ip4(192, 168, 1, 8), "octal.example");
         resolver.reverse.insert(ip4(192, 168, 1, 10), "decimal.example");
-        QCOMPARE(makeIcmp().GetNameByIpAddress(text), name);
+        QCOMPARE(makeIcmp().nameByAddress(text), name);
         QCOMPARE(resolver.reverseCalls, asked ? 1 : 0);
     }
 
@@ -150,7 +150,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, address);
-        QCOMPARE(makeIcmp().GetIpAddressByName(name), address);
+        QCOMPARE(makeIcmp().addressByName(name), address);
         QVERIFY(messages.isEmpty());
     }
 
@@ -168,7 +168,7 @@ private slots:
         QFETCH(QString, host);
         QFETCH(uint32_t, address);
         QFETCH(bool, message);
-        QCOMPARE(makeIcmp().TranslateStringToTInAddr(host), address);
+        QCOMPARE(makeIcmp().resolveIpv4(host), address);
         const QStringList expected = message
             ? QStringList{"Fehler  Ping/TranslateStringToTInAddr(AIP: string; var AInAddr); "
                           "Error getting IP from HostName "}
@@ -224,7 +224,7 @@ private slots:
         const probes::Icmp icmp = makeIcmp();
 
         int pingStatus = -500;
-        QCOMPARE(icmp.Ping(host, pingStatus), pingResult);
+        QCOMPARE(icmp.ping(host, pingStatus), pingResult);
         QCOMPARE(pingStatus, status);
         QCOMPARE(lines, QStringList{line});
         QCOMPARE(int(echo.requests.size()), sends);
@@ -234,7 +234,7 @@ private slots:
         lines.clear();
         int rttOut = -7;
         int statusOut = -500;
-        QCOMPARE(icmp.PingStatusRtt(host, statusOut, rttOut), replied);
+        QCOMPARE(icmp.pingStatusRtt(host, statusOut, rttOut), replied);
         QCOMPARE(statusOut, status);
         if (openFails)
             QCOMPARE(rttOut, -7);
@@ -247,28 +247,28 @@ private slots:
         // answer is in; a name is left to Ping() on a worker.
         lines.clear();
         echo.requests.clear();
-        echo.ohneWarten = true;
-        echo.zurueckhalten = true;
-        auto offen = icmp.PingAbschicken(host);
-        QCOMPARE(offen.has_value(), host.front().isDigit());
-        if (!offen)
+        echo.noWait = true;
+        echo.holdBack = true;
+        auto pending = icmp.sendPing(host);
+        QCOMPARE(pending.has_value(), host.front().isDigit());
+        if (!pending)
             return;
         QCOMPARE(int(echo.requests.size()), sends);
-        int offenStatus = -500;
+        int pendingStatus = -500;
         if (!openFails)
-            QVERIFY(!offen->nachsehen(offenStatus));
-        echo.zurueckhalten = false;
-        const std::optional<int> result = offen->nachsehen(offenStatus);
+            QVERIFY(!pending->poll(pendingStatus));
+        echo.holdBack = false;
+        const std::optional<int> result = pending->poll(pendingStatus);
         QVERIFY(result);
         QCOMPARE(*result, pingResult);
-        QCOMPARE(offenStatus, status);
+        QCOMPARE(pendingStatus, status);
         QCOMPARE(lines, QStringList{line});
     }
 
     // Dotted numbers go out as the resolver reads them, a leading zero octal;
     // whatever it might look up is left to a worker, and so is an echo
     // service that can only wait.
-    void pingAbschickenOnlyWithoutLookup_data()
+    void sendPingOnlyWithoutLookup_data()
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("ohneWarten");
@@ -282,14 +282,14 @@ private slots:
         QTest::newRow("0.0.0.0 is no address") << "0.0.0.0" << true << 0u;
         QTest::newRow("service that only waits") << "10.1.2.3" << false << 0u;
     }
-    void pingAbschickenOnlyWithoutLookup()
+    void sendPingOnlyWithoutLookup()
     {
         QFETCH(QString, host);
         QFETCH(bool, ohneWarten);
         QFETCH(uint32_t, sentTo);
-        echo.ohneWarten = ohneWarten;
-        const auto offen = makeIcmp().PingAbschicken(host);
-        QCOMPARE(offen.has_value(), sentTo != 0);
+        echo.noWait = ohneWarten;
+        const auto pending = makeIcmp().sendPing(host);
+        QCOMPARE(pending.has_value(), sentTo != 0);
         QCOMPARE(int(echo.requests.size()), sentTo != 0 ? 1 : 0);
         if (sentTo)
             QCOMPARE(echo.requests.front().destination, sentTo);
@@ -325,7 +325,7 @@ private slots:
         echo.fallback = reply;
         const probes::Icmp icmp = makeIcmp();
         auto handle = echo.open();
-        QCOMPARE(icmp.TraceEcho(*handle, host, ttl), result);
+        QCOMPARE(icmp.traceEcho(*handle, host, ttl), result);
         QCOMPARE(lines, QStringList{line});
         QCOMPARE(int(echo.requests.size()), 1);
         QCOMPARE(echo.requests[0].destination, ip4(10, 1, 2, 3));

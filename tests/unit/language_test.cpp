@@ -3,43 +3,43 @@
 #include <QtTest>
 
 using quovex::presentation::Language;
-using quovex::presentation::Sprache;
+using quovex::presentation::LanguageId;
 
-Q_DECLARE_METATYPE(quovex::presentation::Sprache)
+Q_DECLARE_METATYPE(quovex::presentation::LanguageId)
 
 class LanguageTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void auswahlregel_data()
+    void choiceRule_data()
     {
         QTest::addColumn<QString>("sprache");
         QTest::addColumn<QString>("systemsprache");
-        QTest::addColumn<Sprache>("erwartet");
-        QTest::newRow("System on a German system gives German") << "System" << "Deutsch" << Sprache::Deutsch;
-        QTest::newRow("System on a French system: cut name is not francais") << "System" << "françai" << Sprache::English;
-        QTest::newRow("System on a Spanish system: espa\u00f1ol is not espanol") << "System" << "español" << Sprache::English;
-        QTest::newRow("System on an English system") << "System" << "English" << Sprache::English;
-        QTest::newRow("Deutsch with capital D is not lowered") << "Deutsch" << "Deutsch" << Sprache::English;
-        QTest::newRow("deutsch stored explicitly") << "deutsch" << "English" << Sprache::Deutsch;
-        QTest::newRow("francais honoured from the store") << "francais" << "Deutsch" << Sprache::Francais;
-        QTest::newRow("espanol honoured from the store") << "espanol" << "Deutsch" << Sprache::Espanol;
-        QTest::newRow("system in lower case is no keyword") << "system" << "Deutsch" << Sprache::English;
-        QTest::newRow("empty setting") << "" << "Deutsch" << Sprache::English;
+        QTest::addColumn<LanguageId>("erwartet");
+        QTest::newRow("System on a German system gives German") << "System" << "Deutsch" << LanguageId::German;
+        QTest::newRow("System on a French system: cut name is not francais") << "System" << "françai" << LanguageId::English;
+        QTest::newRow("System on a Spanish system: espa\u00f1ol is not espanol") << "System" << "español" << LanguageId::English;
+        QTest::newRow("System on an English system") << "System" << "English" << LanguageId::English;
+        QTest::newRow("Deutsch with capital D is not lowered") << "Deutsch" << "Deutsch" << LanguageId::English;
+        QTest::newRow("deutsch stored explicitly") << "deutsch" << "English" << LanguageId::German;
+        QTest::newRow("francais honoured from the store") << "francais" << "Deutsch" << LanguageId::French;
+        QTest::newRow("espanol honoured from the store") << "espanol" << "Deutsch" << LanguageId::Spanish;
+        QTest::newRow("system in lower case is no keyword") << "system" << "Deutsch" << LanguageId::English;
+        QTest::newRow("empty setting") << "" << "Deutsch" << LanguageId::English;
     }
-    void auswahlregel()
+    void choiceRule()
     {
         QFETCH(QString, sprache);
         QFETCH(QString, systemsprache);
-        QFETCH(Sprache, erwartet);
-        QCOMPARE(quovex::presentation::wirksameSprache(sprache, systemsprache), erwartet);
+        QFETCH(LanguageId, erwartet);
+        QCOMPARE(quovex::presentation::effectiveLanguage(sprache, systemsprache), erwartet);
         Language l(systemsprache);
-        l.set_program_language(sprache);
-        QCOMPARE(l.sprache(), erwartet);
-        QCOMPARE(l.spendenlogo(), erwartet == Sprache::Deutsch ? 2 : 1);
+        l.setProgramLanguage(sprache);
+        QCOMPARE(l.languageId(), erwartet);
+        QCOMPARE(l.donationLogo(), erwartet == LanguageId::German ? 2 : 1);
     }
 
-    void texte_data()
+    void texts_data()
     {
         QTest::addColumn<QString>("sprache");
         QTest::addColumn<QString>("key");
@@ -90,30 +90,30 @@ private slots:
         QTest::newRow("German autostart after login")
             << "deutsch" << "cb_autostart.hint" << "Quovex automatisch nach dem Login starten.";
     }
-    void texte()
+    void texts()
     {
         QFETCH(QString, sprache);
         QFETCH(QString, key);
         QFETCH(QString, erwartet);
         Language l(QStringLiteral("English"));
-        l.set_program_language(sprache);
+        l.setProgramLanguage(sprache);
         QCOMPARE(l.text(key), erwartet);
     }
 
-    void keinTextNenntWindows()
+    void noTextNamesWindows()
     {
-        for (const char *sprache : {"english", "deutsch", "francais", "espanol"}) {
+        for (const char *language : {"english", "deutsch", "francais", "espanol"}) {
             Language l(QStringLiteral("English"));
-            l.set_program_language(QString::fromLatin1(sprache));
-            for (const QString &k : l.schluessel())
+            l.setProgramLanguage(QString::fromLatin1(language));
+            for (const QString &k : l.keys())
                 QVERIFY2(!l.text(k).contains(QLatin1String("Windows")), qPrintable(k + u' ' + l.text(k)));
         }
     }
 
-    void jederSchluesselHatEnglisch()
+    void everyKeyHasEnglish()
     {
         Language l(QStringLiteral("English"));
-        const QStringList keys = l.schluessel();
+        const QStringList keys = l.keys();
         // The keys the main window looks up are there, and every key names a
         // control's text or hint, or a use ("e_status.online").
         for (const char *k : {"Lanzlip.hint", "Lanzrip.hint", "Lanzwip.hint", "Lanzpip.hint",
@@ -124,35 +124,35 @@ private slots:
         for (const QString &k : keys)
             QVERIFY2(k.count(u'.') == 1 && !k.startsWith(u'.') && !k.endsWith(u'.'), qPrintable(k));
         QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
-        const QStringList leerErlaubt = {"gb_allgemein.text", "gb_hotkey.text"};
+        const QStringList mayBeEmpty = {"gb_allgemein.text", "gb_hotkey.text"};
         for (const QString &k : keys)
-            QVERIFY2(!l.text(k).isEmpty() || leerErlaubt.contains(k), qPrintable(k));
+            QVERIFY2(!l.text(k).isEmpty() || mayBeEmpty.contains(k), qPrintable(k));
     }
 
-    void wiederholtUndUmschalten()
+    void repeatedAndSwitching()
     {
         Language l(QStringLiteral("Deutsch"));
-        auto alle = [&l] {
+        auto all = [&l] {
             QStringList t;
-            for (const QString &k : l.schluessel())
+            for (const QString &k : l.keys())
                 t << l.text(k);
-            return t + l.onlinetext_auswahl + l.offlinetext_auswahl;
+            return t + l.onlineTextChoices + l.offlineTextChoices;
         };
-        const QStringList englisch = alle();
-        int angewendet = 0;
-        l.angewendet = [&angewendet] { ++angewendet; };
-        l.set_program_language(QStringLiteral("System"));
-        const QStringList deutsch = alle();
-        l.set_program_language(QStringLiteral("System"));
-        QCOMPARE(alle(), deutsch);
-        QVERIFY(deutsch != englisch);
-        l.set_program_language(QStringLiteral("francais"));
-        l.set_program_language(QStringLiteral("english"));
-        QCOMPARE(alle(), englisch);
-        QCOMPARE(angewendet, 4);
+        const QStringList english = all();
+        int applied = 0;
+        l.onApplied = [&applied] { ++applied; };
+        l.setProgramLanguage(QStringLiteral("System"));
+        const QStringList german = all();
+        l.setProgramLanguage(QStringLiteral("System"));
+        QCOMPARE(all(), german);
+        QVERIFY(german != english);
+        l.setProgramLanguage(QStringLiteral("francais"));
+        l.setProgramLanguage(QStringLiteral("english"));
+        QCOMPARE(all(), english);
+        QCOMPARE(applied, 4);
     }
 
-    void auswahllisten_data()
+    void choiceLists_data()
     {
         QTest::addColumn<QString>("sprache");
         QTest::addColumn<QString>("online1");
@@ -161,34 +161,34 @@ private slots:
         QTest::newRow("German") << "deutsch" << "eigener Text" << "Gateway LAN-IP";
         QTest::newRow("Spanish uses English lists") << "espanol" << "own text" << "Gateway LAN-IP";
     }
-    void auswahllisten()
+    void choiceLists()
     {
         QFETCH(QString, sprache);
         QFETCH(QString, online1);
         QFETCH(QString, offline9);
         Language l(QStringLiteral("English"));
-        l.onlinetext_auswahl = QStringList(25, QStringLiteral("x"));
-        l.offlinetext_auswahl.clear();
-        l.set_program_language(sprache);
-        QCOMPARE(l.onlinetext_auswahl.size(), 10);
-        QCOMPARE(l.offlinetext_auswahl.size(), 10);
-        QCOMPARE(l.onlinetext_auswahl[0], QStringLiteral("\"online\""));
-        QCOMPARE(l.offlinetext_auswahl[0], QStringLiteral("\"offline\""));
-        QCOMPARE(l.onlinetext_auswahl[1], online1);
-        QCOMPARE(l.offlinetext_auswahl[9], offline9);
+        l.onlineTextChoices = QStringList(25, QStringLiteral("x"));
+        l.offlineTextChoices.clear();
+        l.setProgramLanguage(sprache);
+        QCOMPARE(l.onlineTextChoices.size(), 10);
+        QCOMPARE(l.offlineTextChoices.size(), 10);
+        QCOMPARE(l.onlineTextChoices[0], QStringLiteral("\"online\""));
+        QCOMPARE(l.offlineTextChoices[0], QStringLiteral("\"offline\""));
+        QCOMPARE(l.onlineTextChoices[1], online1);
+        QCOMPARE(l.offlineTextChoices[9], offline9);
     }
 
-    void statusTexte()
+    void statusTexts()
     {
         Language l(QStringLiteral("Deutsch"));
         QCOMPARE(l.statusText(true), QStringLiteral("currently online"));
         QCOMPARE(l.statusText(false), QStringLiteral("currently offline"));
-        l.set_program_language(QStringLiteral("System"));
+        l.setProgramLanguage(QStringLiteral("System"));
         QCOMPARE(l.statusText(true), QStringLiteral("aktuell online"));
         QCOMPARE(l.statusText(false), QStringLiteral("aktuell offline"));
     }
 
-    void systemsprache_data()
+    void systemLanguage_data()
     {
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("lcAll");
@@ -204,23 +204,23 @@ private slots:
         QTest::newRow("US English is English, not American") << "" << "" << "" << "en_US.UTF-8" << "English";
         QTest::newRow("nothing set gives English") << "" << "C" << "" << "" << "English";
     }
-    void systemsprache()
+    void systemLanguage()
     {
         QFETCH(QString, language);
         QFETCH(QString, lcAll);
         QFETCH(QString, lcMessages);
         QFETCH(QString, lang);
         QFETCH(QString, erwartet);
-        const char *namen[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-        const QString werte[] = {language, lcAll, lcMessages, lang};
+        const char *names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+        const QString values[] = {language, lcAll, lcMessages, lang};
         QByteArray alt[4];
         for (int i = 0; i < 4; ++i) {
-            alt[i] = qgetenv(namen[i]);
-            qputenv(namen[i], werte[i].toUtf8());
+            alt[i] = qgetenv(names[i]);
+            qputenv(names[i], values[i].toUtf8());
         }
-        const QString name = quovex::presentation::systemspracheErmitteln();
+        const QString name = quovex::presentation::detectSystemLanguage();
         for (int i = 0; i < 4; ++i)
-            qputenv(namen[i], alt[i]);
+            qputenv(names[i], alt[i]);
         QCOMPARE(name, erwartet);
         QVERIFY(name.size() <= 7);
     }

@@ -10,7 +10,7 @@ using quovex::platform::LinuxMemoryFacts;
 class LinuxMemoryFactsTest : public QObject {
     Q_OBJECT
 private slots:
-    void lesen_data()
+    void read_data()
     {
         QTest::addColumn<QByteArray>("meminfo");
         QTest::addColumn<QByteArray>("status");
@@ -28,28 +28,28 @@ private slots:
             << QByteArray("MemTotalX: 1 kB\n") << QByteArray("VmRSSmax: 5 kB\n") << QList<qint64>{-1, -1, -1};
         QTest::newRow("files missing") << QByteArray() << QByteArray() << QList<qint64>{-1, -1, -1};
     }
-    void lesen()
+    void read()
     {
         QFETCH(QByteArray, meminfo);
         QFETCH(QByteArray, status);
         QFETCH(QList<qint64>, kb);
         QTemporaryDir dir;
-        auto schreiben = [&dir](const char *name, const QByteArray &inhalt) {
-            const QString pfad = dir.filePath(QLatin1String(name));
-            if (inhalt.isEmpty())
-                return pfad; // left absent
-            QFile f(pfad);
+        auto write = [&dir](const char *name, const QByteArray &content) {
+            const QString path = dir.filePath(QLatin1String(name));
+            if (content.isEmpty())
+                return path; // left absent
+            QFile f(path);
             f.open(QIODevice::WriteOnly);
-            f.write(inhalt);
-            return pfad;
+            f.write(content);
+            return path;
         };
-        LinuxMemoryFacts facts(schreiben("meminfo", meminfo), schreiben("status", status));
+        LinuxMemoryFacts facts(write("meminfo", meminfo), write("status", status));
         const auto f = facts.read();
-        auto wert = [](const std::optional<qint64> &v) { return v ? *v / 1024 : -1; };
-        QCOMPARE((QList<qint64>{wert(f.totalPhysical), wert(f.availablePhysical), wert(f.processResident)}), kb);
+        auto value = [](const std::optional<qint64> &v) { return v ? *v / 1024 : -1; };
+        QCOMPARE((QList<qint64>{value(f.totalPhysical), value(f.availablePhysical), value(f.processResident)}), kb);
     }
 
-    void echteDateien()
+    void realFiles()
     {
         const auto f = LinuxMemoryFacts().read();
         QVERIFY(f.totalPhysical && f.availablePhysical && f.processResident);

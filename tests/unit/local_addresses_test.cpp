@@ -57,7 +57,7 @@ private slots:
         }
         testing::TraceCapture trace;
         const probes::Icmp icmp(echo, resolver);
-        QCOMPARE(probes::Getrouteriplanv4(icmp, &network), result);
+        QCOMPARE(probes::findGatewayAddress(icmp, &network), result);
         QCOMPARE(int(echo.requests.size()), echoes);
         QCOMPARE(trace.lines(), lines);
     }
@@ -66,7 +66,7 @@ private slots:
     {
         testing::FakeEcho echo;
         testing::FakeResolver resolver;
-        QCOMPARE(probes::Getrouteriplanv4(probes::Icmp(echo, resolver), nullptr), QStringLiteral("127.0.0.0"));
+        QCOMPARE(probes::findGatewayAddress(probes::Icmp(echo, resolver), nullptr), QStringLiteral("127.0.0.0"));
     }
 
     void routeTable_data()
@@ -99,10 +99,10 @@ private slots:
         QFETCH(QByteArray, table);
         QFETCH(QStringList, gateways);
         // wlan0 listed first but has the higher index.
-        const std::vector<platform::Schnittstelle> interfaces{{QStringLiteral("wlan0"), 3},
+        const std::vector<platform::Interface> interfaces{{QStringLiteral("wlan0"), 3},
                                                                {QStringLiteral("eth0"), 2}};
         QStringList expected = gateways;
-        QCOMPARE(platform::gatewaysAusRoutentabelle(table, interfaces), expected);
+        QCOMPARE(platform::gatewaysFromRouteTable(table, interfaces), expected);
     }
 
     void ipv6Choice_data()
@@ -124,7 +124,7 @@ private slots:
         testing::FakeNetworkInfo network;
         for (const QString &a : addresses)
             network.v6.push_back(QHostAddress(a));
-        QCOMPARE(probes::GetIpv6AddressByName(&network, QStringLiteral("rechner")), chosen);
+        QCOMPARE(probes::localIpv6Address(&network, QStringLiteral("rechner")), chosen);
     }
 
     void localIpv4_data()
@@ -147,7 +147,7 @@ private slots:
         std::vector<std::pair<QHostAddress, int>> addresses;
         for (const QString &entry : interfaces)
             addresses.emplace_back(QHostAddress(entry.section(u'/', 0, 0)), entry.section(u'/', 1).toInt());
-        QTEST(probes::lokaleIpv4(byName, QStringLiteral("10.1.0.1"), addresses), "chosen");
+        QTEST(probes::localIpv4(byName, QStringLiteral("10.1.0.1"), addresses), "chosen");
     }
 };
 

@@ -15,27 +15,27 @@ namespace {
 const QSize kScreen(1920, 1080);
 
 /** A window over a monitor with hooks that count what the stop paths ask for. */
-struct FensterFixture : MonitorFixture {
-    int gespeichert = 0;
-    int lageGeschrieben = 0;
-    QList<int> intervalle;
-    TQuovex_main w{m, kScreen};
+struct WindowFixture : MonitorFixture {
+    int saved = 0;
+    int placeWritten = 0;
+    QList<int> intervals;
+    MainWindow w{m, kScreen};
 
-    FensterFixture()
+    WindowFixture()
     {
-        m.hooks.inispeichern = [this] { ++gespeichert; };
-        m.hooks.setTimerInterval = [this](int ms) { intervalle << ms; };
-        w.fensterlageSchreiben = [this] { ++lageGeschrieben; };
-        w.zeiten = {0, 0, 0};
+        m.hooks.saveSettings = [this] { ++saved; };
+        m.hooks.setTimerInterval = [this](int ms) { intervals << ms; };
+        w.writeGeometry = [this] { ++placeWritten; };
+        w.timings = {0, 0, 0};
         auto &c = m.cfg;
-        c.window_nor_left = 100;
-        c.window_nor_top = 100;
-        c.window_nor_width = 200;
-        c.window_nor_height = 100;
-        c.window_exp_left = 50;
-        c.window_exp_top = 50;
-        c.window_exp_width = 600;
-        c.window_exp_height = 300;
+        c.normalWindowLeft = 100;
+        c.normalWindowTop = 100;
+        c.normalWindowWidth = 200;
+        c.normalWindowHeight = 100;
+        c.expertWindowLeft = 50;
+        c.expertWindowTop = 50;
+        c.expertWindowWidth = 600;
+        c.expertWindowHeight = 300;
     }
 };
 
@@ -44,28 +44,28 @@ struct FensterFixture : MonitorFixture {
 class MainWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void positionKorrektur_data();
-    void positionKorrektur();
-    void moduswechselKorrigiertUndBegrenzt();
-    void fixiertVerhindertJedeAenderung();
-    void ziehenMitDerMaus();
-    void festAusDenEinstellungenBleibtAmGespeichertenPlatz();
-    void transparenz_data();
-    void transparenz();
-    void einblendenBehaeltDieGroesse_data();
-    void einblendenBehaeltDieGroesse();
-    void einUndAusblendenEnden_data();
-    void einUndAusblendenEnden();
-    void schliessenWartetAufRueckgabe_data();
-    void schliessenWartetAufRueckgabe();
-    void sitzungsEndeSpeichert();
-    void sitzungsEndeWaehrendDesStarts();
-    void menueMerktOeffnungNachDemStart_data();
-    void menueMerktOeffnungNachDemStart();
-    void wiederkehrendeMeldungBleibtEineBox();
+    void positionCorrection_data();
+    void positionCorrection();
+    void modeSwitchCorrectsAndClamps();
+    void pinnedPreventsEveryChange();
+    void dragWithTheMouse();
+    void pinnedFromSettingsStaysAtStoredPlace();
+    void transparency_data();
+    void transparency();
+    void fadeInKeepsTheSize_data();
+    void fadeInKeepsTheSize();
+    void fadeInAndOutEnd_data();
+    void fadeInAndOutEnd();
+    void closeWaitsForHandBack_data();
+    void closeWaitsForHandBack();
+    void sessionEndSaves();
+    void sessionEndDuringStartUp();
+    void menuNotesOpeningAfterStart_data();
+    void menuNotesOpeningAfterStart();
+    void repeatedMessageStaysOneBox();
 };
 
-void MainWindowTest::positionKorrektur_data()
+void MainWindowTest::positionCorrection_data()
 {
     QTest::addColumn<bool>("expert");
     QTest::addColumn<QPoint>("lage");
@@ -84,96 +84,96 @@ void MainWindowTest::positionKorrektur_data()
     QTest::newRow("expert above the top") << true << QPoint(10, -131) << QSize(300, 150) << QPoint(10, 0);
 }
 
-void MainWindowTest::positionKorrektur()
+void MainWindowTest::positionCorrection()
 {
     QFETCH(bool, expert);
     QFETCH(QPoint, lage);
     QFETCH(QSize, groesse);
     QFETCH(QPoint, erwartet);
-    QCOMPARE(positionKorrigieren(expert, lage, groesse, kScreen), erwartet);
+    QCOMPARE(correctedPosition(expert, lage, groesse, kScreen), erwartet);
 }
 
-void MainWindowTest::moduswechselKorrigiertUndBegrenzt()
+void MainWindowTest::modeSwitchCorrectsAndClamps()
 {
-    FensterFixture f;
+    WindowFixture f;
     auto &c = f.m.cfg;
-    c.window_nor_left = -500;
-    c.window_nor_width = 1000;  // larger than normal mode allows
-    c.window_nor_height = 1000;
-    f.w.Expertmodus();
+    c.normalWindowLeft = -500;
+    c.normalWindowWidth = 1000;  // larger than normal mode allows
+    c.normalWindowHeight = 1000;
+    f.w.applyExpertMode();
     QCOMPARE(f.w.geometry(), QRect(0, 100, 300, 150));
-    QCOMPARE(c.window_nor_left, 0);
+    QCOMPARE(c.normalWindowLeft, 0);
     QCOMPARE(f.w.maximumSize(), QSize(300, 150));
     QCOMPARE(f.w.minimumSize(), QSize(80, 40));
 
-    c.expertenmodus_b = true;
-    c.window_exp_left = -1900; // less than 50 px of the 1920 px wide window visible
-    c.window_exp_width = 2500;
-    c.window_exp_height = 20;
-    f.w.Expertmodus();
+    c.expertMode = true;
+    c.expertWindowLeft = -1900; // less than 50 px of the 1920 px wide window visible
+    c.expertWindowWidth = 2500;
+    c.expertWindowHeight = 20;
+    f.w.applyExpertMode();
     QCOMPARE(f.w.geometry(), QRect(0, 50, 1920, 40));
-    QCOMPARE(c.window_exp_left, 0);
+    QCOMPARE(c.expertWindowLeft, 0);
     QCOMPARE(f.w.maximumSize(), QSize(1920, 500));
     QCOMPARE(f.w.minimumSize(), QSize(100, 40));
-    QCOMPARE(groessteGroesse(true, 2560), QSize(2000, 500));
+    QCOMPARE(maximumWindowSize(true, 2560), QSize(2000, 500));
     // Entering a mode stores nothing by itself.
-    QCOMPARE(f.lageGeschrieben, 0);
+    QCOMPARE(f.placeWritten, 0);
 }
 
-void MainWindowTest::fixiertVerhindertJedeAenderung()
+void MainWindowTest::pinnedPreventsEveryChange()
 {
-    FensterFixture f;
-    f.w.Expertmodus();
-    const QRect vorher = f.w.geometry();
-    QCOMPARE(vorher, QRect(100, 100, 200, 100));
-    f.w.setFixiert(true);
-    f.m.cfg.expertenmodus_b = true;
-    f.w.Expertmodus();
-    QCOMPARE(f.w.geometry(), vorher);
-    QCOMPARE(f.w.minimumSize(), vorher.size());
-    QCOMPARE(f.w.maximumSize(), vorher.size());
+    WindowFixture f;
+    f.w.applyExpertMode();
+    const QRect before = f.w.geometry();
+    QCOMPARE(before, QRect(100, 100, 200, 100));
+    f.w.setPinned(true);
+    f.m.cfg.expertMode = true;
+    f.w.applyExpertMode();
+    QCOMPARE(f.w.geometry(), before);
+    QCOMPARE(f.w.minimumSize(), before.size());
+    QCOMPARE(f.w.maximumSize(), before.size());
 
-    f.w.setFixiert(false);
-    f.w.Expertmodus();
+    f.w.setPinned(false);
+    f.w.applyExpertMode();
     QCOMPARE(f.w.geometry(), QRect(50, 50, 600, 300));
 }
 
-void MainWindowTest::ziehenMitDerMaus()
+void MainWindowTest::dragWithTheMouse()
 {
-    FensterFixture f;
-    f.w.Expertmodus();
+    WindowFixture f;
+    f.w.applyExpertMode();
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
     const QPoint start = f.w.pos();
 
-    f.w.setFixiert(true);
+    f.w.setPinned(true);
     QTest::mousePress(&f.w, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(&f.w, QPoint(80, 60));
     QTest::mouseRelease(&f.w, Qt::LeftButton, {}, QPoint(80, 60));
     QCOMPARE(f.w.pos(), start);
-    QCOMPARE(f.lageGeschrieben, 0);
+    QCOMPARE(f.placeWritten, 0);
     // A move from elsewhere (the window manager's, or the program's own) goes back.
     f.w.move(start + QPoint(40, 40));
     QTRY_COMPARE(f.w.pos(), start);
 
-    f.w.setFixiert(false);
+    f.w.setPinned(false);
     QTest::mousePress(&f.w, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(&f.w, QPoint(80, 60));
     QTest::mouseRelease(&f.w, Qt::LeftButton, {}, QPoint(80, 60));
-    QTRY_COMPARE(f.lageGeschrieben, 1);
-    QCOMPARE(QPoint(f.m.cfg.window_nor_left, f.m.cfg.window_nor_top), f.w.pos());
+    QTRY_COMPARE(f.placeWritten, 1);
+    QCOMPARE(QPoint(f.m.cfg.normalWindowLeft, f.m.cfg.normalWindowTop), f.w.pos());
     QVERIFY(f.w.pos() != start);
 }
 
 // Start-up places the window and then takes "Fenster fix" into the live flag
 // before the window is shown: the window manager's placement when it is shown
 // goes back to the stored place, not to the screen's corner.
-void MainWindowTest::festAusDenEinstellungenBleibtAmGespeichertenPlatz()
+void MainWindowTest::pinnedFromSettingsStaysAtStoredPlace()
 {
-    FensterFixture f;
-    f.w.Expertmodus();
-    f.m.fixiert_b = true;
-    f.w.einblenden();
+    WindowFixture f;
+    f.w.applyExpertMode();
+    f.m.pinned = true;
+    f.w.fadeIn();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
     f.w.move(300, 400); // the window manager's placement
     // The move back and the window system's answers to each move run out.
@@ -182,7 +182,7 @@ void MainWindowTest::festAusDenEinstellungenBleibtAmGespeichertenPlatz()
     QCOMPARE(f.w.geometry(), QRect(100, 100, 200, 100));
 }
 
-void MainWindowTest::transparenz_data()
+void MainWindowTest::transparency_data()
 {
     QTest::addColumn<int>("wert");
     QTest::addColumn<int>("deckung");
@@ -193,17 +193,17 @@ void MainWindowTest::transparenz_data()
     QTest::newRow("below 0 clamped") << -5 << 250;
 }
 
-void MainWindowTest::transparenz()
+void MainWindowTest::transparency()
 {
     QFETCH(int, wert);
     QFETCH(int, deckung);
     MonitorFixture f;
-    TQuovex_main w(f.m, kScreen);
-    w.Transparent(wert);
+    MainWindow w(f.m, kScreen);
+    w.setTransparency(wert);
     QCOMPARE(qRound(w.windowOpacity() * 255), deckung);
 }
 
-void MainWindowTest::einUndAusblendenEnden_data()
+void MainWindowTest::fadeInAndOutEnd_data()
 {
     QTest::addColumn<int>("transparenz");
     QTest::newRow("steps of 3 in and 5 out") << 50;
@@ -211,46 +211,46 @@ void MainWindowTest::einUndAusblendenEnden_data()
     QTest::newRow("no transparency") << 0;
 }
 
-void MainWindowTest::einUndAusblendenEnden()
+void MainWindowTest::fadeInAndOutEnd()
 {
     QFETCH(int, transparenz);
-    FensterFixture f;
-    f.m.cfg.transparenz_i = transparenz;
-    f.w.Expertmodus();
-    f.w.einblenden();
+    WindowFixture f;
+    f.m.cfg.transparency = transparenz;
+    f.w.applyExpertMode();
+    f.w.fadeIn();
     QVERIFY(f.w.isVisible());
     QCOMPARE(qRound(f.w.windowOpacity() * 255), 250 - transparenz);
 
-    f.w.MExitClick();
+    f.w.onExitClicked();
     QVERIFY(!f.w.isVisible());
-    QCOMPARE(f.intervalle.value(0, -1), 0);
-    QCOMPARE(f.lageGeschrieben, 1);
-    QCOMPARE(f.gespeichert, 1);
+    QCOMPARE(f.intervals.value(0, -1), 0);
+    QCOMPARE(f.placeWritten, 1);
+    QCOMPARE(f.saved, 1);
     QVERIFY(f.m.stopped());
 }
 
-void MainWindowTest::einblendenBehaeltDieGroesse_data()
+void MainWindowTest::fadeInKeepsTheSize_data()
 {
     QTest::addColumn<int>("hoehe");
     QTest::newRow("at the minimum height") << 40;
     QTest::newRow("above the minimum") << 100;
 }
 
-void MainWindowTest::einblendenBehaeltDieGroesse()
+void MainWindowTest::fadeInKeepsTheSize()
 {
     QFETCH(int, hoehe);
-    FensterFixture f;
-    f.m.cfg.window_nor_height = hoehe;
-    f.w.Expertmodus();
-    const QSize vorher = f.w.size();
-    QCOMPARE(vorher.height(), hoehe);
-    f.w.einblenden();
-    QCOMPARE(f.w.size(), vorher);
-    f.w.Fensterlage_sp();
-    QCOMPARE(f.m.cfg.window_nor_height, hoehe);
+    WindowFixture f;
+    f.m.cfg.normalWindowHeight = hoehe;
+    f.w.applyExpertMode();
+    const QSize before = f.w.size();
+    QCOMPARE(before.height(), hoehe);
+    f.w.fadeIn();
+    QCOMPARE(f.w.size(), before);
+    f.w.storeGeometry();
+    QCOMPARE(f.m.cfg.normalWindowHeight, hoehe);
 }
 
-void MainWindowTest::schliessenWartetAufRueckgabe_data()
+void MainWindowTest::closeWaitsForHandBack_data()
 {
     QTest::addColumn<int>("offen");
     QTest::addColumn<int>("rueckgabeNachMs");
@@ -259,79 +259,79 @@ void MainWindowTest::schliessenWartetAufRueckgabe_data()
     QTest::newRow("worker that never hands back ends the wait") << 1 << -1 << false;
 }
 
-void MainWindowTest::schliessenWartetAufRueckgabe()
+void MainWindowTest::closeWaitsForHandBack()
 {
     QFETCH(int, offen);
     QFETCH(int, rueckgabeNachMs);
     QFETCH(bool, angekommen);
-    FensterFixture f;
-    f.w.zeiten = {0, 20, 400};
-    f.m.offene_threads_i = offen;
-    bool zurueck = false;
+    WindowFixture f;
+    f.w.timings = {0, 20, 400};
+    f.m.probesInFlight = offen;
+    bool returned = false;
     if (rueckgabeNachMs >= 0) {
         QTimer::singleShot(rueckgabeNachMs, &f.w, [&] {
             // The hand-back still finds a live monitor.
             QVERIFY(!f.m.stopped());
-            --f.m.offene_threads_i;
-            zurueck = true;
+            --f.m.probesInFlight;
+            returned = true;
         });
     }
     f.w.show();
     f.w.close();
-    QCOMPARE(zurueck, angekommen);
-    QCOMPARE(f.gespeichert, 1);
-    QCOMPARE(f.intervalle.value(0, -1), 0);
+    QCOMPARE(returned, angekommen);
+    QCOMPARE(f.saved, 1);
+    QCOMPARE(f.intervals.value(0, -1), 0);
     QVERIFY(f.m.stopped());
     // A second close runs nothing more.
     f.w.close();
-    QCOMPARE(f.gespeichert, 1);
+    QCOMPARE(f.saved, 1);
 }
 
-void MainWindowTest::sitzungsEndeSpeichert()
+void MainWindowTest::sessionEndSaves()
 {
-    FensterFixture f;
-    f.w.Expertmodus();
+    WindowFixture f;
+    f.w.applyExpertMode();
     f.w.move(321, 234);
-    f.w.sitzungsEnde();
-    QCOMPARE(f.intervalle.value(0, -1), 0);
-    QCOMPARE(f.m.cfg.window_nor_left, 321);
-    QCOMPARE(f.m.cfg.window_nor_top, 234);
-    QCOMPARE(f.lageGeschrieben, 1);
-    QCOMPARE(f.gespeichert, 1);
+    f.w.endSession();
+    QCOMPARE(f.intervals.value(0, -1), 0);
+    QCOMPARE(f.m.cfg.normalWindowLeft, 321);
+    QCOMPARE(f.m.cfg.normalWindowTop, 234);
+    QCOMPARE(f.placeWritten, 1);
+    QCOMPARE(f.saved, 1);
     f.w.close();
-    QCOMPARE(f.gespeichert, 1);
+    QCOMPARE(f.saved, 1);
 }
 
-void MainWindowTest::sitzungsEndeWaehrendDesStarts()
+void MainWindowTest::sessionEndDuringStartUp()
 {
-    FensterFixture f;
-    f.w.startBeginnt();
+    WindowFixture f;
+    f.w.beginStartUp();
     // The session ends while start-up waits on the hot key's box.
     QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), QStringLiteral("Hotkey: F2 initialization failed"),
                     QMessageBox::Ok);
-    bool bliebOffen = false;
-    QTimer::singleShot(0, &f.w, [&f] { f.w.sitzungsEnde(); });
-    QTimer::singleShot(0, &box, [&box, &bliebOffen] {
-        bliebOffen = box.isVisible();
+    bool stayedOpen = false;
+    QTimer::singleShot(0, &f.w, [&f] { f.w.endSession(); });
+    QTimer::singleShot(0, &box, [&box, &stayedOpen] {
+        stayedOpen = box.isVisible();
         box.close();
     });
     box.exec();
-    QVERIFY(!bliebOffen);
+    QVERIFY(!stayedOpen);
     // Nothing is saved from settings not yet loaded or a window not yet placed.
-    QCOMPARE(f.gespeichert, 0);
-    QCOMPARE(f.lageGeschrieben, 0);
+    QCOMPARE(f.saved, 0);
+    QCOMPARE(f.placeWritten, 0);
 
-    f.w.Expertmodus();
+    f.w.applyExpertMode();
     f.w.move(321, 234);
-    f.w.startBeendet();
-    QCOMPARE(f.m.cfg.window_nor_left, 321);
-    QCOMPARE(f.lageGeschrieben, 1);
-    QCOMPARE(f.gespeichert, 1);
-    f.w.sitzungsEnde();
-    QCOMPARE(f.gespeichert, 1);
+    f.w.finishStartUp();
+    QCOMPARE(f.m.cfg.normalWindowLeft, 321);
+    QCOMPARE(f.placeWritten, 1);
+    QCOMPARE(f.saved, 1);
+    f.w.endSession();
+    QCOMPARE(f.saved, 1);
 }
 
-void MainWindowTest::menueMerktOeffnungNachDemStart_data()
+void MainWindowTest::menuNotesOpeningAfterStart_data()
 {
     QTest::addColumn<bool>("startphase");
     QTest::addColumn<uint>("menuAuf");
@@ -339,52 +339,52 @@ void MainWindowTest::menueMerktOeffnungNachDemStart_data()
     QTest::newRow("running: cycle pauses while the menu is open") << false << 777u;
 }
 
-void MainWindowTest::menueMerktOeffnungNachDemStart()
+void MainWindowTest::menuNotesOpeningAfterStart()
 {
     QFETCH(bool, startphase);
     QFETCH(uint, menuAuf);
-    FensterFixture f;
-    f.m.startphase_b = startphase;
+    WindowFixture f;
+    f.m.inStartUp = startphase;
     f.clock.ms = 777;
-    f.w.Expertmodus();
+    f.w.applyExpertMode();
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
     QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20), f.w.mapToGlobal(QPoint(20, 20)));
     QApplication::sendEvent(&f.w, &e);
-    QMenu *menu = &f.w.PopupMenu();
+    QMenu *menu = &f.w.contextMenu();
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(f.m.menu_auf, menuAuf);
+    QCOMPARE(f.m.menuOpenedAt, menuAuf);
     // During the start phase only "exit" can be chosen.
-    PopupMenu1 &p = f.w.PopupMenu();
-    for (QAction *a : {p.MOptionen, p.Mfixieren, p.Mloggen, p.Mpausieren})
+    PopupMenuWidget &p = f.w.contextMenu();
+    for (QAction *a : {p.optionsAction, p.pinAction, p.logAction, p.pauseAction})
         QCOMPARE(a->isEnabled(), !startphase);
-    QVERIFY(p.MExit->isEnabled());
-    QCOMPARE(p.MExit->text(), QString("exit"));
+    QVERIFY(p.exitAction->isEnabled());
+    QCOMPARE(p.exitAction->text(), QString("exit"));
     menu->close();
 }
 
-void MainWindowTest::wiederkehrendeMeldungBleibtEineBox()
+void MainWindowTest::repeatedMessageStaysOneBox()
 {
-    const auto boxen = [] {
-        QList<QMessageBox *> offen;
+    const auto boxes = [] {
+        QList<QMessageBox *> openBoxes;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (auto *b = qobject_cast<QMessageBox *>(w); b && b->isVisible())
-                offen << b;
-        return offen;
+                openBoxes << b;
+        return openBoxes;
     };
-    presentation::WiederkehrendeMeldung meldung;
-    meldung.zeigen(QStringLiteral("q.log: No space left on device"));
-    meldung.zeigen(QStringLiteral("q.log: File too large"));
-    QCOMPARE(boxen().size(), 1);
-    QCOMPARE(boxen()[0]->text(), QStringLiteral("q.log: File too large"));
+    presentation::RecurringWarning message;
+    message.show(QStringLiteral("q.log: No space left on device"));
+    message.show(QStringLiteral("q.log: File too large"));
+    QCOMPARE(boxes().size(), 1);
+    QCOMPARE(boxes()[0]->text(), QStringLiteral("q.log: File too large"));
 
     // Once closed, the next failure opens a box again.
-    boxen()[0]->close();
-    QTRY_COMPARE(boxen().size(), 0);
-    meldung.zeigen(QStringLiteral("q.log: No space left on device"));
-    QCOMPARE(boxen().size(), 1);
-    boxen()[0]->close();
+    boxes()[0]->close();
+    QTRY_COMPARE(boxes().size(), 0);
+    message.show(QStringLiteral("q.log: No space left on device"));
+    QCOMPARE(boxes().size(), 1);
+    boxes()[0]->close();
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -13,18 +13,18 @@ using namespace quovex::presentation;
 namespace {
 
 struct Fixture : testing::MonitorFixture {
-    int lageGeschrieben = 0;
+    int placeWritten = 0;
     int redraws = 0;
-    TQuovex_main w{m, QSize(1920, 1080)};
+    MainWindow w{m, QSize(1920, 1080)};
     Fixture()
     {
-        w.fensterlageSchreiben = [this] { ++lageGeschrieben; };
-        w.zeiten = {0, 0, 0};
-        m.hooks.anzeigeAktualisieren = [this] { ++redraws; };
-        m.cfg.window_nor_left = m.cfg.window_nor_top = 100;
-        m.cfg.window_nor_width = 200;
-        m.cfg.window_nor_height = 100;
-        w.Expertmodus();
+        w.writeGeometry = [this] { ++placeWritten; };
+        w.timings = {0, 0, 0};
+        m.hooks.updateDisplay = [this] { ++redraws; };
+        m.cfg.normalWindowLeft = m.cfg.normalWindowTop = 100;
+        m.cfg.normalWindowWidth = 200;
+        m.cfg.normalWindowHeight = 100;
+        w.applyExpertMode();
     }
 };
 
@@ -33,38 +33,38 @@ struct Fixture : testing::MonitorFixture {
 class MenuTrayTest : public QObject {
     Q_OBJECT
 private slots:
-    void aufbau();
-    void hakenFolgenDenEinstellungen_data();
-    void hakenFolgenDenEinstellungen();
-    void fixierenUndPausieren();
-    void optionenUndDebugLeerenMenuAuf();
-    void ohneTrayBleibtDasFensterErreichbar();
+    void layout();
+    void checksFollowTheSettings_data();
+    void checksFollowTheSettings();
+    void pinAndPause();
+    void optionsAndDebugClearMenuOpen();
+    void withoutTrayTheWindowStaysReachable();
 };
 
-void MenuTrayTest::aufbau()
+void MenuTrayTest::layout()
 {
     Fixture f;
-    PopupMenu1 &p = f.w.PopupMenu();
+    PopupMenuWidget &p = f.w.contextMenu();
     const QList<QAction *> a = p.actions();
     QCOMPARE(a.size(), 9);
-    QCOMPARE(a, (QList<QAction *>{p.MOptionen, p.N1, p.Mfixieren, p.Mloggen, p.Mpausieren, p.N2,
-                                  p.MExit, p.N3, p.Debugm}));
-    QCOMPARE(p.defaultAction(), p.MOptionen);
-    QVERIFY(p.MOptionen->font().bold());
-    QVERIFY(!p.Debugm->isVisible());
-    QVERIFY(!p.N3->isVisible());
-    QCOMPARE(p.Debugm->text(), QStringLiteral("Debug"));
-    QVERIFY(p.Mfixieren->isCheckable() && p.Mloggen->isCheckable() && p.Mpausieren->isCheckable());
-    f.w.PopupMenu1Popup();
-    QCOMPARE(p.MOptionen->text(), QStringLiteral("options"));
-    QCOMPARE(p.Mloggen->text(), QStringLiteral("write protocol"));
+    QCOMPARE(a, (QList<QAction *>{p.optionsAction, p.optionsSeparator, p.pinAction, p.logAction, p.pauseAction, p.exitSeparator,
+                                  p.exitAction, p.debugSeparator, p.debugAction}));
+    QCOMPARE(p.defaultAction(), p.optionsAction);
+    QVERIFY(p.optionsAction->font().bold());
+    QVERIFY(!p.debugAction->isVisible());
+    QVERIFY(!p.debugSeparator->isVisible());
+    QCOMPARE(p.debugAction->text(), QStringLiteral("Debug"));
+    QVERIFY(p.pinAction->isCheckable() && p.logAction->isCheckable() && p.pauseAction->isCheckable());
+    f.w.onMenuAboutToShow();
+    QCOMPARE(p.optionsAction->text(), QStringLiteral("options"));
+    QCOMPARE(p.logAction->text(), QStringLiteral("write protocol"));
 
-    f.w.debugmZeigen(); // the options window's hidden strips
-    QVERIFY(p.Debugm->isVisible());
-    QVERIFY(!p.N3->isVisible());
+    f.w.showDebugItem(); // the options window's hidden strips
+    QVERIFY(p.debugAction->isVisible());
+    QVERIFY(!p.debugSeparator->isVisible());
 }
 
-void MenuTrayTest::hakenFolgenDenEinstellungen_data()
+void MenuTrayTest::checksFollowTheSettings_data()
 {
     QTest::addColumn<bool>("fix");
     QTest::addColumn<bool>("loggen");
@@ -74,111 +74,111 @@ void MenuTrayTest::hakenFolgenDenEinstellungen_data()
     QTest::newRow("only logging") << false << true << false;
 }
 
-void MenuTrayTest::hakenFolgenDenEinstellungen()
+void MenuTrayTest::checksFollowTheSettings()
 {
     QFETCH(bool, fix);
     QFETCH(bool, loggen);
     QFETCH(bool, pause);
     Fixture f;
-    f.w.setFixiert(fix);
-    f.m.cfg.loggen_b = loggen;
-    f.m.pausiert_b = pause;
-    f.w.PopupMenu1Popup();
-    PopupMenu1 &p = f.w.PopupMenu();
-    QCOMPARE(p.Mfixieren->isChecked(), fix);
-    QCOMPARE(p.Mloggen->isChecked(), loggen);
-    QCOMPARE(p.Mpausieren->isChecked(), pause);
+    f.w.setPinned(fix);
+    f.m.cfg.logging = loggen;
+    f.m.paused = pause;
+    f.w.onMenuAboutToShow();
+    PopupMenuWidget &p = f.w.contextMenu();
+    QCOMPARE(p.pinAction->isChecked(), fix);
+    QCOMPARE(p.logAction->isChecked(), loggen);
+    QCOMPARE(p.pauseAction->isChecked(), pause);
 }
 
-void MenuTrayTest::fixierenUndPausieren()
+void MenuTrayTest::pinAndPause()
 {
     Fixture f;
     f.w.show();
-    f.w.PopupMenu1Popup();
-    PopupMenu1 &p = f.w.PopupMenu();
-    p.Mfixieren->trigger();
-    QVERIFY(f.m.fixiert_b);
-    QCOMPARE(f.lageGeschrieben, 1);
-    const QPoint lage = f.w.pos();
-    f.w.Expertmodus(); // an immovable window refuses the program's own moves
-    QCOMPARE(f.w.pos(), lage);
+    f.w.onMenuAboutToShow();
+    PopupMenuWidget &p = f.w.contextMenu();
+    p.pinAction->trigger();
+    QVERIFY(f.m.pinned);
+    QCOMPARE(f.placeWritten, 1);
+    const QPoint place = f.w.pos();
+    f.w.applyExpertMode(); // an immovable window refuses the program's own moves
+    QCOMPARE(f.w.pos(), place);
 
-    f.m.menu_auf = 0;
-    p.Mpausieren->trigger();
-    QVERIFY(f.m.pausiert_b);
-    QCOMPARE(f.lageGeschrieben, 2);
-    const int pings = f.m.ping_nr, redraws = f.redraws;
+    f.m.menuOpenedAt = 0;
+    p.pauseAction->trigger();
+    QVERIFY(f.m.paused);
+    QCOMPARE(f.placeWritten, 2);
+    const int pings = f.m.pingNumber, redraws = f.redraws;
     for (int i = 0; i < 3; ++i) {
         f.clock.advance(3000);
-        f.m.Timer1Timer();
+        f.m.tick();
     }
     // The cycle does nothing: no ping, no redraw, the picture stays.
-    QCOMPARE(f.m.ping_nr, pings);
+    QCOMPARE(f.m.pingNumber, pings);
     QCOMPARE(f.redraws, redraws);
 
-    p.Mpausieren->trigger();
-    QVERIFY(!f.m.pausiert_b);
+    p.pauseAction->trigger();
+    QVERIFY(!f.m.paused);
     f.clock.advance(3000);
-    f.m.Timer1Timer();
-    QCOMPARE(f.m.ping_nr, pings + 1);
-    p.Mfixieren->trigger();
-    QVERIFY(!f.m.fixiert_b);
+    f.m.tick();
+    QCOMPARE(f.m.pingNumber, pings + 1);
+    p.pinAction->trigger();
+    QVERIFY(!f.m.pinned);
 }
 
-void MenuTrayTest::optionenUndDebugLeerenMenuAuf()
+void MenuTrayTest::optionsAndDebugClearMenuOpen()
 {
     Fixture f;
     f.clock.ms = 5000;
-    f.w.PopupMenu1Popup();
-    QCOMPARE(f.m.menu_auf, 5000u);
-    f.w.PopupMenu().MOptionen->trigger();
-    QVERIFY(f.w.optionen && f.w.optionen->isVisible());
-    QCOMPARE(f.m.menu_auf, 0u);
-    f.w.PopupMenu1Popup();
-    f.w.debugmZeigen();
-    f.w.PopupMenu1Popup();
-    f.w.PopupMenu().Debugm->trigger();
-    QVERIFY(f.w.Quovex_debug() && f.w.Quovex_debug()->isVisible());
-    QCOMPARE(f.m.menu_auf, 0u);
+    f.w.onMenuAboutToShow();
+    QCOMPARE(f.m.menuOpenedAt, 5000u);
+    f.w.contextMenu().optionsAction->trigger();
+    QVERIFY(f.w.optionsWindow && f.w.optionsWindow->isVisible());
+    QCOMPARE(f.m.menuOpenedAt, 0u);
+    f.w.onMenuAboutToShow();
+    f.w.showDebugItem();
+    f.w.onMenuAboutToShow();
+    f.w.contextMenu().debugAction->trigger();
+    QVERIFY(f.w.debugWindow() && f.w.debugWindow()->isVisible());
+    QCOMPARE(f.m.menuOpenedAt, 0u);
 
     // Without the diagnostics and options services the windows still open, and nothing fails.
     Fixture g;
-    g.w.PopupMenu().MOptionen->trigger();
-    g.w.PopupMenu().Debugm->trigger();
+    g.w.contextMenu().optionsAction->trigger();
+    g.w.contextMenu().debugAction->trigger();
 }
 
-void MenuTrayTest::ohneTrayBleibtDasFensterErreichbar()
+void MenuTrayTest::withoutTrayTheWindowStaysReachable()
 {
     Fixture f;
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
-    f.w.TaskBarAddIcon();
+    f.w.showTrayIcon();
     QVERIFY(f.w.trayIcon());
     QCOMPARE(f.w.trayIcon()->toolTip(), QStringLiteral("Quovex"));
     QVERIFY(f.w.isVisible()); // the window never hides itself for the icon
-    f.w.TaskBarRemoveIcon();
-    f.w.TaskBarRemoveIcon();
+    f.w.hideTrayIcon();
+    f.w.hideTrayIcon();
     QVERIFY(f.w.isVisible());
 
     // A click on the icon brings back a hidden or minimised main window, and
     // an open options window above it; one the user has hidden stays hidden.
-    f.w.MOptionenClick();
-    QVERIFY(f.w.optionen);
-    f.w.optionen->hide();
+    f.w.onOptionsClicked();
+    QVERIFY(f.w.optionsWindow);
+    f.w.optionsWindow->hide();
     f.w.hide();
-    f.w.klick_auf_icon_lmt();
+    f.w.onTrayLeftClick();
     QVERIFY(f.w.isVisible());
-    QVERIFY(!f.w.optionen->isVisible());
-    f.w.klick_auf_icon_rmt();
-    f.w.PopupMenu().close();
-    QVERIFY(!f.w.optionen->isVisible());
+    QVERIFY(!f.w.optionsWindow->isVisible());
+    f.w.onTrayRightClick();
+    f.w.contextMenu().close();
+    QVERIFY(!f.w.optionsWindow->isVisible());
 
-    f.w.MOptionenClick();
-    f.w.optionen->showMinimized();
+    f.w.onOptionsClicked();
+    f.w.optionsWindow->showMinimized();
     f.w.showMinimized();
-    f.w.klick_auf_icon_lmt();
+    f.w.onTrayLeftClick();
     QVERIFY(!f.w.isMinimized());
-    QVERIFY(f.w.optionen->isVisible() && !f.w.optionen->isMinimized());
+    QVERIFY(f.w.optionsWindow->isVisible() && !f.w.optionsWindow->isMinimized());
 }
 
 QTEST_MAIN(MenuTrayTest)

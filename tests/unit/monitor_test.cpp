@@ -31,11 +31,11 @@ struct Rig {
         resolver.forward.insert(QStringLiteral("8.8.8.8"), {ip4(8, 8, 8, 8)});
         echo.replies[ip4(8, 8, 8, 8)] = answer(ip4(8, 8, 8, 8), 20);
         m.hooks.setTimerInterval = [this](int ms) { intervals << ms; };
-        m.hooks.anzeigeAktualisieren = [this] { ++redraws; };
-        m.hooks.statusZeile = [this](const QString &s) { statusLines << s; };
-        m.FormCreate_init();
-        m.pingZielNachLaden();
-        m.FormCreate_start();
+        m.hooks.updateDisplay = [this] { ++redraws; };
+        m.hooks.showStatusLine = [this](const QString &s) { statusLines << s; };
+        m.initialize();
+        m.applyLoadedPingTarget();
+        m.start();
     }
     /** One run of the cycle after `ms`; the pings it started then answer at once
      *  (with `deliver` false every worker runs but hands nothing back). Returns
@@ -43,9 +43,9 @@ struct Rig {
     int cycle(uint32_t ms = 1500, bool deliver = true)
     {
         clock.advance(ms);
-        const int before = m.ping_nr;
-        m.Timer1Timer();
-        const int started = m.ping_nr - before;
+        const int before = m.pingNumber;
+        m.tick();
+        const int started = m.pingNumber - before;
         if (deliver)
             workers.runAll();
         while (!deliver && !workers.queue.empty())
@@ -53,23 +53,23 @@ struct Rig {
         return started;
     }
     /** Puts one result into the hand-over buffer as a ping worker would. */
-    void result(int nr, int rtt, int status = 0)
+    void result(int number, int rtt, int status = 0)
     {
-        m.BinFertigPing(rtt, nr, QString(), QString(), QString(), QStringLiteral("10.0.0.1"), status);
+        m.onPingFinished(rtt, number, QString(), QString(), QString(), QStringLiteral("10.0.0.1"), status);
     }
 };
 
 QList<int> historyTail(const core::PingHistory &h, int count)
 {
-    QList<int> nrs;
+    QList<int> numbers;
     for (int i = core::kHistorySize - count; i < core::kHistorySize; ++i)
-        nrs << h[size_t(i)].nr;
-    return nrs;
+        numbers << h[size_t(i)].number;
+    return numbers;
 }
 
 int filled(const core::PingHistory &h)
 {
-    return int(std::count_if(h.begin(), h.end(), [](const core::TPingwa &p) { return p.nr != 0; }));
+    return int(std::count_if(h.begin(), h.end(), [](const core::PingResult &p) { return p.number != 0; }));
 }
 
 } // namespace
@@ -77,13 +77,13 @@ int filled(const core::PingHistory &h)
 class MonitorTest : public QObject {
     Q_OBJECT
 private slots:
-    void einordnung_data();
-    void einordnung();
-    void zustand_data();
-    void zustand();
+    void mergeIntoHistory_data();
+    void mergeIntoHistory();
+    void state_data();
+    void state();
     void periodFromClock_data();
     void periodFromClock();
-    void startPhase();
+    void startUp();
     void pingScheduleAfterConfirmation();
     void menuGuardAndPause();
     void lossPingsAtOnce();
@@ -113,7 +113,7 @@ private slots:
     void logTriggerAtEntry1962();
 };
 
-void MonitorTest::einordnung_data()
+void MonitorTest::mergeIntoHistory_data()
 {
     QTest::addColumn<QList<int>>("history");  // top of the history, oldest first
     QTest::addColumn<QList<int>>("incoming"); // pingwertc from index 20 downwards
@@ -130,17 +130,17 @@ void MonitorTest::einordnung_data()
     QTest::newRow("nothing new leaves the history") << QList<int>{5, 6} << QList<int>{} << QList<int>{5, 6} << 2;
     QTest::newRow("older than every entry goes below them") << QList<int>{98, 99, 100} << QList<int>{50}
                                                             << QList<int>{50, 98, 99, 100} << 4;
-    QList<int> voll;
-    for (int nr = 101; nr < 101 + core::kHistorySize; ++nr)
-        voll << nr;
-    const int oben = voll.last();
-    QTest::newRow("full history: the oldest falls out") << voll << QList<int>{oben + 1}
-                                                        << QList<int>{oben - 1, oben, oben + 1} << core::kHistorySize;
+    QList<int> full;
+    for (int number = 101; number < 101 + core::kHistorySize; ++number)
+        full << number;
+    const int top = full.last();
+    QTest::newRow("full history: the oldest falls out") << full << QList<int>{top + 1}
+                                                        << QList<int>{top - 1, top, top + 1} << core::kHistorySize;
     QTest::newRow("full history: older than every entry is dropped")
-        << voll << QList<int>{50} << QList<int>{oben - 1, oben} << core::kHistorySize;
+        << full << QList<int>{50} << QList<int>{top - 1, top} << core::kHistorySize;
 }
 
-void MonitorTest::einordnung()
+void MonitorTest::mergeIntoHistory()
 {
     QFETCH(QList<int>, history);
     QFETCH(QList<int>, incoming);
@@ -149,19 +149,19 @@ void MonitorTest::einordnung()
 
     core::PingHistory h{};
     for (int i = 0; i < history.size(); ++i)
-        h[size_t(core::kHistorySize - history.size() + i)].nr = history[i];
+        h[size_t(core::kHistorySize - history.size() + i)].number = history[i];
     core::PingBuffer c{};
     for (int i = 0; i < incoming.size(); ++i)
-        c[size_t(core::kEingangSize - 1 - i)].nr = incoming[i];
+        c[size_t(core::kInboxSize - 1 - i)].number = incoming[i];
 
-    core::Einordnung(c, h);
+    core::mergeIntoHistory(c, h);
     QCOMPARE(historyTail(h, tail.size()), tail);
     QCOMPARE(filled(h), count);
     if (history.size() == core::kHistorySize && incoming.value(0) < history.first())
-        QCOMPARE(h[0].nr, history.first()); // nothing moved
+        QCOMPARE(h[0].number, history.first()); // nothing moved
 }
 
-void MonitorTest::zustand_data()
+void MonitorTest::state_data()
 {
     QTest::addColumn<QList<int>>("rtts");       // one result per cycle, nr 1, 2, ...
     QTest::addColumn<QList<int>>("onlineAfter"); // online_i after each cycle
@@ -183,7 +183,7 @@ void MonitorTest::zustand_data()
                                                                  << QList<int>{0, 0, 0, 0} << 1 << true;
 }
 
-void MonitorTest::zustand()
+void MonitorTest::state()
 {
     QFETCH(QList<int>, rtts);
     QFETCH(QList<int>, onlineAfter);
@@ -193,19 +193,19 @@ void MonitorTest::zustand()
     Rig rig;
     QList<int> seen;
     for (int i = 0; i < rtts.size(); ++i) {
-        rig.m.pingwertc = core::PingBuffer{};
-        rig.m.pingwertc[20].nr = i + 1;
-        rig.m.pingwertc[20].rtt = rtts[i];
-        rig.m.pingwertc[20].status = rtts[i] >= 0 ? QStringLiteral("0") : QStringLiteral("11010");
-        rig.m.Zustand_bewerten();
-        seen << rig.m.online_i;
+        rig.m.newResults = core::PingBuffer{};
+        rig.m.newResults[20].number = i + 1;
+        rig.m.newResults[20].rtt = rtts[i];
+        rig.m.newResults[20].status = rtts[i] >= 0 ? QStringLiteral("0") : QStringLiteral("11010");
+        rig.m.evaluateState();
+        seen << rig.m.onlineCount;
     }
     QCOMPARE(seen, onlineAfter);
-    QCOMPARE(rig.m.offline_i, offline);
-    QCOMPARE(rig.m.pc_ist_online_b, online);
-    QVERIFY(!(rig.m.pc_ist_online_b && rig.m.pc_ist_offline_b));
+    QCOMPARE(rig.m.offlineCount, offline);
+    QCOMPARE(rig.m.isOnline, online);
+    QVERIFY(!(rig.m.isOnline && rig.m.isOffline));
     if (!online && offline > 0)
-        QCOMPARE(rig.m.routerwanip, QStringLiteral("0.0.0.0"));
+        QCOMPARE(rig.m.publicAddress, QStringLiteral("0.0.0.0"));
 }
 
 void MonitorTest::periodFromClock_data()
@@ -223,18 +223,18 @@ void MonitorTest::periodFromClock()
 {
     QFETCH(double, mhz);
     Rig rig(mhz);
-    QTEST(rig.m.timer_intervall, "period");
-    QTEST(rig.m.sa_aktualisierung, "others");
+    QTEST(rig.m.tickInterval, "period");
+    QTEST(rig.m.hostQueryInterval, "others");
 }
 
-void MonitorTest::startPhase()
+void MonitorTest::startUp()
 {
     Rig rig;
     QCOMPARE(rig.cycle(1000), 1);
-    QVERIFY(rig.m.startphase_b);
+    QVERIFY(rig.m.inStartUp);
     QVERIFY(rig.intervals.isEmpty());
     QCOMPARE(rig.cycle(1000), 1);
-    QVERIFY(!rig.m.startphase_b);
+    QVERIFY(!rig.m.inStartUp);
     QCOMPARE(rig.intervals, QList<int>{1500});
     QCOMPARE(rig.redraws, 2);
 }
@@ -249,26 +249,26 @@ void MonitorTest::pingScheduleAfterConfirmation()
         started << rig.cycle(1500);
     // A result is judged in the run after its ping: run 6 confirms the third time.
     QCOMPARE(started, (QList<int>{1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1}));
-    QCOMPARE(rig.m.online_i, 6);
-    QCOMPARE(rig.m.pingwertea[2000].nr, 8);
+    QCOMPARE(rig.m.onlineCount, 6);
+    QCOMPARE(rig.m.history[2000].number, 8);
 }
 
 void MonitorTest::menuGuardAndPause()
 {
     Rig rig;
     rig.cycle();
-    rig.m.menu_auf = rig.clock.ms;
+    rig.m.menuOpenedAt = rig.clock.ms;
     QCOMPARE(rig.cycle(1000), 0);
     QCOMPARE(rig.redraws, 1);
     QCOMPARE(rig.cycle(1), 1); // more than 1000 ms after opening: works again
-    QCOMPARE(rig.m.menu_auf, 0u);
+    QCOMPARE(rig.m.menuOpenedAt, 0u);
 
-    rig.m.pausiert_b = true;
-    const int online = rig.m.online_i;
+    rig.m.paused = true;
+    const int online = rig.m.onlineCount;
     QCOMPARE(rig.cycle(5000), 0);
-    QCOMPARE(rig.m.online_i, online);
+    QCOMPARE(rig.m.onlineCount, online);
     QCOMPARE(rig.redraws, 2);
-    rig.m.pausiert_b = false;
+    rig.m.paused = false;
     QCOMPARE(rig.cycle(), 1);
 }
 
@@ -277,39 +277,39 @@ void MonitorTest::lossPingsAtOnce()
     Rig rig;
     for (int i = 0; i < 8; ++i)
         rig.cycle();
-    QVERIFY(rig.m.online_i >= 3);
+    QVERIFY(rig.m.onlineCount >= 3);
     rig.echo.replies.clear(); // target goes silent
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
     // Run until the state turns offline; the very next run pings although the
     // interval has not passed, and so does every run while offline.
     int guard = 0;
-    while (!rig.m.pc_ist_offline_b && guard++ < 5)
+    while (!rig.m.isOffline && guard++ < 5)
         rig.cycle();
-    QVERIFY(rig.m.pc_ist_offline_b);
+    QVERIFY(rig.m.isOffline);
     QCOMPARE(rig.cycle(100), 1);
     QCOMPARE(rig.cycle(100), 1);
-    QVERIFY(rig.m.offline_i >= 1);
+    QVERIFY(rig.m.offlineCount >= 1);
 }
 
 void MonitorTest::publicAddressWaitCounter()
 {
     Rig rig;
-    rig.m.online_i = 3;
-    rig.m.g_wanip_ok = false;
+    rig.m.onlineCount = 3;
+    rig.m.publicAddressValid = false;
     rig.cycle(1500, false);
-    QVERIFY(rig.m.wanip_laeuft_b); // launched; its result never comes
-    const double launched = rig.m.wanip_abfrage_zeit;
-    rig.m.online_i = 3;
+    QVERIFY(rig.m.discoveryRunning); // launched; its result never comes
+    const double launched = rig.m.lastDiscoveryAt;
+    rig.m.onlineCount = 3;
     for (int run = 1; run <= 61; ++run) {
-        rig.m.online_i = 3;
+        rig.m.onlineCount = 3;
         rig.cycle(1500, false);
-        QCOMPARE(rig.m.wanip_abfrage_zeit, launched);
+        QCOMPARE(rig.m.lastDiscoveryAt, launched);
     }
-    rig.m.online_i = 3;
+    rig.m.onlineCount = 3;
     rig.cycle(1500, false); // the 62nd run drops it and starts a new query at once
-    QVERIFY(rig.m.wanip_abfrage_zeit != launched);
-    QVERIFY(rig.m.wanip_laeuft_b);
-    QCOMPARE(rig.m.wanip_wartezaehler, 0);
+    QVERIFY(rig.m.lastDiscoveryAt != launched);
+    QVERIFY(rig.m.discoveryRunning);
+    QCOMPARE(rig.m.discoveryWaitCycles, 0);
 }
 
 void MonitorTest::clockWrap()
@@ -330,11 +330,11 @@ void MonitorTest::clockWrap()
 void MonitorTest::defaultTargetStoredAsDefault()
 {
     Rig rig;
-    rig.m.BinFertigPing(20, 1, QString(), QString(), QStringLiteral("dns.test"), QStringLiteral("8.8.8.8"), 0);
-    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].ip, QStringLiteral("default"));
-    QVERIFY(rig.m.cs_pingwerte.kopie().ping_eingang[20].ws.isEmpty());
-    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].status, QStringLiteral("0"));
-    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].wanip, QStringLiteral("0.0.0.0"));
+    rig.m.onPingFinished(20, 1, QString(), QString(), QStringLiteral("dns.test"), QStringLiteral("8.8.8.8"), 0);
+    QCOMPARE(rig.m.pingInbox.copy().inbox[20].ip, QStringLiteral("default"));
+    QVERIFY(rig.m.pingInbox.copy().inbox[20].hostName.isEmpty());
+    QCOMPARE(rig.m.pingInbox.copy().inbox[20].status, QStringLiteral("0"));
+    QCOMPARE(rig.m.pingInbox.copy().inbox[20].publicAddress, QStringLiteral("0.0.0.0"));
 }
 
 void MonitorTest::hostNameTargetIsResolvedAndKept()
@@ -343,30 +343,30 @@ void MonitorTest::hostNameTargetIsResolvedAndKept()
     rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
-    rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: a named target's address is found by the first ping
-    rig.m.cs_tracert.lock()->ping_ws.clear();
-    rig.m.ping_adresse_akt = QStringLiteral("box.test");
-    rig.m.pingZielNachLaden();
-    QVERIFY(!rig.m.ping_vorgabe_b);
+    rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: a named target's address is found by the first ping
+    rig.m.routeTraceState.lock()->pingHostName.clear();
+    rig.m.currentTarget = QStringLiteral("box.test");
+    rig.m.applyLoadedPingTarget();
+    QVERIFY(!rig.m.usingDefault);
     rig.cycle();
     rig.cycle();
-    QCOMPARE(rig.m.cs_tracert.lock()->ping_ip, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.cs_tracert.lock()->ping_ws, QStringLiteral("box.test"));
-    QCOMPARE(rig.m.pingip_anzeige, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.pingwertea[2000].rtt, 3);
-    QCOMPARE(rig.m.pingwertea[2000].ws, QStringLiteral("box.test"));
+    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.routeTraceState.lock()->pingHostName, QStringLiteral("box.test"));
+    QCOMPARE(rig.m.displayedAddress, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.history[2000].rtt, 3);
+    QCOMPARE(rig.m.history[2000].hostName, QStringLiteral("box.test"));
 }
 
 void MonitorTest::sequenceNumberWrap()
 {
     Rig rig;
-    rig.m.pingwertea[2000].nr = core::kMaxPingNr;
-    rig.m.letzte_geloggte_nr = 17;
-    rig.m.ping_nr = core::kMaxPingNr;
-    rig.m.Ping_Thread();
-    QCOMPARE(rig.m.ping_nr, 1);
-    QCOMPARE(rig.m.pingwertea[2000].nr, 0);
-    QCOMPARE(rig.m.letzte_geloggte_nr, 0);
+    rig.m.history[2000].number = core::kMaxPingNumber;
+    rig.m.lastLoggedNumber = 17;
+    rig.m.pingNumber = core::kMaxPingNumber;
+    rig.m.startPing();
+    QCOMPARE(rig.m.pingNumber, 1);
+    QCOMPARE(rig.m.history[2000].number, 0);
+    QCOMPARE(rig.m.lastLoggedNumber, 0);
 }
 
 void MonitorTest::onlineConfirmationAsksForPublicAddress()
@@ -375,11 +375,11 @@ void MonitorTest::onlineConfirmationAsksForPublicAddress()
     for (int i = 0; i < 7; ++i)
         rig.cycle();
     // online_i was 3 when the sixth result was judged: the address is asked for anew.
-    QCOMPARE(rig.m.online_i, 4);
-    QVERIFY(!rig.m.g_wanip_ok);
-    const double vorher = rig.m.wanip_abfrage_zeit;
+    QCOMPARE(rig.m.onlineCount, 4);
+    QVERIFY(!rig.m.publicAddressValid);
+    const double before = rig.m.lastDiscoveryAt;
     rig.cycle();
-    QVERIFY(rig.m.wanip_abfrage_zeit != vorher);
+    QVERIFY(rig.m.lastDiscoveryAt != before);
 }
 
 void MonitorTest::reconnectAsksForPublicAddressAgain()
@@ -387,12 +387,12 @@ void MonitorTest::reconnectAsksForPublicAddressAgain()
     Rig rig;
     testing::FakeHttp http;
     rig.m.svc.http = &http;
-    const QString page = rig.m.seitenliste.first();
+    const QString page = rig.m.addressPages.first();
     http.pages[page] = testing::FakeHttp::page("<p>Your IP address is 203.0.113.7</p>");
     int guard = 0;
-    while (rig.m.routerwanip != QStringLiteral("203.0.113.7") && guard++ < 12)
+    while (rig.m.publicAddress != QStringLiteral("203.0.113.7") && guard++ < 12)
         rig.cycle();
-    QCOMPARE(rig.m.routerwanip, QStringLiteral("203.0.113.7"));
+    QCOMPARE(rig.m.publicAddress, QStringLiteral("203.0.113.7"));
     QCOMPARE(http.requests.size(), 1);
 
     // The line drops and comes back under another address.
@@ -400,9 +400,9 @@ void MonitorTest::reconnectAsksForPublicAddressAgain()
     rig.echo.replies.clear();
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
     guard = 0;
-    while (rig.m.offline_i < 1 && guard++ < 6)
+    while (rig.m.offlineCount < 1 && guard++ < 6)
         rig.cycle();
-    QCOMPARE(rig.m.routerwanip, QStringLiteral("0.0.0.0"));
+    QCOMPARE(rig.m.publicAddress, QStringLiteral("0.0.0.0"));
     http.pages[page] = testing::FakeHttp::page("<p>Your IP address is 198.51.100.23</p>");
     rig.echo.replies[ip4(8, 8, 8, 8)] = reachable;
 
@@ -410,12 +410,12 @@ void MonitorTest::reconnectAsksForPublicAddressAgain()
     QStringList shown;
     for (int i = 0; i < 12; ++i) {
         rig.cycle();
-        if (rig.m.online_i > 3)
-            shown << rig.m.routerwanip;
+        if (rig.m.onlineCount > 3)
+            shown << rig.m.publicAddress;
     }
     QCOMPARE(http.requests.size(), 2);
     QVERIFY2(!shown.contains(QStringLiteral("203.0.113.7")), qPrintable(shown.join(u' ')));
-    QCOMPARE(rig.m.routerwanip, QStringLiteral("198.51.100.23"));
+    QCOMPARE(rig.m.publicAddress, QStringLiteral("198.51.100.23"));
 }
 
 void MonitorTest::pingTest_data()
@@ -451,44 +451,44 @@ void MonitorTest::pingTest()
     rig.echo.replies[ip4(10, 0, 0, 8)] = {true, ip4(10, 0, 0, 1), platform::echo_status::DestHostUnreachable, 1};
     rig.echo.replies[ip4(10, 0, 0, 10)] = {false, 0, platform::echo_status::DestNetUnreachable, 0};
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
-    rig.m.optionen_offen_b = true;
+    rig.m.optionsOpen = true;
     int saves = 0;
-    rig.m.hooks.inispeichern = [&] { ++saves; };
+    rig.m.hooks.saveSettings = [&] { ++saves; };
 
-    rig.m.pingtestStarten(QStringLiteral("  ") + entered + QStringLiteral(" "));
-    QCOMPARE(rig.m.pingtest_status_i, 1);
+    rig.m.testTarget(QStringLiteral("  ") + entered + QStringLiteral(" "));
+    QCOMPARE(rig.m.targetTestState, 1);
     rig.cycle(); // starts the test worker; it answers at once
     rig.cycle(); // takes the outcome over
-    QCOMPARE(rig.m.pingtest_status_i, 5);
-    QCOMPARE(rig.m.pingtest_meldung, message);
+    QCOMPARE(rig.m.targetTestState, 5);
+    QCOMPARE(rig.m.resultMessage, message);
     QVERIFY(rig.statusLines.contains(message));
-    QCOMPARE(rig.m.ping_ipws == entered, takenOver);
-    QCOMPARE(rig.m.ping_vorgabe_b, !takenOver);
+    QCOMPARE(rig.m.target == entered, takenOver);
+    QCOMPARE(rig.m.usingDefault, !takenOver);
     QCOMPARE(saves, 0);
     rig.cycle(3100);
-    QCOMPARE(rig.m.pingtest_status_i, 0);
+    QCOMPARE(rig.m.targetTestState, 0);
     QCOMPARE(saves, 1);
 
     // What is pinged from now on: the tested address, or still the default.
     rig.cycle(2100);
-    const QString gepingt = rig.m.cs_tracert.lock()->ping_ip;
-    const QString erwartet = !takenOver ? QStringLiteral("8.8.8.8")
+    const QString pinged = rig.m.routeTraceState.lock()->pingAddress;
+    const QString expected = !takenOver ? QStringLiteral("8.8.8.8")
         : entered == QLatin1String("box.test") ? QStringLiteral("10.0.0.5") : entered;
-    QCOMPARE(gepingt, erwartet);
+    QCOMPARE(pinged, expected);
 }
 
 void MonitorTest::handBackAfterStopIsDropped()
 {
     Rig rig;
     rig.cycle(); // ping answered and handed back
-    rig.m.Timer1Timer();
+    rig.m.tick();
     QCOMPARE(int(rig.workers.queue.size()), 1);
     rig.m.stop();
-    const auto buffered = rig.m.cs_pingwerte.kopie().ping_eingang;
+    const auto buffered = rig.m.pingInbox.copy().inbox;
     rig.workers.runAll();
-    QCOMPARE(rig.m.cs_pingwerte.kopie().ping_eingang[20].nr, buffered[20].nr);
+    QCOMPARE(rig.m.pingInbox.copy().inbox[20].number, buffered[20].number);
     rig.clock.advance(1500);
-    rig.m.Timer1Timer(); // no cycles after the stop
+    rig.m.tick(); // no cycles after the stop
     QVERIFY(rig.workers.queue.empty());
 }
 
@@ -520,17 +520,17 @@ void MonitorTest::forcedResults()
     QFETCH(QString, ip);
     QFETCH(QString, bemerkung);
     Rig rig;
-    rig.m.zufall = [](int bound) { return bound - 1; };
-    rig.m.diagnose_offen_b = windowOpen;
-    rig.m.cb_onlineschalten = online;
-    rig.m.cb_offlineschalten = offline;
+    rig.m.randomSource = [](int bound) { return bound - 1; };
+    rig.m.diagnosticsOpen = windowOpen;
+    rig.m.forceOnline = online;
+    rig.m.forceOffline = offline;
     rig.result(7, 20);
-    const core::TPingwa neu = rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 1];
-    QCOMPARE(neu.nr, 7);
-    QCOMPARE(neu.rtt, rtt);
-    QCOMPARE(neu.status, status);
-    QCOMPARE(neu.ip, ip);
-    QCOMPARE(neu.bemerkung, bemerkung);
+    const core::PingResult fresh = rig.m.pingInbox.copy().inbox[core::kInboxSize - 1];
+    QCOMPARE(fresh.number, 7);
+    QCOMPARE(fresh.rtt, rtt);
+    QCOMPARE(fresh.status, status);
+    QCOMPARE(fresh.ip, ip);
+    QCOMPARE(fresh.remark, bemerkung);
 }
 
 void MonitorTest::pingBeepOncePerResult_data()
@@ -544,19 +544,19 @@ void MonitorTest::pingBeepOncePerResult()
 {
     QFETCH(bool, beep);
     Rig rig;
-    rig.m.cfg.ping_beep_b = beep;
+    rig.m.cfg.pingBeep = beep;
     int beeps = 0;
     rig.m.hooks.beep = [&beeps] { ++beeps; };
     for (int i = 0; i < 8; ++i)
         rig.cycle();
-    QVERIFY(rig.m.ping_nr >= 5);
-    QCOMPARE(beeps, beep ? rig.m.ping_nr : 0);
+    QVERIFY(rig.m.pingNumber >= 5);
+    QCOMPARE(beeps, beep ? rig.m.pingNumber : 0);
 
     // Without the beep the result may wait for the next cycle, which reads it
     // anyway; with it, it comes back at once so that the beep is not late.
-    const int vorher = rig.workers.zumTakt;
-    rig.m.Ping_Thread();
-    QCOMPARE(rig.workers.zumTakt - vorher, beep ? 0 : 1);
+    const int before = rig.workers.forTick;
+    rig.m.startPing();
+    QCOMPARE(rig.workers.forTick - before, beep ? 0 : 1);
 }
 
 void MonitorTest::echoWithoutWorker_data()
@@ -577,58 +577,58 @@ void MonitorTest::echoWithoutWorker()
     QFETCH(bool, beep);
     QFETCH(bool, ohneWorker);
     Rig rig;
-    rig.echo.ohneWarten = true;
-    rig.echo.zurueckhalten = true;
-    rig.m.cfg.ping_beep_b = beep;
+    rig.echo.noWait = true;
+    rig.echo.holdBack = true;
+    rig.m.cfg.pingBeep = beep;
     if (!ziel.isEmpty()) {
         const uint32_t box = ip4(10, 0, 0, 5);
         rig.resolver.forward.insert(ziel, {box});
         rig.echo.replies[box] = answer(box, 7);
-        rig.m.ping_adresse_akt = ziel;
-        rig.m.pingZielNachLaden();
-        rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: its address is not known yet
+        rig.m.currentTarget = ziel;
+        rig.m.applyLoadedPingTarget();
+        rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: its address is not known yet
     }
-    const auto neuestes = [&rig] { return rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 1]; };
+    const auto newest = [&rig] { return rig.m.pingInbox.copy().inbox[core::kInboxSize - 1]; };
 
-    rig.m.Ping_Thread();
-    const int nr = rig.m.ping_nr;
+    rig.m.startPing();
+    const int number = rig.m.pingNumber;
     QCOMPARE(int(rig.workers.queue.size()), ohneWorker ? 0 : 1);
-    QCOMPARE(rig.m.offeneEchos(), ohneWorker ? 1 : 0);
+    QCOMPARE(rig.m.pendingEchoCount(), ohneWorker ? 1 : 0);
     if (!ohneWorker)
         return;
     QCOMPARE(int(rig.echo.requests.size()), 1);
     QCOMPARE(rig.echo.requests.front().destination, ip4(8, 8, 8, 8));
 
-    rig.m.ergebnisseAbholen();
-    QVERIFY(neuestes().nr != nr);
-    QCOMPARE(rig.m.offene_threads_i, 1);
+    rig.m.collectResults();
+    QVERIFY(newest().number != number);
+    QCOMPARE(rig.m.probesInFlight, 1);
 
-    rig.echo.zurueckhalten = false;
-    rig.m.ergebnisseAbholen();
-    QCOMPARE(neuestes().nr, nr);
-    QCOMPARE(neuestes().rtt, 20);
-    QCOMPARE(neuestes().ip, QStringLiteral("default"));
-    QCOMPARE(rig.m.offeneEchos(), 0);
-    QCOMPARE(rig.m.offene_threads_i, 0);
-    rig.m.ergebnisseAbholen();
-    QVERIFY(rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 2].nr != nr);
+    rig.echo.holdBack = false;
+    rig.m.collectResults();
+    QCOMPARE(newest().number, number);
+    QCOMPARE(newest().rtt, 20);
+    QCOMPARE(newest().ip, QStringLiteral("default"));
+    QCOMPARE(rig.m.pendingEchoCount(), 0);
+    QCOMPARE(rig.m.probesInFlight, 0);
+    rig.m.collectResults();
+    QVERIFY(rig.m.pingInbox.copy().inbox[core::kInboxSize - 2].number != number);
 
     // Without an echo socket the next cycle takes in a loss, as from a worker.
     rig.echo.openFails = true;
-    rig.m.Ping_Thread();
-    rig.m.ergebnisseAbholen();
-    QCOMPARE(neuestes().nr, nr + 1);
-    QCOMPARE(neuestes().rtt, -1);
-    QCOMPARE(neuestes().status, QStringLiteral("-500"));
+    rig.m.startPing();
+    rig.m.collectResults();
+    QCOMPARE(newest().number, number + 1);
+    QCOMPARE(newest().rtt, -1);
+    QCOMPARE(newest().status, QStringLiteral("-500"));
 
     rig.echo.openFails = false;
-    rig.echo.zurueckhalten = true;
-    rig.m.Ping_Thread();
+    rig.echo.holdBack = true;
+    rig.m.startPing();
     rig.m.stop();
-    QCOMPARE(rig.m.offeneEchos(), 0);
-    rig.echo.zurueckhalten = false;
-    rig.m.ergebnisseAbholen();
-    QCOMPARE(neuestes().nr, nr + 1);
+    QCOMPARE(rig.m.pendingEchoCount(), 0);
+    rig.echo.holdBack = false;
+    rig.m.collectResults();
+    QCOMPARE(newest().number, number + 1);
 }
 
 void MonitorTest::reverseLookupEveryFifthPingWhileNameless_data()
@@ -636,10 +636,10 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless_data()
     QTest::addColumn<QString>("name"); // what the reverse lookup finds
     QTest::addColumn<int>("lookups");  // after ten pings
     QTest::addColumn<bool>("ohneWarten"); // echoes may be sent without a worker
-    for (const bool ohneWarten : {false, true}) {
-        const char *art = ohneWarten ? ", echoes without worker" : "";
-        QTest::addRow("nameless address: pings 5 and 10%s", art) << "" << 2 << ohneWarten;
-        QTest::addRow("name found at ping 5: no more lookups%s", art) << "box.test" << 1 << ohneWarten;
+    for (const bool noWait : {false, true}) {
+        const char *kind = noWait ? ", echoes without worker" : "";
+        QTest::addRow("nameless address: pings 5 and 10%s", kind) << "" << 2 << noWait;
+        QTest::addRow("name found at ping 5: no more lookups%s", kind) << "box.test" << 1 << noWait;
     }
 }
 
@@ -649,27 +649,27 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
     QFETCH(int, lookups);
     QFETCH(bool, ohneWarten);
     Rig rig;
-    rig.echo.ohneWarten = ohneWarten;
+    rig.echo.noWait = ohneWarten;
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     if (!name.isEmpty())
         rig.resolver.reverse.insert(box, name);
     rig.echo.replies[box] = answer(box, 7);
-    rig.m.ping_adresse_akt = QStringLiteral("10.0.0.5");
-    rig.m.pingZielNachLaden();
-    rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: the stored target's address is not known yet
-    rig.m.cs_tracert.lock()->ping_ws.clear();
-    QList<int> nachPing;
-    while (rig.m.ping_nr < 10) {
-        const int vorher = rig.m.ping_nr;
+    rig.m.currentTarget = QStringLiteral("10.0.0.5");
+    rig.m.applyLoadedPingTarget();
+    rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: the stored target's address is not known yet
+    rig.m.routeTraceState.lock()->pingHostName.clear();
+    QList<int> afterPing;
+    while (rig.m.pingNumber < 10) {
+        const int before = rig.m.pingNumber;
         rig.cycle(2100);
-        if (rig.m.ping_nr != vorher)
-            nachPing << rig.resolver.reverseCalls;
+        if (rig.m.pingNumber != before)
+            afterPing << rig.resolver.reverseCalls;
     }
-    QCOMPARE(nachPing.size(), 10);
-    QCOMPARE(nachPing[3], 0);
-    QCOMPARE(nachPing[4], 1); // the fifth ping asks
-    QCOMPARE(nachPing[9], lookups);
+    QCOMPARE(afterPing.size(), 10);
+    QCOMPARE(afterPing[3], 0);
+    QCOMPARE(afterPing[4], 1); // the fifth ping asks
+    QCOMPARE(afterPing[9], lookups);
 }
 
 // A host name whose lookup hangs (name server down, router up): the pings due
@@ -678,36 +678,36 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
 void MonitorTest::hangingLookupHoldsBackTheNextPing()
 {
     Rig rig;
-    rig.m.ping_adresse_akt = QStringLiteral("box.test");
-    rig.m.pingZielNachLaden();
-    rig.m.cs_tracert.lock()->ping_ip.clear(); // as at start: the name is looked up by the first ping
-    rig.m.cs_tracert.lock()->ping_ws.clear();
-    const auto wartendePings = [&rig] { return rig.m.offene_threads_i; };
+    rig.m.currentTarget = QStringLiteral("box.test");
+    rig.m.applyLoadedPingTarget();
+    rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: the name is looked up by the first ping
+    rig.m.routeTraceState.lock()->pingHostName.clear();
+    const auto pendingPings = [&rig] { return rig.m.probesInFlight; };
 
     for (int i = 0; i < 5; ++i) {
         rig.clock.advance(2100);
-        rig.m.Timer1Timer(); // the workers started are not run: the lookup hangs
+        rig.m.tick(); // the workers started are not run: the lookup hangs
     }
-    QCOMPARE(rig.m.ping_nr, 1);
-    QCOMPARE(wartendePings(), 1);
+    QCOMPARE(rig.m.pingNumber, 1);
+    QCOMPARE(pendingPings(), 1);
 
     // The lookup gives up: the name is unknown, the waiting ping reports a loss.
     rig.workers.runAll();
     QCOMPARE(rig.resolver.forwardCalls, 2); // the name, then the "0" it gave
-    const core::TPingwa neu = rig.m.cs_pingwerte.kopie().ping_eingang[core::kEingangSize - 1];
-    QCOMPARE(neu.nr, 1);
-    QCOMPARE(neu.rtt, -1);
-    QCOMPARE(wartendePings(), 0);
+    const core::PingResult fresh = rig.m.pingInbox.copy().inbox[core::kInboxSize - 1];
+    QCOMPARE(fresh.number, 1);
+    QCOMPARE(fresh.rtt, -1);
+    QCOMPARE(pendingPings(), 0);
 
     // The name server is back.
     rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
     rig.cycle(2100);
-    QCOMPARE(rig.m.ping_nr, 2);
+    QCOMPARE(rig.m.pingNumber, 2);
     rig.cycle(2100);
-    QCOMPARE(rig.m.pingwertea[2000].nr, 2);
-    QCOMPARE(rig.m.pingwertea[2000].rtt, 3);
+    QCOMPARE(rig.m.history[2000].number, 2);
+    QCOMPARE(rig.m.history[2000].rtt, 3);
 }
 
 // A target given as an address is asked for its name every fifth ping while it
@@ -716,33 +716,33 @@ void MonitorTest::hangingLookupHoldsBackTheNextPing()
 void MonitorTest::pingDueForItsNameGoesWithoutWhileALookupHangs()
 {
     Rig rig;
-    rig.echo.ohneWarten = true; // plain echoes need no worker
+    rig.echo.noWait = true; // plain echoes need no worker
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
-    rig.m.ping_adresse_akt = QStringLiteral("10.0.0.5");
-    rig.m.pingZielNachLaden();
-    rig.m.cs_tracert.lock()->ping_ip = QStringLiteral("10.0.0.5");
-    rig.m.cs_tracert.lock()->ping_ws.clear(); // no name yet
-    const auto pingWorker = [&rig] { return rig.m.offene_threads_i - rig.m.offeneEchos(); };
+    rig.m.currentTarget = QStringLiteral("10.0.0.5");
+    rig.m.applyLoadedPingTarget();
+    rig.m.routeTraceState.lock()->pingAddress = QStringLiteral("10.0.0.5");
+    rig.m.routeTraceState.lock()->pingHostName.clear(); // no name yet
+    const auto pingWorker = [&rig] { return rig.m.probesInFlight - rig.m.pendingEchoCount(); };
 
-    while (rig.m.ping_nr < 10) {
+    while (rig.m.pingNumber < 10) {
         rig.clock.advance(2100);
-        rig.m.Timer1Timer(); // no worker is run: the lookup of ping 5 hangs
+        rig.m.tick(); // no worker is run: the lookup of ping 5 hangs
         QVERIFY(pingWorker() <= 1);
     }
     QCOMPARE(pingWorker(), 1);
-    QCOMPARE(rig.m.pingwertea[2000].nr, 9); // the echoes around it came back
+    QCOMPARE(rig.m.history[2000].number, 9); // the echoes around it came back
 
     rig.workers.runAll();
     QCOMPARE(rig.resolver.reverseCalls, 1);
     QCOMPARE(pingWorker(), 0);
     rig.cycle(2100);
-    QCOMPARE(rig.m.pingwertea[2000].nr, 10);
-    const auto nr5 = std::find_if(rig.m.pingwertea.begin(), rig.m.pingwertea.end(),
-                                  [](const core::TPingwa &p) { return p.nr == 5; });
-    QVERIFY(nr5 != rig.m.pingwertea.end());
-    QCOMPARE(nr5->rtt, 7);
+    QCOMPARE(rig.m.history[2000].number, 10);
+    const auto number5 = std::find_if(rig.m.history.begin(), rig.m.history.end(),
+                                  [](const core::PingResult &p) { return p.number == 5; });
+    QVERIFY(number5 != rig.m.history.end());
+    QCOMPARE(number5->rtt, 7);
 }
 
 void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline_data()
@@ -760,14 +760,14 @@ void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
     if (!vorgabe) {
-        rig.m.ping_adresse_akt = QStringLiteral("10.0.0.5");
-        rig.m.pingZielNachLaden();
+        rig.m.currentTarget = QStringLiteral("10.0.0.5");
+        rig.m.applyLoadedPingTarget();
     }
     auto traces = [&rig] {
         return int(std::count_if(rig.echo.requests.begin(), rig.echo.requests.end(),
                                  [](const testing::FakeEcho::Request &r) { return r.ttl == 0; }));
     };
-    while (rig.m.online_i <= 2) {
+    while (rig.m.onlineCount <= 2) {
         QCOMPARE(traces(), 0);
         rig.cycle();
     }
@@ -779,13 +779,13 @@ void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
 void MonitorTest::otherQueriesSchedule()
 {
     Rig rig; // sa_aktualisierung: twice the 1500 ms period
-    QCOMPARE(rig.m.sa_aktualisierung, 3000);
+    QCOMPARE(rig.m.hostQueryInterval, 3000);
     QList<uint32_t> starts;
     for (int i = 0; i < 12; ++i) {
-        const uint32_t vorher = rig.m.sa_start_zeit;
+        const uint32_t before = rig.m.lastHostQueryAt;
         rig.cycle(1000);
-        if (rig.m.sa_start_zeit != vorher)
-            starts << rig.m.sa_start_zeit - 100000;
+        if (rig.m.lastHostQueryAt != before)
+            starts << rig.m.lastHostQueryAt - 100000;
     }
     // The clock's origin lies far back, so the first cycle already finds the last
     // run (none, at 0) long past; then every cycle more than 3000 ms after the last.
@@ -795,13 +795,13 @@ void MonitorTest::otherQueriesSchedule()
 void MonitorTest::logTriggerAtEntry1962()
 {
     Rig rig;
-    rig.m.cfg.loggen_b = true;
+    rig.m.cfg.logging = true;
     QList<int> logs; // number of results in the history at each log call
-    rig.m.hooks.logdateiSpeichern = [&] {
-        logs << filled(rig.m.pingwertea);
-        rig.m.letzte_geloggte_nr = rig.m.pingwertea[2000].nr; // as the log writer does
+    rig.m.hooks.saveLog = [&] {
+        logs << filled(rig.m.history);
+        rig.m.lastLoggedNumber = rig.m.history[2000].number; // as the log writer does
     };
-    while (filled(rig.m.pingwertea) < 90)
+    while (filled(rig.m.history) < 90)
         rig.cycle(2100);
     // Entry 1962 is the 39th from the top: the first log when 39 results are in,
     // the next when a result newer than the logged ones has reached it.

@@ -9,29 +9,29 @@
 using namespace quovex;
 using namespace quovex::presentation;
 using quovex::testing::MonitorFixture;
-using quovex::testing::pixelZahl;
+using quovex::testing::pixelCount;
 
 class NormalDisplayTest : public QObject {
     Q_OBJECT
 private slots:
-    void statusTexte_data();
-    void statusTexte();
-    void unbekannterIndexBehaeltText();
-    void traegheit_data();
-    void traegheit();
-    void farbenImFenster_data();
-    void farbenImFenster();
+    void statusTexts_data();
+    void statusTexts();
+    void unknownIndexKeepsText();
+    void inertia_data();
+    void inertia();
+    void colorsInTheWindow_data();
+    void colorsInTheWindow();
     void logoPhase_data();
     void logoPhase();
-    void labelGeometrie_data();
-    void labelGeometrie();
-    void beepNurOfflineMitSignal();
-    void zeichnetNurBeiAenderung_data();
-    void zeichnetNurBeiAenderung();
+    void labelGeometry_data();
+    void labelGeometry();
+    void beepOnlyOfflineWithSignal();
+    void paintsOnlyOnChange_data();
+    void paintsOnlyOnChange();
 };
 
 // The fixture's clock stands at Monday 2026-01-05 12:00:00.
-void NormalDisplayTest::statusTexte_data()
+void NormalDisplayTest::statusTexts_data()
 {
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("index");
@@ -62,7 +62,7 @@ void NormalDisplayTest::statusTexte_data()
     QTest::newRow("offline gateway address") << false << 9 << 0LL << "192.168.1.1" << false;
 }
 
-void NormalDisplayTest::statusTexte()
+void NormalDisplayTest::statusTexts()
 {
     QFETCH(bool, online);
     QFETCH(int, index);
@@ -71,36 +71,36 @@ void NormalDisplayTest::statusTexte()
     QFETCH(bool, beep);
 
     MonitorFixture f;
-    f.m.ipadressev4 = "192.168.1.20";
-    f.m.routerwanip = "203.0.113.7";
-    f.m.routeriplanv4 = "192.168.1.1";
+    f.m.localAddress = "192.168.1.20";
+    f.m.publicAddress = "203.0.113.7";
+    f.m.gatewayAddress = "192.168.1.1";
     const QDateTime now = f.clock.now();
-    f.m.pc_ist_online_seit_time = now.addSecs(-seitSekunden);
-    f.m.pc_ist_offline_seit_time = now.addSecs(-seitSekunden);
-    (online ? f.m.cfg.onlinetext_liste_i : f.m.cfg.offlinetext_liste_i) = index;
-    bool gepiept = !beep;
-    QCOMPARE(statusText(f.m, online, now, englischeTexte(), &gepiept).value_or("<none>"), text);
-    QCOMPARE(gepiept, beep);
+    f.m.onlineSince = now.addSecs(-seitSekunden);
+    f.m.offlineSince = now.addSecs(-seitSekunden);
+    (online ? f.m.cfg.onlineTextChoice : f.m.cfg.offlineTextChoice) = index;
+    bool beeped = !beep;
+    QCOMPARE(statusText(f.m, online, now, englishTexts(), &beeped).value_or("<none>"), text);
+    QCOMPARE(beeped, beep);
 }
 
-void NormalDisplayTest::unbekannterIndexBehaeltText()
+void NormalDisplayTest::unknownIndexKeepsText()
 {
     MonitorFixture f;
     f.online();
-    NormalAnsicht a;
-    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    NormalDisplay a;
+    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48), Qt::gray);
     QCOMPARE(a.text, QString("online"));
-    f.m.cfg.onlinetext_liste_i = 10;
-    f.m.ipadressev4.clear();
-    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    f.m.cfg.onlineTextChoice = 10;
+    f.m.localAddress.clear();
+    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48), Qt::gray);
     QCOMPARE(a.text, QString("online"));
     // An address still empty is shown as an empty label.
-    f.m.cfg.onlinetext_liste_i = 7;
-    normalmodusBerechnen(a, f.m, f.clock.now(), englischeTexte(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    f.m.cfg.onlineTextChoice = 7;
+    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48), Qt::gray);
     QCOMPARE(a.text, QString(""));
 }
 
-void NormalDisplayTest::traegheit_data()
+void NormalDisplayTest::inertia_data()
 {
     QTest::addColumn<int>("traegheit");
     QTest::addColumn<bool>("warOnline");
@@ -117,7 +117,7 @@ void NormalDisplayTest::traegheit_data()
     QTest::newRow("not online before: offline at once") << 10 << false << 0 << false;
 }
 
-void NormalDisplayTest::traegheit()
+void NormalDisplayTest::inertia()
 {
     QFETCH(int, traegheit);
     QFETCH(bool, warOnline);
@@ -126,13 +126,13 @@ void NormalDisplayTest::traegheit()
 
     MonitorFixture f;
     f.offline();
-    f.m.pc_war_online_b = warOnline;
-    f.m.cfg.traegheit_i = traegheit;
-    f.m.pc_ist_offline_seit_time = f.clock.now().addSecs(-offlineSeitSek);
-    QCOMPARE(onlineDarstellung(f.m, f.clock.now()), online);
+    f.m.wasOnline = warOnline;
+    f.m.cfg.inertia = traegheit;
+    f.m.offlineSince = f.clock.now().addSecs(-offlineSeitSek);
+    QCOMPARE(showsOnline(f.m, f.clock.now()), online);
 }
 
-void NormalDisplayTest::farbenImFenster_data()
+void NormalDisplayTest::colorsInTheWindow_data()
 {
     QTest::addColumn<bool>("online");
     QTest::addColumn<uint>("hintergrund");
@@ -150,7 +150,7 @@ void NormalDisplayTest::farbenImFenster_data()
         << false << 0x00C08040u << 0x00000000u << QColor(0x40, 0x80, 0xC0) << QColor(0, 0, 0);
 }
 
-void NormalDisplayTest::farbenImFenster()
+void NormalDisplayTest::colorsInTheWindow()
 {
     QFETCH(bool, online);
     QFETCH(uint, hintergrund);
@@ -161,22 +161,22 @@ void NormalDisplayTest::farbenImFenster()
     MonitorFixture f;
     online ? f.online() : f.offline();
     auto &c = f.m.cfg;
-    (online ? c.farbe_online_hintergrund : c.farbe_offline_hintergrund) = hintergrund;
-    (online ? c.farbe_online_stift : c.farbe_offline_stift) = stift;
-    c.onlinetext_liste_i = 1;
-    c.offlinetext_liste_i = 1;
-    c.onlinetext_s = c.offlinetext_s = "MMMM";
-    TQuovex_main w(f.m, QSize(1920, 1080));
+    (online ? c.onlineBackgroundColor : c.offlineBackgroundColor) = hintergrund;
+    (online ? c.onlinePenColor : c.offlinePenColor) = stift;
+    c.onlineTextChoice = 1;
+    c.offlineTextChoice = 1;
+    c.onlineText = c.offlineText = "MMMM";
+    MainWindow w(f.m, QSize(1920, 1080));
     w.resize(200, 100);
-    w.Anzeige_aktualisieren();
-    const QImage bild = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QCOMPARE(bild.size(), QSize(200, 100));
-    QCOMPARE(QColor(bild.pixel(2, 2)), hgErwartet);
-    QCOMPARE(QColor(bild.pixel(197, 97)), hgErwartet);
-    const QRect label = w.normalAnsicht().label;
+    w.updateDisplay();
+    const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(image.size(), QSize(200, 100));
+    QCOMPARE(QColor(image.pixel(2, 2)), hgErwartet);
+    QCOMPARE(QColor(image.pixel(197, 97)), hgErwartet);
+    const QRect label = w.normalDisplay().label;
     QVERIFY(label.width() > 10);
-    QVERIFY(pixelZahl(bild, stiftErwartet, label) > 20);
-    QCOMPARE(pixelZahl(bild, stiftErwartet, QRect(0, 0, 200, label.top())), 0);
+    QVERIFY(pixelCount(image, stiftErwartet, label) > 20);
+    QCOMPARE(pixelCount(image, stiftErwartet, QRect(0, 0, 200, label.top())), 0);
 }
 
 void NormalDisplayTest::logoPhase_data()
@@ -195,34 +195,34 @@ void NormalDisplayTest::logoPhase()
 
     MonitorFixture f;
     f.online();
-    f.m.startphase_b = true;
-    f.m.cfg.onlinetext_s = "MMMM";
-    f.m.cfg.onlinetext_liste_i = 1;
-    TQuovex_main w(f.m, QSize(1920, 1080));
+    f.m.inStartUp = true;
+    f.m.cfg.onlineText = "MMMM";
+    f.m.cfg.onlineTextChoice = 1;
+    MainWindow w(f.m, QSize(1920, 1080));
     w.resize(fenster);
-    w.Anzeige_aktualisieren();
-    const QImage logo = logoBild();
+    w.updateDisplay();
+    const QImage logo = logoImage();
     QCOMPARE(logo.size(), QSize(96, 48));
-    const QImage bild = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor face = QApplication::palette().color(QPalette::Button);
-    QCOMPARE(w.normalAnsicht().logoSichtbar, logoSichtbar);
-    QCOMPARE(QColor(bild.pixel(fenster.width() / 2, fenster.height() / 2)) == face, !logoSichtbar);
+    QCOMPARE(w.normalDisplay().logoVisible, logoSichtbar);
+    QCOMPARE(QColor(image.pixel(fenster.width() / 2, fenster.height() / 2)) == face, !logoSichtbar);
     if (logoSichtbar) {
-        const QRect r = w.normalAnsicht().logoRahmen;
+        const QRect r = w.normalDisplay().logoRect;
         QCOMPARE(r.topLeft(), QPoint((fenster.width() - 96) / 2, (fenster.height() - 48) / 2));
-        QCOMPARE(bild.pixel(r.center()), logo.convertToFormat(QImage::Format_RGB32).pixel(r.center() - r.topLeft()));
+        QCOMPARE(image.pixel(r.center()), logo.convertToFormat(QImage::Format_RGB32).pixel(r.center() - r.topLeft()));
     } else {
-        QCOMPARE(pixelZahl(bild, face), fenster.width() * fenster.height());
+        QCOMPARE(pixelCount(image, face), fenster.width() * fenster.height());
     }
     // The status text's colours appear only once the start phase is over.
-    QCOMPARE(pixelZahl(bild, QColor(0, 255, 0)), 0);
-    f.m.startphase_b = false;
-    w.Anzeige_aktualisieren();
-    const QImage danach = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QVERIFY(pixelZahl(danach, QColor(0, 255, 0)) > fenster.width() * fenster.height() / 2);
+    QCOMPARE(pixelCount(image, QColor(0, 255, 0)), 0);
+    f.m.inStartUp = false;
+    w.updateDisplay();
+    const QImage after = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(pixelCount(after, QColor(0, 255, 0)) > fenster.width() * fenster.height() / 2);
 }
 
-void NormalDisplayTest::labelGeometrie_data()
+void NormalDisplayTest::labelGeometry_data()
 {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("text");
@@ -231,15 +231,15 @@ void NormalDisplayTest::labelGeometrie_data()
     QTest::newRow("wide text clipped to the margins") << QSize(100, 50) << "a very long status text" << true;
 }
 
-void NormalDisplayTest::labelGeometrie()
+void NormalDisplayTest::labelGeometry()
 {
     QFETCH(QSize, client);
     QFETCH(QString, text);
     QFETCH(bool, beschnitten);
 
-    const QFont font = anzeigeFont(18);
+    const QFont font = displayFont(18);
     const QFontMetrics fm(font);
-    const QRect r = anzNeuNor(client, text, font);
+    const QRect r = normalLabelRect(client, text, font);
     const int m = client.width() / 100;
     QCOMPARE(r.top(), (client.height() - fm.height()) / 2);
     if (beschnitten) {
@@ -251,25 +251,25 @@ void NormalDisplayTest::labelGeometrie()
     }
 }
 
-void NormalDisplayTest::beepNurOfflineMitSignal()
+void NormalDisplayTest::beepOnlyOfflineWithSignal()
 {
     MonitorFixture f;
     int beeps = 0;
     f.m.hooks.beep = [&beeps] { ++beeps; };
-    f.m.cfg.offlinetext_liste_i = 3;
-    f.m.cfg.onlinetext_liste_i = 2;
-    TQuovex_main w(f.m, QSize(1920, 1080));
+    f.m.cfg.offlineTextChoice = 3;
+    f.m.cfg.onlineTextChoice = 2;
+    MainWindow w(f.m, QSize(1920, 1080));
     w.resize(200, 100);
     f.offline();
-    w.Anzeige_aktualisieren();
-    w.Anzeige_aktualisieren();
+    w.updateDisplay();
+    w.updateDisplay();
     QCOMPARE(beeps, 2);
     f.online();
-    w.Anzeige_aktualisieren();
+    w.updateDisplay();
     QCOMPARE(beeps, 2);
 }
 
-void NormalDisplayTest::zeichnetNurBeiAenderung_data()
+void NormalDisplayTest::paintsOnlyOnChange_data()
 {
     QTest::addColumn<int>("aenderung");
     QTest::addColumn<bool>("gemalt");
@@ -280,34 +280,34 @@ void NormalDisplayTest::zeichnetNurBeiAenderung_data()
     QTest::newRow("online background colour") << 4 << true;
 }
 
-void NormalDisplayTest::zeichnetNurBeiAenderung()
+void NormalDisplayTest::paintsOnlyOnChange()
 {
     QFETCH(int, aenderung);
     QFETCH(bool, gemalt);
     MonitorFixture f;
     f.online();
-    f.m.cfg.onlinetext_liste_i = 1;
-    f.m.cfg.onlinetext_s = "on";
-    TQuovex_main w(f.m, QSize(1920, 1080));
+    f.m.cfg.onlineTextChoice = 1;
+    f.m.cfg.onlineText = "on";
+    MainWindow w(f.m, QSize(1920, 1080));
     w.resize(200, 100);
-    w.Anzeige_aktualisieren();
+    w.updateDisplay();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);
-    testing::MalZaehler maler(&w);
+    testing::PaintCounter painter(&w);
     switch (aenderung) {
     case 1: f.offline(); break;
-    case 2: f.m.cfg.onlinetext_s = "online again"; break;
-    case 3: f.m.cfg.font_size += 4; break;
-    case 4: f.m.cfg.farbe_online_hintergrund ^= 0xFFFFFF; break;
+    case 2: f.m.cfg.onlineText = "online again"; break;
+    case 3: f.m.cfg.fontSize += 4; break;
+    case 4: f.m.cfg.onlineBackgroundColor ^= 0xFFFFFF; break;
     default: break;
     }
-    const QRect labelVorher = w.normalAnsicht().label;
-    w.Anzeige_aktualisieren();
+    const QRect labelBefore = w.normalDisplay().label;
+    w.updateDisplay();
     QTest::qWait(50);
-    QCOMPARE(maler.anzahl > 0, gemalt);
+    QCOMPARE(painter.count > 0, gemalt);
     if (aenderung == 3) // a new font size is measured again
-        QVERIFY(w.normalAnsicht().label.height() > labelVorher.height());
+        QVERIFY(w.normalDisplay().label.height() > labelBefore.height());
 }
 
 QTEST_MAIN(NormalDisplayTest)

@@ -44,8 +44,8 @@ void OptionsRulesTest::pingSteps()
     QFETCH(int, stored);
     QFETCH(int, position);
     QFETCH(QString, text);
-    QCOMPARE(pingStufe(stored), position);
-    QCOMPARE(pingIntervallText(ping_intervall_stufen[size_t(position - 1)]), text);
+    QCOMPARE(pingStep(stored), position);
+    QCOMPARE(pingIntervalText(kPingIntervalSteps[size_t(position - 1)]), text);
 }
 
 void OptionsRulesTest::restartSteps_data()
@@ -67,8 +67,8 @@ void OptionsRulesTest::restartSteps()
     QFETCH(QString, stored);
     QFETCH(int, position);
     QFETCH(QString, text);
-    QCOMPARE(neustartStufe(stored), position);
-    QCOMPARE(neustartText(neustart_zeiten()[size_t(position - 1)]), text);
+    QCOMPARE(restartStep(stored), position);
+    QCOMPARE(restartDelayText(restartDelays()[size_t(position - 1)]), text);
 }
 
 void OptionsRulesTest::targetList_data()
@@ -104,27 +104,27 @@ void OptionsRulesTest::targetList()
     QFETCH(bool, enter);
     QFETCH(QStringList, after);
     QFETCH(QString, boxAfter);
-    QStringList liste = before;
-    const QString box = enter ? zielliste::eingabe(liste, boxText) : zielliste::entfernen(liste, boxText);
-    QCOMPARE(liste, after);
+    QStringList list = before;
+    const QString box = enter ? zielliste::acceptInput(list, boxText) : zielliste::removeEntry(list, boxText);
+    QCOMPARE(list, after);
     QCOMPARE(box, boxAfter);
 }
 
 void OptionsRulesTest::pagesPerMode()
 {
-    const auto normal = sichtbareSeiten(false);
-    const auto expert = sichtbareSeiten(true);
+    const auto normal = visiblePages(false);
+    const auto expert = visiblePages(true);
     QCOMPARE(std::vector<bool>(normal.begin(), normal.end()),
              (std::vector<bool>{true, true, false, true, false, false, false, true}));
     QCOMPARE(std::vector<bool>(expert.begin(), expert.end()),
              (std::vector<bool>{true, true, true, false, true, true, true, true}));
-    QCOMPARE(startSeite(4, true), 4);
-    QCOMPARE(startSeite(3, false), 3);
+    QCOMPARE(startPage(4, true), 4);
+    QCOMPARE(startPage(3, false), 3);
     // Indexes the window cannot show open the first page.
-    QCOMPARE(startSeite(8, true), 0);
-    QCOMPARE(startSeite(-1, false), 0);
-    QCOMPARE(startSeite(4, false), 0);
-    QCOMPARE(startSeite(3, true), 0);
+    QCOMPARE(startPage(8, true), 0);
+    QCOMPARE(startPage(-1, false), 0);
+    QCOMPARE(startPage(4, false), 0);
+    QCOMPARE(startPage(3, true), 0);
 }
 
 void OptionsRulesTest::place_data()
@@ -142,7 +142,7 @@ void OptionsRulesTest::place()
 {
     QFETCH(QPoint, stored);
     QFETCH(QPoint, placed);
-    QCOMPARE(optionenLage(stored, QSize(1920, 1080)), placed);
+    QCOMPARE(optionsWindowPosition(stored, QSize(1920, 1080)), placed);
 }
 
 QTEST_GUILESS_MAIN(OptionsRulesTest)

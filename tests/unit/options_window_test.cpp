@@ -30,18 +30,18 @@ namespace {
 const QSize kScreen(1920, 1080);
 
 struct FakeAutostart : platform::Autostart {
-    int geschrieben = 0, entfernt = 0;
-    bool schreibtNicht = false, entferntNicht = false;
-    bool eintragen() override { return ++geschrieben, !schreibtNicht; }
-    bool entfernen() override { return ++entfernt, !entferntNicht; }
+    int written = 0, removed = 0;
+    bool writeFails = false, removeFails = false;
+    bool eintragen() override { return ++written, !writeFails; }
+    bool entfernen() override { return ++removed, !removeFails; }
     QString fehler() const override { return QStringLiteral("quovex.desktop: Permission denied"); }
 };
 
-struct FakePrioritaet : platform::Prioritaet {
-    bool erhoeht = false;
-    int zurueck = 0;
-    void erhoehen() override { erhoeht = true; }
-    void zuruecksetzen() override { erhoeht = false, ++zurueck; }
+struct FakePriority : platform::Priority {
+    bool raised = false;
+    int resets = 0;
+    void erhoehen() override { raised = true; }
+    void zuruecksetzen() override { raised = false, ++resets; }
 };
 
 /** A monitor over fakes, its main window and the options window's services. */
@@ -51,16 +51,16 @@ struct Fix {
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
-    Language sprache{QStringLiteral("English")};
-    TQuovex_main w{m, kScreen};
+    Language language{QStringLiteral("English")};
+    MainWindow w{m, kScreen};
     FakeAutostart autostart;
-    FakePrioritaet prio;
-    QList<QUrl> geoeffnet;
-    std::optional<QColor> farbAntwort;
-    int beeps = 0, iconWeg = 0, iconDa = 0, hotkey = 0, debugm = 0, gespeichert = 0;
-    bool hotkeyFrei = true;
-    QList<int> intervalle;
-    QStringList meldungen;
+    FakePriority priority;
+    QList<QUrl> opened;
+    std::optional<QColor> colorAnswer;
+    int beeps = 0, iconRemoved = 0, iconShown = 0, hotkey = 0, debugShown = 0, saved = 0;
+    bool hotkeyFree = true;
+    QList<int> intervals;
+    QStringList messages;
 
     Fix()
     {
@@ -72,71 +72,71 @@ struct Fix {
         echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
         echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
         m.hooks.beep = [this] { ++beeps; };
-        m.hooks.inispeichern = [this] { ++gespeichert; };
-        m.hooks.setTimerInterval = [this](int ms) { intervalle << ms; };
-        m.FormCreate_init();
-        m.pingZielNachLaden();
-        m.FormCreate_start();
-        m.startphase_b = false;
-        sprache.angewendet = [this] { w.texte = anzeigeTexte(sprache); };
-        sprache.set_program_language(QStringLiteral("System"));
-        OptionenDienste &d = w.optionenDienste;
-        d.sprache = &sprache;
+        m.hooks.saveSettings = [this] { ++saved; };
+        m.hooks.setTimerInterval = [this](int ms) { intervals << ms; };
+        m.initialize();
+        m.applyLoadedPingTarget();
+        m.start();
+        m.inStartUp = false;
+        language.onApplied = [this] { w.texts = displayTexts(language); };
+        language.setProgramLanguage(QStringLiteral("System"));
+        OptionsServices &d = w.optionsServices;
+        d.language = &language;
         d.autostart = &autostart;
-        d.prioritaet = &prio;
-        d.oeffnen = [this](const QUrl &u) { geoeffnet << u; };
-        d.farbWahl = [this](const QColor &) { return farbAntwort; };
-        d.unterstuetzungEn = QStringLiteral("https://example.invalid/support");
-        d.meldung = [this](const QString &t) { meldungen << t; };
-        OptionenHooks &h = w.optionenHooks;
-        h.TaskBarRemoveIcon = [this] { ++iconWeg; };
-        h.TaskBarAddIcon = [this] { ++iconDa; };
-        h.Hotkey_initialisieren = [this] { return ++hotkey, m.cfg.hotkey_on_b && hotkeyFrei; };
-        h.debugmZeigen = [this] { ++debugm; };
+        d.priority = &priority;
+        d.openUrl = [this](const QUrl &u) { opened << u; };
+        d.colorDialog = [this](const QColor &) { return colorAnswer; };
+        d.supportPageUrlEnglish = QStringLiteral("https://example.invalid/support");
+        d.message = [this](const QString &t) { messages << t; };
+        OptionsHooks &h = w.optionsHooks;
+        h.hideTrayIcon = [this] { ++iconRemoved; };
+        h.showTrayIcon = [this] { ++iconShown; };
+        h.bindHotkey = [this] { return ++hotkey, m.cfg.hotkeyEnabled && hotkeyFree; };
+        h.showDebugItem = [this] { ++debugShown; };
         auto &c = m.cfg;
-        c.window_exp_width = 600;
-        c.window_exp_height = 300;
-        c.window_nor_width = 200;
-        c.window_nor_height = 100;
-        c.window_opt_left = 100;
-        c.window_opt_top = 100;
+        c.expertWindowWidth = 600;
+        c.expertWindowHeight = 300;
+        c.normalWindowWidth = 200;
+        c.normalWindowHeight = 100;
+        c.optionsWindowLeft = 100;
+        c.optionsWindowTop = 100;
     }
-    ~Fix() { delete w.optionen.data(); }
+    ~Fix() { delete w.optionsWindow.data(); }
 
-    TQuovex_options *oeffnen()
+    OptionsWindow *open()
     {
-        w.Expertmodus();
-        w.MOptionenClick();
-        return w.optionen;
+        w.applyExpertMode();
+        w.onOptionsClicked();
+        return w.optionsWindow;
     }
     template <typename T>
     T *c(const char *name) const
     {
-        T *t = w.optionen->findChild<T *>(QLatin1String(name));
+        T *t = w.optionsWindow->findChild<T *>(QLatin1String(name));
         if (!t)
             qFatal("no control %s", name);
         return t;
     }
-    QTabWidget *pg() const { return w.optionen->PG; }
-    QComboBox *ziel() const { return c<QComboBox>("co_pingadr"); }
-    QStringList eintraege() const
+    QTabWidget *pg() const { return w.optionsWindow->tabs; }
+    QComboBox *target() const { return c<QComboBox>("co_pingadr"); }
+    QStringList entries() const
     {
         QStringList l;
-        for (int i = 0; i < ziel()->count(); ++i)
-            l << ziel()->itemText(i);
+        for (int i = 0; i < target()->count(); ++i)
+            l << target()->itemText(i);
         return l;
     }
     /** One cycle after `ms`; every worker it started answers at once. */
-    void zyklus(uint32_t ms = 1500)
+    void cycle(uint32_t ms = 1500)
     {
         clock.advance(ms);
-        m.Timer1Timer();
+        m.tick();
         workers.runAll();
     }
-    void klick(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2)); }
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2)); }
 };
 
-QStringList sichtbareTabs(QTabWidget *pg)
+QStringList visibleTabs(QTabWidget *pg)
 {
     QStringList l;
     for (int i = 0; i < pg->count(); ++i)
@@ -194,15 +194,15 @@ void OptionsWindowTest::pagesPerMode()
     QFETCH(bool, expert);
     QFETCH(QStringList, tabs);
     Fix f;
-    f.m.cfg.expertenmodus_b = expert;
-    TQuovex_options *o = f.oeffnen();
+    f.m.cfg.expertMode = expert;
+    OptionsWindow *o = f.open();
     QVERIFY(o && o->isVisible());
-    QCOMPARE(sichtbareTabs(f.pg()), tabs);
+    QCOMPARE(visibleTabs(f.pg()), tabs);
     QCOMPARE(o->windowTitle(), QString("BFS Quovex"));
     QVERIFY(o->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(o->minimumSize(), o->maximumSize());
     QCOMPARE(f.c<QCheckBox>("cb_exp_ans")->isChecked(), expert);
-    QVERIFY(f.m.optionen_offen_b);
+    QVERIFY(f.m.optionsOpen);
 }
 
 void OptionsWindowTest::creation_data()
@@ -257,106 +257,106 @@ void OptionsWindowTest::creation()
     QFETCH(int, registerExp);
     Fix f;
     auto &c = f.m.cfg;
-    c.expertenmodus_b = true;
-    c.sb_aktualisierungsgeschwindigkeit_ping_i = pingSpeed;
-    c.sb_neustart_niv_s = restart;
-    c.ping_beep_b = beep;
-    c.autostart_b = autostart;
-    c.icon_b = icon;
-    c.window_opt_left = left;
-    c.register_exp_i = registerExp;
-    f.oeffnen();
+    c.expertMode = true;
+    c.pingInterval = pingSpeed;
+    c.restartDelay = restart;
+    c.pingBeep = beep;
+    c.autostart = autostart;
+    c.hideTrayIcon = icon;
+    c.optionsWindowLeft = left;
+    c.expertOptionsPage = registerExp;
+    f.open();
 
     QTEST(f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->value(), "pingBar");
-    QTEST(c.sb_aktualisierungsgeschwindigkeit_ping_i, "pingAfter");
+    QTEST(c.pingInterval, "pingAfter");
     QTEST(f.c<QScrollBar>("sb_neustart_niv")->value(), "restartBar");
-    QTEST(c.sb_neustart_niv_s, "restartAfter");
+    QTEST(c.restartDelay, "restartAfter");
     QTEST(f.beeps, "beeps");
-    QTEST(f.autostart.geschrieben, "entries");
-    QCOMPARE(f.autostart.entfernt, 0);
-    QTEST(f.iconWeg, "iconRemoved");
-    QCOMPARE(f.iconDa, 0);
-    QTEST(c.window_opt_left, "x");
+    QTEST(f.autostart.written, "entries");
+    QCOMPARE(f.autostart.removed, 0);
+    QTEST(f.iconRemoved, "iconRemoved");
+    QCOMPARE(f.iconShown, 0);
+    QTEST(c.optionsWindowLeft, "x");
     QTEST(f.pg()->currentIndex(), "page");
     QVERIFY(f.pg()->isTabVisible(f.pg()->currentIndex()));
-    QVERIFY(!f.w.optionen->optionen_init_b);
+    QVERIFY(!f.w.optionsWindow->filling);
 }
 
 void OptionsWindowTest::menuTogglesAndPlaces()
 {
     Fix f;
-    TQuovex_options *o = f.oeffnen();
+    OptionsWindow *o = f.open();
     QVERIFY(o->isVisible());
-    f.m.menu_auf = 5;
-    f.w.MOptionenClick();
+    f.m.menuOpenedAt = 5;
+    f.w.onOptionsClicked();
     QVERIFY(!o->isVisible());
-    QCOMPARE(f.m.menu_auf, 0u);
-    f.m.cfg.window_opt_left = 1800; // beyond the screen's right edge − 200
-    f.w.MOptionenClick();
-    QCOMPARE(f.w.optionen.data(), o);
+    QCOMPARE(f.m.menuOpenedAt, 0u);
+    f.m.cfg.optionsWindowLeft = 1800; // beyond the screen's right edge − 200
+    f.w.onOptionsClicked();
+    QCOMPARE(f.w.optionsWindow.data(), o);
     QVERIFY(o->isVisible());
-    QCOMPARE(f.m.cfg.window_opt_left, 760);
+    QCOMPARE(f.m.cfg.optionsWindowLeft, 760);
 }
 
 void OptionsWindowTest::pingIntervalBar()
 {
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.timer_intervall_basis = 1000;
-    f.oeffnen();
+    f.m.cfg.expertMode = true;
+    f.m.baseTickInterval = 1000;
+    f.open();
     auto *sb = f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping");
-    auto *wert = f.c<QLabel>("l_aktualisierungsgeschwindigkeit_ping_wert");
-    auto *warnung = f.c<QLabel>("i_aktualisierungsgeschwindigkeit");
-    QCOMPARE(wert->text(), QString("2.00 s"));
-    QVERIFY(warnung->text().isEmpty());
+    auto *valueLabel = f.c<QLabel>("l_aktualisierungsgeschwindigkeit_ping_wert");
+    auto *warning = f.c<QLabel>("i_aktualisierungsgeschwindigkeit");
+    QCOMPARE(valueLabel->text(), QString("2.00 s"));
+    QVERIFY(warning->text().isEmpty());
 
     sb->setValue(1);
-    QCOMPARE(f.m.cfg.sb_aktualisierungsgeschwindigkeit_ping_i, 100);
-    QCOMPARE(wert->text(), QString("0.10 s"));
-    QCOMPARE(wert->palette().color(QPalette::WindowText), QColor(255, 0, 0));
-    QCOMPARE(warnung->text(), QString("High CPU - usage !!!"));
-    QVERIFY(f.prio.erhoeht);
-    QCOMPARE(f.m.timer_intervall, 100);
-    QCOMPARE(f.intervalle.last(), 100);
+    QCOMPARE(f.m.cfg.pingInterval, 100);
+    QCOMPARE(valueLabel->text(), QString("0.10 s"));
+    QCOMPARE(valueLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    QCOMPARE(warning->text(), QString("High CPU - usage !!!"));
+    QVERIFY(f.priority.raised);
+    QCOMPARE(f.m.tickInterval, 100);
+    QCOMPARE(f.intervals.last(), 100);
 
     sb->setValue(5);
-    QCOMPARE(wert->text(), QString("1.00 s"));
-    QVERIFY(wert->palette().color(QPalette::WindowText) != QColor(255, 0, 0));
-    QVERIFY(warnung->text().isEmpty());
-    QVERIFY(!f.prio.erhoeht);
-    QCOMPARE(f.m.timer_intervall, 1000);
+    QCOMPARE(valueLabel->text(), QString("1.00 s"));
+    QVERIFY(valueLabel->palette().color(QPalette::WindowText) != QColor(255, 0, 0));
+    QVERIFY(warning->text().isEmpty());
+    QVERIFY(!f.priority.raised);
+    QCOMPARE(f.m.tickInterval, 1000);
 
     // Keys do not move the bar; a double click on the value jumps.
     sb->setFocus();
     QTest::keyClick(sb, Qt::Key_Right);
     QCOMPARE(sb->value(), 5);
-    QTest::mouseDClick(wert, Qt::LeftButton);
+    QTest::mouseDClick(valueLabel, Qt::LeftButton);
     QCOMPARE(sb->value(), 1);
-    QTest::mouseDClick(wert, Qt::LeftButton);
+    QTest::mouseDClick(valueLabel, Qt::LeftButton);
     QCOMPARE(sb->value(), 20);
-    QCOMPARE(f.m.cfg.sb_aktualisierungsgeschwindigkeit_ping_i, 30000);
+    QCOMPARE(f.m.cfg.pingInterval, 30000);
 }
 
 void OptionsWindowTest::restartBar()
 {
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.oeffnen();
+    f.m.cfg.expertMode = true;
+    f.open();
     auto *sb = f.c<QScrollBar>("sb_neustart_niv");
-    auto *wert = f.c<QLabel>("l_neustart_wert");
+    auto *valueLabel = f.c<QLabel>("l_neustart_wert");
     QVERIFY(!sb->isEnabled()); // "restart" is off
     for (auto [pos, text, setting] : {std::tuple{1, "05 s", "00:00:05"}, std::tuple{7, "01:00 min", "00:01:00"},
                                       std::tuple{13, "30:00 min", "00:30:00"}}) {
         sb->setValue(pos);
-        QCOMPARE(wert->text(), QString(text));
-        QCOMPARE(f.m.cfg.sb_neustart_niv_s, QString(setting));
+        QCOMPARE(valueLabel->text(), QString(text));
+        QCOMPARE(f.m.cfg.restartDelay, QString(setting));
     }
     f.c<QCheckBox>("cb_neustart_niv")->click();
-    QVERIFY(f.m.cfg.restart_b);
-    QVERIFY(sb->isEnabled() && wert->isEnabled() && f.c<QCheckBox>("cb_neustart_sound")->isEnabled());
+    QVERIFY(f.m.cfg.restartEnabled);
+    QVERIFY(sb->isEnabled() && valueLabel->isEnabled() && f.c<QCheckBox>("cb_neustart_sound")->isEnabled());
     // The countdown window switches the restart off.
-    f.w.optionen->neustartAbgeschaltet();
-    QVERIFY(!f.m.cfg.restart_b);
+    f.w.optionsWindow->onRestartSwitchedOff();
+    QVERIFY(!f.m.cfg.restartEnabled);
     QVERIFY(!sb->isEnabled() && !f.c<QCheckBox>("cb_neustart_niv")->isChecked());
 }
 
@@ -393,27 +393,27 @@ void OptionsWindowTest::targetBoxKeys()
     QFETCH(QStringList, danach);
     QFETCH(QString, text);
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.register_exp_i = 2;
-    for (auto &s : f.m.ping_liste_ipws)
+    f.m.cfg.expertMode = true;
+    f.m.cfg.expertOptionsPage = 2;
+    for (auto &s : f.m.targetList)
         s.clear();
     for (int i = 0; i < liste.size(); ++i)
-        f.m.ping_liste_ipws[size_t(i + 1)] = liste[i];
-    f.oeffnen();
-    QComboBox *box = f.ziel();
+        f.m.targetList[size_t(i + 1)] = liste[i];
+    f.open();
+    QComboBox *box = f.target();
     box->lineEdit()->setFocus();
     box->setEditText(getippt);
     box->lineEdit()->setCursorPosition(0);
     QTest::keyClick(box->lineEdit(), Qt::Key(taste));
     if (taste == Qt::Key_Z)
         box->setEditText(box->currentText()); // the key went to the text's start
-    QCOMPARE(f.eintraege(), danach);
+    QCOMPARE(f.entries(), danach);
     if (taste != Qt::Key_Z)
         QCOMPARE(box->currentText(), text);
     else
         QCOMPARE(box->currentText(), QString("z") + getippt);
     for (int slot = 1; slot <= 7; ++slot)
-        QCOMPARE(f.m.ping_liste_ipws[size_t(slot)], slot - 1 < danach.size() ? danach[slot - 1] : QString());
+        QCOMPARE(f.m.targetList[size_t(slot)], slot - 1 < danach.size() ? danach[slot - 1] : QString());
 }
 
 void OptionsWindowTest::targetTest_data()
@@ -431,31 +431,31 @@ void OptionsWindowTest::targetTest()
     QFETCH(QString, meldung);
     QFETCH(bool, uebernommen);
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.register_exp_i = 2;
-    f.oeffnen();
-    auto *knopf = f.c<QLabel>("btn_pingip_test");
+    f.m.cfg.expertMode = true;
+    f.m.cfg.expertOptionsPage = 2;
+    f.open();
+    auto *button = f.c<QLabel>("btn_pingip_test");
     auto *status = f.c<QLineEdit>("e_status");
-    f.ziel()->setEditText(QStringLiteral(" ") + ziel);
-    f.klick(knopf);
-    QVERIFY(!knopf->isEnabled());
+    f.target()->setEditText(QStringLiteral(" ") + ziel);
+    f.click(button);
+    QVERIFY(!button->isEnabled());
     QCOMPARE(status->text(), QString("  is tested...") + ziel);
-    QCOMPARE(f.m.pingtest_status_i, 1);
-    QCOMPARE(f.ziel()->currentText(), ziel);
-    QVERIFY(f.eintraege().contains(ziel));
+    QCOMPARE(f.m.targetTestState, 1);
+    QCOMPARE(f.target()->currentText(), ziel);
+    QVERIFY(f.entries().contains(ziel));
 
-    f.zyklus(); // the test runs and hands back
-    f.zyklus(); // its outcome is shown
+    f.cycle(); // the test runs and hands back
+    f.cycle(); // its outcome is shown
     QCOMPARE(status->text(), meldung);
-    QCOMPARE(f.m.ping_ipws == ziel, uebernommen);
-    QVERIFY(!knopf->isEnabled());
-    const int gespeichert = f.gespeichert;
-    f.zyklus(uebernommen ? 2100 : 3100);
-    QVERIFY(knopf->isEnabled());
-    QCOMPARE(f.gespeichert, gespeichert + 1);
+    QCOMPARE(f.m.target == ziel, uebernommen);
+    QVERIFY(!button->isEnabled());
+    const int saved = f.saved;
+    f.cycle(uebernommen ? 2100 : 3100);
+    QVERIFY(button->isEnabled());
+    QCOMPARE(f.saved, saved + 1);
 
     f.echo.requests.clear();
-    f.zyklus(2500);
+    f.cycle(2500);
     QVERIFY(!f.echo.requests.empty());
     QCOMPARE(f.echo.requests.back().destination, uebernommen ? ip4(10, 0, 0, 5) : ip4(8, 8, 8, 8));
 }
@@ -474,47 +474,47 @@ void OptionsWindowTest::defaultChoices()
     QFETCH(QString, eingabe);
     QFETCH(QString, box);
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.oeffnen();
-    f.m.ping_vorgabe_b = false;
-    f.m.ping_adresse_akt = QStringLiteral("10.0.0.5");
-    f.ziel()->setEditText(eingabe);
-    f.klick(f.c<QLabel>("btn_pingip_test"));
-    QVERIFY(f.m.ping_vorgabe_b);
-    QCOMPARE(f.m.pingtest_status_i, 0);
-    QCOMPARE(f.m.ping_adresse_akt, QString("10.0.0.5"));
+    f.m.cfg.expertMode = true;
+    f.open();
+    f.m.usingDefault = false;
+    f.m.currentTarget = QStringLiteral("10.0.0.5");
+    f.target()->setEditText(eingabe);
+    f.click(f.c<QLabel>("btn_pingip_test"));
+    QVERIFY(f.m.usingDefault);
+    QCOMPARE(f.m.targetTestState, 0);
+    QCOMPARE(f.m.currentTarget, QString("10.0.0.5"));
     QVERIFY(f.c<QLabel>("btn_pingip_test")->isEnabled());
-    QCOMPARE(f.ziel()->currentText(), box);
+    QCOMPARE(f.target()->currentText(), box);
     f.echo.requests.clear();
-    f.zyklus(2500);
+    f.cycle(2500);
     QCOMPARE(f.echo.requests.back().destination, ip4(8, 8, 8, 8));
 }
 
 void OptionsWindowTest::languageRefillsBothWindows()
 {
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.m.cfg.register_exp_i = 5;
+    f.m.cfg.expertMode = true;
+    f.m.cfg.expertOptionsPage = 5;
     // Equal times: the display refresh leaves the labels alone.
     for (int i = 1990; i <= 2000; ++i) {
-        f.m.pingwertea[size_t(i)].rtt = 20;
-        f.m.pingwertea[size_t(i)].nr = i;
+        f.m.history[size_t(i)].rtt = 20;
+        f.m.history[size_t(i)].number = i;
     }
-    f.oeffnen();
-    f.w.Anzeige_aktualisieren();
-    QCOMPARE(f.w.expertAnsicht().labels[Lanzlip].hint, QString("IP of the currently used network connection"));
+    f.open();
+    f.w.updateDisplay();
+    QCOMPARE(f.w.expertDisplay().labels[LocalAddressLabel].hint, QString("IP of the currently used network connection"));
     f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->setValue(9);
 
     f.c<QComboBox>("co_sprache")->setCurrentIndex(1); // "deutsch"
-    QCOMPARE(f.m.cfg.sprache_s, QString("deutsch"));
+    QCOMPARE(f.m.cfg.language, QString("deutsch"));
     QCOMPARE(f.pg()->tabText(0), QString("Allgemein "));
     QCOMPARE(f.c<QCheckBox>("cb_exp_ans")->text(), QString("Expertenmodus"));
     QCOMPARE(f.c<QCheckBox>("cb_autostart")->text(), QString("automatisch"));
     QCOMPARE(f.pg()->currentIndex(), 5);
     QCOMPARE(f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->value(), 9);
-    QCOMPARE(f.m.cfg.sb_aktualisierungsgeschwindigkeit_ping_i, 2500);
-    QCOMPARE(f.w.expertAnsicht().labels[Lanzlip].hint, QString("IP der genutzten Netzwerkverbindung"));
-    QCOMPARE(f.m.text_aktuell_online, QString("aktuell online"));
+    QCOMPARE(f.m.cfg.pingInterval, 2500);
+    QCOMPARE(f.w.expertDisplay().labels[LocalAddressLabel].hint, QString("IP der genutzten Netzwerkverbindung"));
+    QCOMPARE(f.m.currentlyOnlineText, QString("aktuell online"));
 }
 
 void OptionsWindowTest::systemLine_data()
@@ -536,13 +536,13 @@ void OptionsWindowTest::systemLine()
     QFETCH(QString, sprache);
     QFETCH(QString, distribution);
     Fix f;
-    f.m.winversion_major = 6;
-    f.m.winversion_minor = 1;
+    f.m.systemVersionMajor = 6;
+    f.m.systemVersionMinor = 1;
     f.m.distribution = distribution;
-    f.m.systemsprache = QStringLiteral("English");
-    f.m.cfg.sprache_s = sprache;
-    f.sprache.set_program_language(sprache);
-    f.oeffnen();
+    f.m.systemLanguage = QStringLiteral("English");
+    f.m.cfg.language = sprache;
+    f.language.setProgramLanguage(sprache);
+    f.open();
     QTEST(f.c<QLabel>("l_winvers")->text(), "label");
     QTEST(f.c<QLineEdit>("e_winvers")->text(), "feld");
 }
@@ -550,33 +550,33 @@ void OptionsWindowTest::systemLine()
 void OptionsWindowTest::expertFontRedrawsAtOnce()
 {
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.oeffnen();
-    f.w.Anzeige_aktualisieren();
-    const int vorher = f.w.expertAnsicht().labels[Lanzlip].rect.height();
+    f.m.cfg.expertMode = true;
+    f.open();
+    f.w.updateDisplay();
+    const int before = f.w.expertDisplay().labels[LocalAddressLabel].rect.height();
     f.c<QScrollBar>("sb_exp_font")->setValue(30);
-    QCOMPARE(f.m.cfg.expert_font_size, 30);
-    QVERIFY(f.w.expertAnsicht().labels[Lanzlip].rect.height() > vorher);
+    QCOMPARE(f.m.cfg.expertFontSize, 30);
+    QVERIFY(f.w.expertDisplay().labels[LocalAddressLabel].rect.height() > before);
     f.c<QScrollBar>("sb_exp_transparent")->setValue(100);
-    QCOMPARE(f.m.cfg.transparenz_i, 100);
+    QCOMPARE(f.m.cfg.transparency, 100);
 }
 
 void OptionsWindowTest::modeSwitchRemembersPages()
 {
     Fix f;
-    f.m.cfg.register_exp_i = 4;
-    f.oeffnen();
+    f.m.cfg.expertOptionsPage = 4;
+    f.open();
     f.pg()->setCurrentIndex(3);
     auto *cb = f.c<QCheckBox>("cb_exp_ans");
     cb->click();
-    QVERIFY(f.m.cfg.expertenmodus_b);
+    QVERIFY(f.m.cfg.expertMode);
     QVERIFY(cb->isChecked());
-    QCOMPARE(f.m.cfg.register_nor_i, 3);
+    QCOMPARE(f.m.cfg.normalOptionsPage, 3);
     QCOMPARE(f.pg()->currentIndex(), 4);
     QVERIFY(f.pg()->isTabVisible(2) && !f.pg()->isTabVisible(3));
     cb->click();
-    QVERIFY(!f.m.cfg.expertenmodus_b);
-    QCOMPARE(f.m.cfg.register_exp_i, 4);
+    QVERIFY(!f.m.cfg.expertMode);
+    QCOMPARE(f.m.cfg.expertOptionsPage, 4);
     QCOMPARE(f.pg()->currentIndex(), 3);
 }
 
@@ -596,140 +596,140 @@ void OptionsWindowTest::modeSwitchWhileImmovable()
     QFETCH(bool, expert);
     Fix f;
     auto &c = f.m.cfg;
-    c.expertenmodus_b = expert;
-    c.window_nor_left = c.window_nor_top = 100;
-    c.window_exp_left = 300;
-    c.window_exp_top = 200;
-    f.oeffnen();
+    c.expertMode = expert;
+    c.normalWindowLeft = c.normalWindowTop = 100;
+    c.expertWindowLeft = 300;
+    c.expertWindowTop = 200;
+    f.open();
     f.w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
-    f.w.setFixiert(true);
+    f.w.setPinned(true);
     f.c<QCheckBox>("cb_exp_ans")->click();
-    QCOMPARE(c.expertenmodus_b, !expert);
-    const QRect neu = expert ? QRect(100, 100, 200, 100) : QRect(300, 200, 600, 300);
-    QCOMPARE(f.w.geometry(), neu);
-    QVERIFY(f.m.fixiert_b);
-    f.w.move(neu.topLeft() + QPoint(40, 40));
+    QCOMPARE(c.expertMode, !expert);
+    const QRect fresh = expert ? QRect(100, 100, 200, 100) : QRect(300, 200, 600, 300);
+    QCOMPARE(f.w.geometry(), fresh);
+    QVERIFY(f.m.pinned);
+    f.w.move(fresh.topLeft() + QPoint(40, 40));
     // The move back and the window system's answers to each move run out.
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
-    QCOMPARE(f.w.pos(), neu.topLeft());
-    QCOMPARE(f.w.minimumSize(), neu.size());
-    QCOMPARE(f.w.maximumSize(), neu.size());
+    QCOMPARE(f.w.pos(), fresh.topLeft());
+    QCOMPARE(f.w.minimumSize(), fresh.size());
+    QCOMPARE(f.w.maximumSize(), fresh.size());
 }
 
 void OptionsWindowTest::coloursAndSwitches()
 {
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.oeffnen();
+    f.m.cfg.expertMode = true;
+    f.open();
     auto &c = f.m.cfg;
-    auto *hg = f.c<QLabel>("btn_exp_hgfarbe");
-    const settings::Farbe vorher = c.farbe_hintergrund;
-    f.farbAntwort.reset(); // cancelled
-    f.klick(hg);
-    QCOMPARE(c.farbe_hintergrund, vorher);
-    f.farbAntwort = QColor(255, 0, 0);
-    f.klick(hg);
-    QCOMPARE(c.farbe_hintergrund, settings::Farbe(0x0000FF));
+    auto *background = f.c<QLabel>("btn_exp_hgfarbe");
+    const settings::Color before = c.backgroundColor;
+    f.colorAnswer.reset(); // cancelled
+    f.click(background);
+    QCOMPARE(c.backgroundColor, before);
+    f.colorAnswer = QColor(255, 0, 0);
+    f.click(background);
+    QCOMPARE(c.backgroundColor, settings::Color(0x0000FF));
     for (const char *name : {"btn_exp_hgfarbe", "btn_exp_stiftfarbe", "btn_anz_lip_farbe", "btn_anz_rip_farbe",
                              "btn_anz_wip_farbe", "btn_anz_pip_farbe", "btn_anz_cur_farbe", "btn_anz_max_farbe",
                              "btn_anz_dur_farbe", "btn_anz_min_farbe"})
         QCOMPARE(f.c<QLabel>(name)->palette().color(QPalette::Window), QColor(255, 0, 0));
-    f.farbAntwort = QColor(0, 0, 255);
-    f.klick(f.c<QLabel>("btn_anz_cur_farbe"));
-    QCOMPARE(c.farbe_label[Lanzcur], settings::Farbe(0xFF0000));
+    f.colorAnswer = QColor(0, 0, 255);
+    f.click(f.c<QLabel>("btn_anz_cur_farbe"));
+    QCOMPARE(c.labelColor[CurrentLabel], settings::Color(0xFF0000));
     QCOMPARE(f.c<QLabel>("btn_anz_cur_farbe")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
 
     f.c<QCheckBox>("cb_anz_cur")->click();
-    QVERIFY(!c.anzeige_b[Lanzcur]);
+    QVERIFY(!c.labelShown[CurrentLabel]);
     QVERIFY(f.c<QLabel>("btn_anz_cur_farbe")->isHidden());
 
     f.c<QCheckBox>("cb_autostart")->click();
-    QCOMPARE(f.autostart.entfernt, 1);
-    QVERIFY(!c.autostart_b);
+    QCOMPARE(f.autostart.removed, 1);
+    QVERIFY(!c.autostart);
     f.c<QCheckBox>("cb_systrayicon")->click();
-    QCOMPARE(f.iconDa, 1);
-    QVERIFY(!c.icon_b);
+    QCOMPARE(f.iconShown, 1);
+    QVERIFY(!c.hideTrayIcon);
     f.c<QCheckBox>("cb_mitstandardton")->click();
     QCOMPARE(f.beeps, 1);
 
     auto *hotkey = f.c<QCheckBox>("cb_waniphotkey");
     QVERIFY(!f.c<QComboBox>("co_waniphotkeyauswahl")->isEnabled());
-    const int vorherHotkey = f.hotkey;
+    const int hotkeyBefore = f.hotkey;
     hotkey->click();
-    QVERIFY(c.hotkey_on_b);
+    QVERIFY(c.hotkeyEnabled);
     QVERIFY(f.c<QLineEdit>("e_waniphotkeyvor")->isEnabled());
-    QCOMPARE(f.hotkey, vorherHotkey + 1);
+    QCOMPARE(f.hotkey, hotkeyBefore + 1);
     f.c<QComboBox>("co_waniphotkeyauswahl")->setCurrentIndex(3);
-    QCOMPARE(c.hotkey_key_s, QString("F5"));
-    QVERIFY(c.hotkey_on_b);
-    QCOMPARE(f.hotkey, vorherHotkey + 3);
+    QCOMPARE(c.hotkeyKey, QString("F5"));
+    QVERIFY(c.hotkeyEnabled);
+    QCOMPARE(f.hotkey, hotkeyBefore + 3);
 }
 
 void OptionsWindowTest::textChoices()
 {
     Fix f;
-    f.oeffnen();
+    f.open();
     auto *box = f.c<QComboBox>("co_onlinetext");
-    auto *eigen = f.c<QLineEdit>("e_onlinetext");
+    auto *custom = f.c<QLineEdit>("e_onlinetext");
     QCOMPARE(box->count(), 10);
     box->lineEdit()->setFocus();
     QTest::keyClicks(box->lineEdit(), "x");
-    QCOMPARE(f.m.cfg.onlinetext_liste_i, -1);
-    QVERIFY(!eigen->isEnabled());
+    QCOMPARE(f.m.cfg.onlineTextChoice, -1);
+    QVERIFY(!custom->isEnabled());
     box->setCurrentIndex(1);
-    QCOMPARE(f.m.cfg.onlinetext_liste_i, 1);
-    QVERIFY(eigen->isEnabled());
-    eigen->setText(QStringLiteral("mein Text"));
-    QCOMPARE(f.m.cfg.onlinetext_s, QString("mein Text"));
+    QCOMPARE(f.m.cfg.onlineTextChoice, 1);
+    QVERIFY(custom->isEnabled());
+    custom->setText(QStringLiteral("mein Text"));
+    QCOMPARE(f.m.cfg.onlineText, QString("mein Text"));
 }
 
 void OptionsWindowTest::linksAndHiddenStrips()
 {
     Fix f;
-    f.m.ipadressev4 = QStringLiteral("192.168.1.20");
-    f.m.routerwanip = QStringLiteral("<script>"); // not an address: no link
-    f.oeffnen();
-    f.klick(f.c<QLabel>("l_ipadressev4"));
-    f.klick(f.c<QLabel>("l_routerwanipv4"));
-    f.klick(f.c<QLabel>("i_logo")); // no download page configured
-    f.klick(f.c<QLabel>("p_logo_eng"));
-    QCOMPARE(f.geoeffnet, (QList<QUrl>{QUrl("http://192.168.1.20"), QUrl("https://example.invalid/support")}));
-    f.m.menu_auf = 9;
-    f.klick(f.c<QLabel>("L_debug"));
-    f.klick(f.c<QLabel>("Label6"));
-    QCOMPARE(f.debugm, 2);
-    QCOMPARE(f.m.menu_auf, 0u);
+    f.m.localAddress = QStringLiteral("192.168.1.20");
+    f.m.publicAddress = QStringLiteral("<script>"); // not an address: no link
+    f.open();
+    f.click(f.c<QLabel>("l_ipadressev4"));
+    f.click(f.c<QLabel>("l_routerwanipv4"));
+    f.click(f.c<QLabel>("i_logo")); // no download page configured
+    f.click(f.c<QLabel>("p_logo_eng"));
+    QCOMPARE(f.opened, (QList<QUrl>{QUrl("http://192.168.1.20"), QUrl("https://example.invalid/support")}));
+    f.m.menuOpenedAt = 9;
+    f.click(f.c<QLabel>("L_debug"));
+    f.click(f.c<QLabel>("Label6"));
+    QCOMPARE(f.debugShown, 2);
+    QCOMPARE(f.m.menuOpenedAt, 0u);
 }
 
 void OptionsWindowTest::closingStoresPlaceListAndPage()
 {
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.oeffnen();
-    QPointer<TQuovex_options> o = f.w.optionen;
+    f.m.cfg.expertMode = true;
+    f.open();
+    QPointer<OptionsWindow> o = f.w.optionsWindow;
     f.pg()->setCurrentIndex(4);
     // More targets than the store keeps.
-    QStringList viele;
+    QStringList many;
     for (int i = 1; i <= 105; ++i)
-        viele << QStringLiteral("h%1.test").arg(i);
-    f.ziel()->clear();
-    f.ziel()->addItems(viele);
+        many << QStringLiteral("h%1.test").arg(i);
+    f.target()->clear();
+    f.target()->addItems(many);
     f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->setValue(1);
-    QVERIFY(f.prio.erhoeht);
+    QVERIFY(f.priority.raised);
     o->move(210, 220);
     o->close();
-    QCOMPARE(f.m.cfg.register_exp_i, 4);
-    QCOMPARE(f.m.cfg.register_nor_i, 0);
-    QCOMPARE(f.m.cfg.window_opt_left, o->pos().x());
-    QVERIFY(!f.prio.erhoeht);
-    QCOMPARE(f.m.ping_liste_ipws[1], QString("h1.test"));
-    QCOMPARE(f.m.ping_liste_ipws[100], QString("h100.test"));
+    QCOMPARE(f.m.cfg.expertOptionsPage, 4);
+    QCOMPARE(f.m.cfg.normalOptionsPage, 0);
+    QCOMPARE(f.m.cfg.optionsWindowLeft, o->pos().x());
+    QVERIFY(!f.priority.raised);
+    QCOMPARE(f.m.targetList[1], QString("h1.test"));
+    QCOMPARE(f.m.targetList[100], QString("h100.test"));
     QTRY_VERIFY(!o);
-    QVERIFY(!f.w.optionen);
-    QVERIFY(!f.m.optionen_offen_b);
-    QVERIFY(!f.m.hooks.statusZeile);
+    QVERIFY(!f.w.optionsWindow);
+    QVERIFY(!f.m.optionsOpen);
+    QVERIFY(!f.m.hooks.showStatusLine);
 }
 
 void OptionsWindowTest::leavingSaves_data()
@@ -746,31 +746,31 @@ void OptionsWindowTest::leavingSaves()
     QFETCH(int, weg);
     QFETCH(bool, seiteUebernommen);
     Fix f;
-    f.m.cfg.expertenmodus_b = true;
-    f.oeffnen();
-    QPointer<TQuovex_options> o = f.w.optionen;
+    f.m.cfg.expertMode = true;
+    f.open();
+    QPointer<OptionsWindow> o = f.w.optionsWindow;
     QVERIFY(o && o->windowHandle());
-    QList<bool> beepBeimSpeichern;
-    QList<int> seiteBeimSpeichern;
-    f.m.hooks.inispeichern = [&] {
-        beepBeimSpeichern << f.m.cfg.ping_beep_b;
-        seiteBeimSpeichern << f.m.cfg.register_exp_i;
+    QList<bool> beepWhenSaved;
+    QList<int> pageWhenSaved;
+    f.m.hooks.saveSettings = [&] {
+        beepWhenSaved << f.m.cfg.pingBeep;
+        pageWhenSaved << f.m.cfg.expertOptionsPage;
     };
     f.c<QCheckBox>("cb_mitstandardton")->click();
     f.pg()->setCurrentIndex(4);
-    QVERIFY(beepBeimSpeichern.isEmpty()); // a change alone does not save
+    QVERIFY(beepWhenSaved.isEmpty()); // a change alone does not save
 
     if (weg == 0)
         o->close();
     else if (weg == 1)
         o->windowHandle()->close();
     else
-        f.w.MOptionenClick();
+        f.w.onOptionsClicked();
     QVERIFY(!o || o->isHidden());
     // Saved once, with what the window changed and, when it closed, what it
     // hands back on closing.
-    QCOMPARE(beepBeimSpeichern, QList<bool>{true});
-    QCOMPARE(seiteBeimSpeichern, QList<int>{seiteUebernommen ? 4 : 0});
+    QCOMPARE(beepWhenSaved, QList<bool>{true});
+    QCOMPARE(pageWhenSaved, QList<int>{seiteUebernommen ? 4 : 0});
 }
 
 void OptionsWindowTest::failedSwitchesShowWhatIsTrue_data()
@@ -781,13 +781,13 @@ void OptionsWindowTest::failedSwitchesShowWhatIsTrue_data()
     QTest::addColumn<bool>("tasteWechseln"); // else the box is clicked
     QTest::addColumn<bool>("danachAn");
     QTest::addColumn<QString>("meldung");
-    const QString grund = QStringLiteral("quovex.desktop: Permission denied");
+    const QString reason = QStringLiteral("quovex.desktop: Permission denied");
     QTest::newRow("autostart entry not written") << "cb_autostart" << false << false << false << false
-                                                  << "Autostart entry not written: " + grund;
+                                                  << "Autostart entry not written: " + reason;
     QTest::newRow("autostart entry not written at opening") << "cb_autostart" << true << true << false << false
-                                                             << "Autostart entry not written: " + grund;
+                                                             << "Autostart entry not written: " + reason;
     QTest::newRow("autostart entry not removed") << "cb_autostart" << true << false << false << true
-                                                  << "Autostart entry not removed: " + grund;
+                                                  << "Autostart entry not removed: " + reason;
     QTest::newRow("hot key not bound") << "cb_waniphotkey" << false << false << false << false
                                        << "Hotkey: F2 initialization failed";
     QTest::newRow("hot key not bound at opening") << "cb_waniphotkey" << true << true << false << false
@@ -805,41 +805,41 @@ void OptionsWindowTest::failedSwitchesShowWhatIsTrue()
     Fix f;
     auto &c = f.m.cfg;
     const bool autostart = box == QLatin1String("cb_autostart");
-    bool &wert = autostart ? c.autostart_b : c.hotkey_on_b;
-    const auto scheitern = [&f, autostart](bool ja) {
+    bool &value = autostart ? c.autostart : c.hotkeyEnabled;
+    const auto fail = [&f, autostart](bool yes) {
         if (autostart)
-            f.autostart.schreibtNicht = f.autostart.entferntNicht = ja;
+            f.autostart.writeFails = f.autostart.removeFails = yes;
         else
-            f.hotkeyFrei = !ja;
+            f.hotkeyFree = !yes;
     };
-    wert = anBeimOeffnen;
-    scheitern(scheitertSchonBeimOeffnen);
-    f.oeffnen();
-    auto *haken = f.c<QCheckBox>(qPrintable(box));
+    value = anBeimOeffnen;
+    fail(scheitertSchonBeimOeffnen);
+    f.open();
+    auto *checkBox = f.c<QCheckBox>(qPrintable(box));
     if (!scheitertSchonBeimOeffnen) {
-        QVERIFY(f.meldungen.isEmpty());
-        scheitern(true);
+        QVERIFY(f.messages.isEmpty());
+        fail(true);
         if (tasteWechseln)
             f.c<QComboBox>("co_waniphotkeyauswahl")->setCurrentIndex(3);
         else
-            haken->click();
+            checkBox->click();
     }
 
-    QTEST(haken->isChecked(), "danachAn");
-    QTEST(wert, "danachAn");
+    QTEST(checkBox->isChecked(), "danachAn");
+    QTEST(value, "danachAn");
     QFETCH(QString, meldung);
-    QCOMPARE(f.meldungen, QStringList{meldung});
+    QCOMPARE(f.messages, QStringList{meldung});
     if (!autostart) {
         // A key that cannot be bound leaves the choice of another one open.
-        auto *taste = f.c<QComboBox>("co_waniphotkeyauswahl");
-        QVERIFY(taste->isEnabled());
+        auto *keyBox = f.c<QComboBox>("co_waniphotkeyauswahl");
+        QVERIFY(keyBox->isEnabled());
         QVERIFY(!f.c<QLineEdit>("e_waniphotkeyvor")->isEnabled());
-        scheitern(false);
-        taste->setCurrentIndex(5);
-        haken->click();
-        QVERIFY(haken->isChecked() && c.hotkey_on_b);
-        QCOMPARE(c.hotkey_key_s, QString("F7"));
-        QCOMPARE(f.meldungen.size(), 1);
+        fail(false);
+        keyBox->setCurrentIndex(5);
+        checkBox->click();
+        QVERIFY(checkBox->isChecked() && c.hotkeyEnabled);
+        QCOMPARE(c.hotkeyKey, QString("F7"));
+        QCOMPARE(f.messages.size(), 1);
     }
 }
 

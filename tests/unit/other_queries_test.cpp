@@ -35,7 +35,7 @@ struct Fixture {
     }
     void run()
     {
-        monitor.sonstige_Abfragen();
+        monitor.startHostQueries();
         workers.runAll();
     }
 };
@@ -66,9 +66,9 @@ private slots:
         f.clock.ms = 4242;
         testing::TraceCapture trace;
         f.run();
-        QCOMPARE(f.monitor.routeriplanv4, gateway);
-        QCOMPARE(f.monitor.ipadressev4, local);
-        QCOMPARE(f.monitor.sa_start_zeit, 4242u);
+        QCOMPARE(f.monitor.gatewayAddress, gateway);
+        QCOMPARE(f.monitor.localAddress, local);
+        QCOMPARE(f.monitor.lastHostQueryAt, 4242u);
         QCOMPARE(trace.lines().mid(0, 2),
                  (QStringList{"procedure TQuovex_main.sonstige_Abfragen;", "Sonstige Abfragen Thread"}));
     }
@@ -93,8 +93,8 @@ private slots:
         QFETCH(bool, read);
         Fixture f(true, true);
         f.monitor.username = QStringLiteral("vorher");
-        f.monitor.online_i = online;
-        f.monitor.offline_i = offline;
+        f.monitor.onlineCount = online;
+        f.monitor.offlineCount = offline;
         f.run();
         QCOMPARE(f.facts.userNameCalls, read ? 1 : 0);
         QCOMPARE(f.monitor.username, read ? QStringLiteral("anna") : QStringLiteral("vorher"));
@@ -121,12 +121,12 @@ private slots:
         QFETCH(QString, gateway);
         QFETCH(QString, local);
         Fixture f(true, true);
-        f.monitor.diagnose_offen_b = windowOpen;
-        f.monitor.cb_onlineschalten = online;
-        f.monitor.cb_offlineschalten = offline;
+        f.monitor.diagnosticsOpen = windowOpen;
+        f.monitor.forceOnline = online;
+        f.monitor.forceOffline = offline;
         f.run();
-        QCOMPARE(f.monitor.routeriplanv4, gateway);
-        QCOMPARE(f.monitor.ipadressev4, local);
+        QCOMPARE(f.monitor.gatewayAddress, gateway);
+        QCOMPARE(f.monitor.localAddress, local);
     }
 
     void factsReadAtStart()
@@ -134,14 +134,14 @@ private slots:
         Fixture f(true, true);
         f.facts.language = QStringLiteral("Nederlands");
         f.facts.version = {6, 12};
-        f.monitor.startfakten_lesen();
-        QCOMPARE(f.monitor.computername, QStringLiteral("rechner"));
-        QCOMPARE(f.monitor.winversion_major, 6);
-        QCOMPARE(f.monitor.winversion_minor, 12);
+        f.monitor.readHostFacts();
+        QCOMPARE(f.monitor.computerName, QStringLiteral("rechner"));
+        QCOMPARE(f.monitor.systemVersionMajor, 6);
+        QCOMPARE(f.monitor.systemVersionMinor, 12);
         QCOMPARE(f.monitor.distribution, QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
-        QCOMPARE(f.monitor.systemsprache, QStringLiteral("Nederla"));
+        QCOMPARE(f.monitor.systemLanguage, QStringLiteral("Nederla"));
         QVERIFY(QRegularExpression(QStringLiteral("^Version: \\d+\\.\\d+\\.\\d+\\.\\d+$"))
-                    .match(f.monitor.programmversion)
+                    .match(f.monitor.programVersion)
                     .hasMatch());
     }
 
@@ -160,7 +160,7 @@ private slots:
         QFETCH(QString, text);
         Fixture f(true, true);
         f.clock.mhz = mhz;
-        QCOMPARE(f.monitor.Auf_GetCPUSpeed(), text);
+        QCOMPARE(f.monitor.cpuClockRate(), text);
     }
 
     void adminGroups_data()
@@ -179,7 +179,7 @@ private slots:
         QFETCH(uint, uid);
         QFETCH(QStringList, groups);
         QFETCH(bool, admin);
-        QCOMPARE(platform::adminNachGruppen(uid, groups), admin);
+        QCOMPARE(platform::adminByGroups(uid, groups), admin);
     }
 
     void kernelVersion_data()
@@ -197,7 +197,7 @@ private slots:
         QFETCH(QString, release);
         QFETCH(int, major);
         QFETCH(int, minor);
-        const platform::HostFacts::Version v = platform::versionAusRelease(release);
+        const platform::HostFacts::Version v = platform::versionFromRelease(release);
         QCOMPARE(v.major, major);
         QCOMPARE(v.minor, minor);
     }
@@ -222,7 +222,7 @@ private slots:
     {
         QFETCH(QByteArray, osRelease);
         QFETCH(QString, name);
-        QCOMPARE(platform::distributionAusOsRelease(osRelease), name);
+        QCOMPARE(platform::distributionFromOsRelease(osRelease), name);
     }
 
     void linuxFactsAnswer()

@@ -21,58 +21,58 @@ using quovex::testing::ip4;
 
 namespace {
 
-core::TPingwa ping(int nr, int rtt, const QString &status)
+core::PingResult ping(int number, int rtt, const QString &status)
 {
-    core::TPingwa p;
-    p.nr = nr;
+    core::PingResult p;
+    p.number = number;
     p.rtt = rtt;
     p.ip = QStringLiteral("default");
-    p.ws = QStringLiteral("dns.google");
-    p.zeit = QStringLiteral("2026-01-05 12:00:%1").arg(nr % 60, 2, 10, QLatin1Char('0'));
+    p.hostName = QStringLiteral("dns.google");
+    p.time = QStringLiteral("2026-01-05 12:00:%1").arg(number % 60, 2, 10, QLatin1Char('0'));
     p.status = status;
-    p.wanip = QStringLiteral("203.0.113.7");
+    p.publicAddress = QStringLiteral("203.0.113.7");
     return p;
 }
 
-QByteArray zeile(int nr, int rtt, const char *status)
+QByteArray logLine(int logLine, int rtt, const char *status)
 {
-    return core::logZeile(ping(nr, rtt, QString::fromLatin1(status))).toUtf8();
+    return core::logLine(ping(logLine, rtt, QString::fromLatin1(status))).toUtf8();
 }
 
-QByteArray lesen(const QString &pfad)
+QByteArray read(const QString &path)
 {
-    QFile f(pfad);
+    QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 /** A monitor whose log goes to a fresh folder. */
 struct LogFixture : testing::MonitorFixture {
-    QTemporaryDir ordner;
+    QTemporaryDir folder;
     core::PingLog log{m};
-    QStringList meldungen;
+    QStringList messages;
 
     LogFixture()
     {
-        m.cfg.logdir_s = ordner.path() + QLatin1Char('/');
-        m.cfg.logfile_s = QStringLiteral("quovex.log");
-        log.fehlerMeldung = [this](const QString &t) { meldungen << t; };
-        m.hooks.logdateiSpeichern = [this] { log.Logdatei_speichern(); };
+        m.cfg.logDir = folder.path() + QLatin1Char('/');
+        m.cfg.logFile = QStringLiteral("quovex.log");
+        log.onWriteError = [this](const QString &t) { messages << t; };
+        m.hooks.saveLog = [this] { log.save(); };
     }
-    QString pfad() const { return m.cfg.logdir_s + m.cfg.logfile_s; }
+    QString path() const { return m.cfg.logDir + m.cfg.logFile; }
     /** Pushes results 1..n into the history as the cycle would. */
-    void pings(int von, int bis)
+    void pings(int from, int to)
     {
-        for (int nr = von; nr <= bis; ++nr) {
+        for (int number = from; number <= to; ++number) {
             core::PingBuffer b{};
-            b[core::kEingangSize - 1] = ping(nr, nr % 7 == 0 ? -1 : 20, nr % 7 == 0 ? "11010" : "0");
-            core::Einordnung(b, m.pingwertea);
+            b[core::kInboxSize - 1] = ping(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? "11010" : "0");
+            core::mergeIntoHistory(b, m.history);
         }
     }
-    QByteArray erwartet(int von, int bis) const
+    QByteArray expected(int from, int to) const
     {
         QByteArray t;
-        for (int nr = von; nr <= bis; ++nr)
-            t += zeile(nr, nr % 7 == 0 ? -1 : 20, nr % 7 == 0 ? "11010" : "0");
+        for (int number = from; number <= to; ++number)
+            t += logLine(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? "11010" : "0");
         return t;
     }
 };
@@ -82,18 +82,18 @@ struct LogFixture : testing::MonitorFixture {
 class PingLogTest : public QObject {
     Q_OBJECT
 private slots:
-    void zeilenformat_data();
-    void zeilenformat();
-    void stapelDurchDenZyklus();
-    void fehlgeschlagenesSchreibenBehaeltDiePings();
-    void vollePlatteHinterlaesstKeineReste();
-    void ausschaltenUndSpeichernSchreibenSofort();
-    void vorhandeneDateiWirdFortgesetzt_data();
-    void vorhandeneDateiWirdFortgesetzt();
-    void dialogZeigtDateienOhnePunkt();
+    void lineFormat_data();
+    void lineFormat();
+    void batchThroughTheCycle();
+    void failedWriteKeepsThePings();
+    void fullDiskLeavesNoRemains();
+    void switchingOffAndSavingWriteAtOnce();
+    void existingFileIsContinued_data();
+    void existingFileIsContinued();
+    void dialogShowsFilesWithoutDot();
 };
 
-void PingLogTest::zeilenformat_data()
+void PingLogTest::lineFormat_data()
 {
     QTest::addColumn<int>("rtt");
     QTest::addColumn<QString>("status");
@@ -107,18 +107,18 @@ void PingLogTest::zeilenformat_data()
         << QByteArray("5\t2026-01-05 12:00:05\t0\t[203.0.113.7]\tdefault\t(dns.google)\t0\tonline Test\r\n");
 }
 
-void PingLogTest::zeilenformat()
+void PingLogTest::lineFormat()
 {
     QFETCH(int, rtt);
     QFETCH(QString, status);
     QFETCH(QString, bemerkung);
     QFETCH(QByteArray, erwartet);
-    core::TPingwa p = ping(5, rtt, status);
-    p.bemerkung = bemerkung;
-    QCOMPARE(core::logZeile(p).toUtf8(), erwartet);
+    core::PingResult p = ping(5, rtt, status);
+    p.remark = bemerkung;
+    QCOMPARE(core::logLine(p).toUtf8(), erwartet);
 }
 
-void PingLogTest::stapelDurchDenZyklus()
+void PingLogTest::batchThroughTheCycle()
 {
     // The real cycle with answered pings: the file grows by 39 lines at a time.
     testing::FakeClock clock;
@@ -126,196 +126,196 @@ void PingLogTest::stapelDurchDenZyklus()
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
-    QTemporaryDir ordner;
+    QTemporaryDir folder;
     core::PingLog log{m};
-    m.hooks.logdateiSpeichern = [&] { log.Logdatei_speichern(); };
+    m.hooks.saveLog = [&] { log.save(); };
     echo.fallback = {true, ip4(8, 8, 8, 8), 0, 20};
-    m.FormCreate_init();
-    m.pingZielNachLaden();
-    m.FormCreate_start();
-    m.cfg.loggen_b = true;
-    m.cfg.logdir_s = ordner.path() + QLatin1Char('/');
-    m.cfg.logfile_s = QStringLiteral("q.log");
-    QSet<int> zeilenzahlen;
+    m.initialize();
+    m.applyLoadedPingTarget();
+    m.start();
+    m.cfg.logging = true;
+    m.cfg.logDir = folder.path() + QLatin1Char('/');
+    m.cfg.logFile = QStringLiteral("q.log");
+    QSet<int> lineCounts;
     for (int i = 0; i < 100; ++i) {
         clock.advance(2100);
-        m.Timer1Timer();
+        m.tick();
         workers.runAll();
-        zeilenzahlen << int(lesen(m.cfg.logdir_s + m.cfg.logfile_s).count("\r\n"));
+        lineCounts << int(read(m.cfg.logDir + m.cfg.logFile).count("\r\n"));
     }
-    QCOMPARE(zeilenzahlen, (QSet<int>{0, 39, 78}));
-    const QList<QByteArray> zeilen = lesen(m.cfg.logdir_s + m.cfg.logfile_s).split('\n');
+    QCOMPARE(lineCounts, (QSet<int>{0, 39, 78}));
+    const QList<QByteArray> lines = read(m.cfg.logDir + m.cfg.logFile).split('\n');
     for (int i = 0; i < 78; ++i)
-        QVERIFY2(zeilen[i].startsWith(QByteArray::number(i + 1) + '\t'), zeilen[i].constData());
-    QCOMPARE(m.letzte_geloggte_nr, 78);
+        QVERIFY2(lines[i].startsWith(QByteArray::number(i + 1) + '\t'), lines[i].constData());
+    QCOMPARE(m.lastLoggedNumber, 78);
 }
 
-void PingLogTest::fehlgeschlagenesSchreibenBehaeltDiePings()
+void PingLogTest::failedWriteKeepsThePings()
 {
     LogFixture f;
-    const QString gut = f.m.cfg.logdir_s;
-    f.m.cfg.logdir_s = gut + QStringLiteral("noch-nicht-da/");
+    const QString good = f.m.cfg.logDir;
+    f.m.cfg.logDir = good + QStringLiteral("noch-nicht-da/");
     f.pings(1, 39);
-    QVERIFY(!f.log.Logdatei_speichern());
+    QVERIFY(!f.log.save());
     f.pings(40, 78);
-    QVERIFY(!f.log.Logdatei_speichern());
-    QCOMPARE(f.m.letzte_geloggte_nr, 0);
-    QCOMPARE(f.meldungen.size(), 1); // once per streak, with the system's text
-    QVERIFY2(f.meldungen[0].contains(QStringLiteral("No such file")), qPrintable(f.meldungen[0]));
+    QVERIFY(!f.log.save());
+    QCOMPARE(f.m.lastLoggedNumber, 0);
+    QCOMPARE(f.messages.size(), 1); // once per streak, with the system's text
+    QVERIFY2(f.messages[0].contains(QStringLiteral("No such file")), qPrintable(f.messages[0]));
 
-    QVERIFY(QDir().mkpath(f.m.cfg.logdir_s));
-    QVERIFY(f.log.Logdatei_speichern());
-    QCOMPARE(lesen(f.pfad()), f.erwartet(1, 78));
-    QCOMPARE(f.m.letzte_geloggte_nr, 78);
+    QVERIFY(QDir().mkpath(f.m.cfg.logDir));
+    QVERIFY(f.log.save());
+    QCOMPARE(read(f.path()), f.expected(1, 78));
+    QCOMPARE(f.m.lastLoggedNumber, 78);
 
     // A new streak of failures is reported again.
-    f.m.cfg.logdir_s = gut + QStringLiteral("weg/");
+    f.m.cfg.logDir = good + QStringLiteral("weg/");
     f.pings(79, 80);
-    QVERIFY(!f.log.Logdatei_speichern());
-    QCOMPARE(f.meldungen.size(), 2);
+    QVERIFY(!f.log.save());
+    QCOMPARE(f.messages.size(), 2);
 }
 
-void PingLogTest::vollePlatteHinterlaesstKeineReste()
+void PingLogTest::fullDiskLeavesNoRemains()
 {
     // The file size limit stands in for a full disk: a batch that does not fit
     // leaves the file as it was and is written whole once there is room.
     LogFixture f;
     f.pings(1, 10);
-    QVERIFY(f.log.Logdatei_speichern());
-    const qint64 groesse = QFileInfo(f.pfad()).size();
+    QVERIFY(f.log.save());
+    const qint64 size = QFileInfo(f.path()).size();
 
     struct sigaction alt {};
     struct sigaction ignorieren {};
     ignorieren.sa_handler = SIG_IGN;
     QCOMPARE(sigaction(SIGXFSZ, &ignorieren, &alt), 0);
-    rlimit vorher {};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &vorher), 0);
-    rlimit eng = vorher;
-    eng.rlim_cur = rlim_t(groesse + 100); // room for part of the next batch only
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &eng), 0);
+    rlimit before {};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit tight = before;
+    tight.rlim_cur = rlim_t(size + 100); // room for part of the next batch only
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
 
     f.pings(11, 40);
-    const bool geschrieben = f.log.Logdatei_speichern();
-    const QByteArray nachFehler = lesen(f.pfad());
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &vorher), 0);
+    const bool written = f.log.save();
+    const QByteArray afterError = read(f.path());
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &before), 0);
     sigaction(SIGXFSZ, &alt, nullptr);
 
-    QVERIFY(!geschrieben);
-    QCOMPARE(nachFehler, f.erwartet(1, 10));
-    QCOMPARE(f.m.letzte_geloggte_nr, 10);
-    QCOMPARE(f.meldungen.size(), 1);
-    QVERIFY2(f.meldungen[0].contains(QStringLiteral("too large")), qPrintable(f.meldungen[0]));
+    QVERIFY(!written);
+    QCOMPARE(afterError, f.expected(1, 10));
+    QCOMPARE(f.m.lastLoggedNumber, 10);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(QStringLiteral("too large")), qPrintable(f.messages[0]));
 
     f.pings(41, 45);
-    QVERIFY(f.log.Logdatei_speichern());
-    QCOMPARE(lesen(f.pfad()), f.erwartet(1, 45));
+    QVERIFY(f.log.save());
+    QCOMPARE(read(f.path()), f.expected(1, 45));
 }
 
-void PingLogTest::ausschaltenUndSpeichernSchreibenSofort()
+void PingLogTest::switchingOffAndSavingWriteAtOnce()
 {
     LogFixture f;
-    presentation::TQuovex_main w{f.m, QSize(1920, 1080)};
-    f.m.cfg.loggen_b = true;
+    presentation::MainWindow w{f.m, QSize(1920, 1080)};
+    f.m.cfg.logging = true;
     f.pings(1, 5);
-    w.MloggenClick(); // off: the five pending pings are written, no dialog
-    QVERIFY(!f.m.cfg.loggen_b);
-    QVERIFY(!w.PopupMenu().Mloggen->isChecked());
-    QCOMPARE(lesen(f.pfad()), f.erwartet(1, 5));
+    w.onLogClicked(); // off: the five pending pings are written, no dialog
+    QVERIFY(!f.m.cfg.logging);
+    QVERIFY(!w.contextMenu().logAction->isChecked());
+    QCOMPARE(read(f.path()), f.expected(1, 5));
 
     // The settings save writes what is pending while logging is on.
-    presentation::Language sprache{QStringLiteral("English")};
-    settings::SettingsStore store{f.m, sprache, QSize(1920, 1080)};
-    store.effects.Logdatei_speichern = [&w] { w.Logdatei_speichern(); };
+    presentation::Language language{QStringLiteral("English")};
+    settings::SettingsStore store{f.m, language, QSize(1920, 1080)};
+    store.effects.saveLog = [&w] { w.writeLog(); };
     f.pings(6, 8);
-    f.m.cfg.loggen_b = true;
-    store.inispeichern();
-    QCOMPARE(lesen(f.pfad()), f.erwartet(1, 8));
+    f.m.cfg.logging = true;
+    store.save();
+    QCOMPARE(read(f.path()), f.expected(1, 8));
 }
 
-void PingLogTest::vorhandeneDateiWirdFortgesetzt_data()
+void PingLogTest::existingFileIsContinued_data()
 {
     QTest::addColumn<bool>("abbrechen");
     QTest::newRow("existing file chosen") << false;
     QTest::newRow("dialog cancelled") << true;
 }
 
-void PingLogTest::vorhandeneDateiWirdFortgesetzt()
+void PingLogTest::existingFileIsContinued()
 {
     QFETCH(bool, abbrechen);
     LogFixture f;
-    presentation::TQuovex_main w{f.m, QSize(1920, 1080)};
-    const QString datei = f.ordner.path() + QStringLiteral("/alt.log");
+    presentation::MainWindow w{f.m, QSize(1920, 1080)};
+    const QString file = f.folder.path() + QStringLiteral("/alt.log");
     {
-        QFile alt(datei);
+        QFile alt(file);
         QVERIFY(alt.open(QIODevice::WriteOnly));
         alt.write("old line\r\n");
     }
-    QString titel, vorschlag;
-    w.logDateiWaehlen = [&](const QString &ordner, const QString &name, const QString &t) {
-        titel = t;
-        vorschlag = ordner + name;
-        return abbrechen ? QString() : datei;
+    QString title, suggestion;
+    w.chooseLogFile = [&](const QString &folder, const QString &name, const QString &t) {
+        title = t;
+        suggestion = folder + name;
+        return abbrechen ? QString() : file;
     };
-    QStringList meldungen;
-    w.meldung = [&](const QString &t) { meldungen << t; };
-    const QString bisher = f.pfad();
-    w.MloggenClick();
-    QCOMPARE(titel, QStringLiteral(" Choose a new or an existing file..."));
-    QCOMPARE(vorschlag, bisher);
-    QCOMPARE(f.m.cfg.loggen_b, !abbrechen);
-    QCOMPARE(w.PopupMenu().Mloggen->isChecked(), !abbrechen);
+    QStringList messages;
+    w.message = [&](const QString &t) { messages << t; };
+    const QString previous = f.path();
+    w.onLogClicked();
+    QCOMPARE(title, QStringLiteral(" Choose a new or an existing file..."));
+    QCOMPARE(suggestion, previous);
+    QCOMPARE(f.m.cfg.logging, !abbrechen);
+    QCOMPARE(w.contextMenu().logAction->isChecked(), !abbrechen);
     if (abbrechen) {
-        QVERIFY(meldungen.isEmpty());
-        QCOMPARE(f.pfad(), bisher);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(f.path(), previous);
         return;
     }
-    QCOMPARE(meldungen, QStringList{QStringLiteral("alt.log will continue to be used.")});
-    QCOMPARE(f.pfad(), datei);
+    QCOMPARE(messages, QStringList{QStringLiteral("alt.log will continue to be used.")});
+    QCOMPARE(f.path(), file);
     f.pings(1, 2);
-    QVERIFY(f.log.Logdatei_speichern());
-    QCOMPARE(lesen(datei), QByteArray("old line\r\n") + f.erwartet(1, 2));
+    QVERIFY(f.log.save());
+    QCOMPARE(read(file), QByteArray("old line\r\n") + f.expected(1, 2));
 }
 
 // The program's own file dialog: its last filter shows every file, also one
 // without a dot in its name, as many files here are.
-void PingLogTest::dialogZeigtDateienOhnePunkt()
+void PingLogTest::dialogShowsFilesWithoutDot()
 {
     QUOVEX_SKIP_UNDER_TSAN("the file dialog reads the folder in Qt's own pooled threads");
     LogFixture f;
-    presentation::TQuovex_main w{f.m, QSize(1920, 1080)};
+    presentation::MainWindow w{f.m, QSize(1920, 1080)};
     for (const char *name : {"ohnepunkt", "alt.log", "notiz.txt"}) {
-        QFile datei(f.ordner.filePath(QString::fromLatin1(name)));
-        QVERIFY(datei.open(QIODevice::WriteOnly));
+        QFile file(f.folder.filePath(QString::fromLatin1(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
     }
-    QStringList gezeigt;
+    QStringList shown;
     QTimer::singleShot(0, [&] {
         auto *d = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         if (!d)
             return;
         d->selectNameFilter(d->nameFilters().last());
-        auto *modell = d->findChild<QFileSystemModel *>();
-        const QModelIndex wurzel = modell ? modell->index(f.ordner.path()) : QModelIndex();
-        const auto liste = [&] {
-            QStringList namen;
-            for (int i = 0; modell && i < modell->rowCount(wurzel); ++i)
-                namen << modell->index(i, 0, wurzel).data().toString();
-            namen.sort();
-            return namen;
+        auto *model = d->findChild<QFileSystemModel *>();
+        const QModelIndex root = model ? model->index(f.folder.path()) : QModelIndex();
+        const auto list = [&] {
+            QStringList names;
+            for (int i = 0; model && i < model->rowCount(root); ++i)
+                names << model->index(i, 0, root).data().toString();
+            names.sort();
+            return names;
         };
         // The folder is read on the model's own thread.
-        if (!QTest::qWaitFor([&] { return liste().size() >= 3; }))
-            qWarning("the dialog lists %s only", qPrintable(liste().join(u',')));
-        gezeigt = liste();
+        if (!QTest::qWaitFor([&] { return list().size() >= 3; }))
+            qWarning("the dialog lists %s only", qPrintable(list().join(u',')));
+        shown = list();
         d->reject();
     });
-    w.MloggenClick();
-    QCOMPARE(gezeigt, (QStringList{"alt.log", "notiz.txt", "ohnepunkt"}));
-    QVERIFY(!f.m.cfg.loggen_b);
+    w.onLogClicked();
+    QCOMPARE(shown, (QStringList{"alt.log", "notiz.txt", "ohnepunkt"}));
+    QVERIFY(!f.m.cfg.logging);
 }
 
 int main(int argc, char **argv)
 {
-    return testing::mitEigenemZuhause<PingLogTest>(argc, argv);
+    return testing::withOwnHome<PingLogTest>(argc, argv);
 }
 
 #include "ping_log_test.moc"

@@ -136,13 +136,13 @@ private slots:
 
     // A hand-back kept for the cycle waits for abholen(), however many events
     // run meanwhile; after shutdown() it is dropped like a posted one.
-    void handBackForTheCycleWaitsForAbholen_data()
+    void handBackForTheCycleWaitsForCollect_data()
     {
         QTest::addColumn<bool>("shutDownFirst");
         QTest::newRow("fetched by the cycle") << false;
         QTest::newRow("shut down before the cycle") << true;
     }
-    void handBackForTheCycleWaitsForAbholen()
+    void handBackForTheCycleWaitsForCollect()
     {
         QFETCH(bool, shutDownFirst);
         ThreadWorkers workers;
@@ -176,7 +176,7 @@ private slots:
         QFETCH(qulonglong, ticks);
         QFETCH(double, mikrosekunden);
         QFETCH(double, mhz);
-        QCOMPARE(taktAusMessung(ticks, mikrosekunden), mhz);
+        QCOMPARE(clockRateFromTicks(ticks, mikrosekunden), mhz);
     }
 
     void clockFromCpuinfo_data()
@@ -192,41 +192,41 @@ private slots:
     {
         QFETCH(QByteArray, cpuinfo);
         QFETCH(double, mhz);
-        QCOMPARE(mhzAusCpuinfo(cpuinfo), mhz);
+        QCOMPARE(mhzFromCpuinfo(cpuinfo), mhz);
     }
 
     // The zone's offset is asked once per minute of UTC time; a new offset
     // (summer time, another zone) shows from the first reading of its minute.
     void localTimeAsksTheZoneOncePerMinute()
     {
-        int gefragt = 0;
-        int versatz = 3600;
-        Ortszeit ort([&](const QDateTime &) {
-            ++gefragt;
-            return versatz;
+        int asked = 0;
+        int offset = 3600;
+        LocalTimeCache localTime([&](const QDateTime &) {
+            ++asked;
+            return offset;
         });
         const QDateTime t0(QDate(2026, 3, 29), QTime(0, 59, 58), Qt::UTC);
-        QCOMPARE(ort.aus(t0).time(), QTime(1, 59, 58));
-        QCOMPARE(ort.aus(t0.addSecs(1)).time(), QTime(1, 59, 59));
-        QCOMPARE(gefragt, 1);
-        versatz = 7200; // summer time from 01:00 UTC
+        QCOMPARE(localTime.fromUtc(t0).time(), QTime(1, 59, 58));
+        QCOMPARE(localTime.fromUtc(t0.addSecs(1)).time(), QTime(1, 59, 59));
+        QCOMPARE(asked, 1);
+        offset = 7200; // summer time from 01:00 UTC
         const QDateTime t1 = t0.addSecs(2);
-        QCOMPARE(ort.aus(t1).time(), QTime(3, 0, 0));
-        QCOMPARE(ort.aus(t1), t1); // the same instant
-        QCOMPARE(gefragt, 2);
+        QCOMPARE(localTime.fromUtc(t1).time(), QTime(3, 0, 0));
+        QCOMPARE(localTime.fromUtc(t1), t1); // the same instant
+        QCOMPARE(asked, 2);
 
         // The real clock follows the system's zone, here one without a file.
         const QByteArray alt = qgetenv("TZ");
         qputenv("TZ", "QVX-5:30");
-        LinuxClock uhr;
-        const QDateTime jetzt = uhr.now();
-        const qint64 abstand = jetzt.msecsTo(QDateTime::currentDateTimeUtc());
+        LinuxClock clock;
+        const QDateTime now = clock.now();
+        const qint64 distance = now.msecsTo(QDateTime::currentDateTimeUtc());
         if (alt.isNull())
             qunsetenv("TZ");
         else
             qputenv("TZ", alt);
-        QCOMPARE(jetzt.offsetFromUtc(), 5 * 3600 + 1800);
-        QVERIFY(abstand >= 0 && abstand < 2000);
+        QCOMPARE(now.offsetFromUtc(), 5 * 3600 + 1800);
+        QVERIFY(distance >= 0 && distance < 2000);
     }
 
     void secondInstanceRaisesTheFirst()
@@ -274,18 +274,18 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
         } else if (prepare == QLatin1String("link")) {
-            const QByteArray ziel = QFile::encodeName(tmp.filePath(QStringLiteral("real")));
-            QVERIFY(::mkdir(ziel.constData(), 0700) == 0);
-            QVERIFY(::symlink(ziel.constData(), p.constData()) == 0);
+            const QByteArray target = QFile::encodeName(tmp.filePath(QStringLiteral("real")));
+            QVERIFY(::mkdir(target.constData(), 0700) == 0);
+            QVERIFY(::symlink(target.constData(), p.constData()) == 0);
         } else if (prepare == QLatin1String("foreign")) {
             if (getuid() != 0)
                 QSKIP("giving a folder to another user needs root");
             QVERIFY(::mkdir(p.constData(), 0700) == 0);
             QVERIFY(::chown(p.constData(), 65534, 65534) == 0);
         }
-        QString grund;
-        QCOMPARE(privaterOrdner(path, &grund), accepted);
-        QCOMPARE(grund.isEmpty(), accepted);
+        QString reason;
+        QCOMPARE(ensurePrivateFolder(path, &reason), accepted);
+        QCOMPARE(reason.isEmpty(), accepted);
         if (accepted) {
             struct stat st{};
             QVERIFY(::lstat(p.constData(), &st) == 0);
@@ -294,32 +294,32 @@ private slots:
 
         // Without XDG_RUNTIME_DIR the lock lives there, or the start is refused
         // with the reason instead of passing for "another instance runs".
-        const bool xdgGesetzt = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+        const bool xdgSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
         const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
         qunsetenv("XDG_RUNTIME_DIR");
-        SingleInstance instanz(QStringLiteral("quovex"), QString(), tmp.path());
-        if (xdgGesetzt)
+        SingleInstance instance(QStringLiteral("quovex"), QString(), tmp.path());
+        if (xdgSet)
             qputenv("XDG_RUNTIME_DIR", xdg);
-        QCOMPARE(instanz.acquire(), accepted);
-        QCOMPARE(instanz.fehler().isEmpty(), accepted);
+        QCOMPARE(instance.acquire(), accepted);
+        QCOMPARE(instance.error().isEmpty(), accepted);
     }
 
     void lockThatCannotBeTakenIsAnError()
     {
         QTemporaryDir dir;
-        QFile datei(dir.filePath(QStringLiteral("plain")));
-        QVERIFY(datei.open(QIODevice::WriteOnly));
+        QFile file(dir.filePath(QStringLiteral("plain")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
         // The runtime folder cannot exist below a plain file.
-        SingleInstance instanz(QStringLiteral("quovex"), datei.fileName() + QStringLiteral("/run"));
-        QVERIFY(!instanz.acquire());
-        QVERIFY2(instanz.fehler().contains(QStringLiteral("quovex.lock")), qPrintable(instanz.fehler()));
+        SingleInstance instance(QStringLiteral("quovex"), file.fileName() + QStringLiteral("/run"));
+        QVERIFY(!instance.acquire());
+        QVERIFY2(instance.error().contains(QStringLiteral("quovex.lock")), qPrintable(instance.error()));
 
         // Another instance holding the lock is no error.
-        SingleInstance erste(QStringLiteral("quovex"), dir.path());
-        QVERIFY(erste.acquire());
-        SingleInstance zweite(QStringLiteral("quovex"), dir.path());
-        QVERIFY(!zweite.acquire());
-        QVERIFY(zweite.fehler().isEmpty());
+        SingleInstance first(QStringLiteral("quovex"), dir.path());
+        QVERIFY(first.acquire());
+        SingleInstance second(QStringLiteral("quovex"), dir.path());
+        QVERIFY(!second.acquire());
+        QVERIFY(second.error().isEmpty());
     }
 
     // A holder of the lock that does not listen (its listen failed, or it hangs
@@ -328,16 +328,16 @@ private slots:
     void firstInstanceOutOfReachIsAnError()
     {
         QTemporaryDir dir;
-        const QByteArray lockPfad = QFile::encodeName(dir.filePath(QStringLiteral("quovex.lock")));
-        const int fd = ::open(lockPfad.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const QByteArray lockPath = QFile::encodeName(dir.filePath(QStringLiteral("quovex.lock")));
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
-        auto schliessen = qScopeGuard([fd] { ::close(fd); });
+        auto closeFd = qScopeGuard([fd] { ::close(fd); });
         QVERIFY(::flock(fd, LOCK_EX | LOCK_NB) == 0);
 
-        SingleInstance zweite(QStringLiteral("quovex"), dir.path());
-        QVERIFY(!zweite.acquire());
-        QVERIFY2(zweite.fehler().contains(dir.filePath(QStringLiteral("quovex.sock"))),
-                 qPrintable(zweite.fehler()));
+        SingleInstance second(QStringLiteral("quovex"), dir.path());
+        QVERIFY(!second.acquire());
+        QVERIFY2(second.error().contains(dir.filePath(QStringLiteral("quovex.sock"))),
+                 qPrintable(second.error()));
     }
 };
 

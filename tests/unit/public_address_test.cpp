@@ -83,7 +83,7 @@ private slots:
     {
         QFETCH(QString, page);
         QFETCH(QString, answer);
-        QCOMPARE(probes::ipAusSeite(page), answer);
+        QCOMPARE(probes::addressFromPage(page), answer);
     }
 
     void rangesThatAreNeverPublic_data()
@@ -111,7 +111,7 @@ private slots:
     {
         QFETCH(QString, address);
         QFETCH(bool, possible);
-        QCOMPARE(probes::kannOeffentlichSein(address), possible);
+        QCOMPARE(probes::canBePublic(address), possible);
     }
 
     void zeroByteEndsItsBlockOnly_data()
@@ -130,58 +130,58 @@ private slots:
     {
         QFETCH(QByteArray, body);
         QFETCH(QString, text);
-        QCOMPARE(probes::seiteAusBloecken(body), text);
+        QCOMPARE(probes::pageFromBlocks(body), text);
     }
 
     void pageList()
     {
-        const QStringList liste = probes::seitenlisteVorgabe();
-        QCOMPARE(liste.size(), 35);
-        QCOMPARE(QSet<QString>(liste.begin(), liste.end()).size(), 34);
-        QCOMPARE(liste[6], liste[9]);
-        for (const QString &seite : liste)
-            QVERIFY2(seite.startsWith(QLatin1String("http://")), qPrintable(seite));
+        const QStringList list = probes::defaultAddressPages();
+        QCOMPARE(list.size(), 35);
+        QCOMPARE(QSet<QString>(list.begin(), list.end()).size(), 34);
+        QCOMPARE(list[6], list[9]);
+        for (const QString &page : list)
+            QVERIFY2(page.startsWith(QLatin1String("http://")), qPrintable(page));
     }
 
     void shuffleSwapsEachPositionWithTheDraw()
     {
-        QStringList liste;
+        QStringList list;
         for (int i = 0; i < 35; ++i)
-            liste << QString::number(i);
+            list << QString::number(i);
         QList<int> bounds;
         // Draws 32, 0, 32, 0, ...: position 0 <-> 32, 1 <-> 0, 2 <-> 32, ...
-        int zug = 0;
-        probes::seitenlisteMischen(liste, [&](int bound) {
+        int draw = 0;
+        probes::shuffleAddressPages(list, [&](int bound) {
             bounds << bound;
-            return (zug++ % 2 == 0) ? 32 : 0;
+            return (draw++ % 2 == 0) ? 32 : 0;
         });
         QCOMPARE(bounds, QList<int>(35, 33));
-        QStringList erwartet;
+        QStringList expected;
         for (int i = 0; i < 35; ++i)
-            erwartet << QString::number(i);
-        zug = 0;
+            expected << QString::number(i);
+        draw = 0;
         for (int i = 0; i < 35; ++i)
-            erwartet.swapItemsAt(i, (zug++ % 2 == 0) ? 32 : 0);
-        QCOMPARE(liste, erwartet);
-        QCOMPARE(liste.size(), 35);
+            expected.swapItemsAt(i, (draw++ % 2 == 0) ? 32 : 0);
+        QCOMPARE(list, expected);
+        QCOMPARE(list.size(), 35);
     }
 
     void monitorShufflesOnceFromItsRandomSource()
     {
         MonitorFixture f;
-        f.monitor.zufall = [](int) { return 0; };
-        f.monitor.seitenliste_fuellen();
-        QStringList erwartet = probes::seitenlisteVorgabe();
+        f.monitor.randomSource = [](int) { return 0; };
+        f.monitor.fillAddressPages();
+        QStringList expected = probes::defaultAddressPages();
         for (int i = 0; i < 35; ++i)
-            erwartet.swapItemsAt(i, 0);
-        QCOMPARE(f.monitor.seitenliste, erwartet);
+            expected.swapItemsAt(i, 0);
+        QCOMPARE(f.monitor.addressPages, expected);
     }
 
     void getHtmlAsksAsTheProgramAlwaysDid()
     {
         FakeHttp http;
         http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 1.2.3.4"));
-        QCOMPARE(probes::GetHTML(&http, QStringLiteral("http://a.test/"), {1234, 5678}),
+        QCOMPARE(probes::fetchPage(&http, QStringLiteral("http://a.test/"), {1234, 5678}),
                  QStringLiteral("IP 1.2.3.4"));
         QCOMPARE(http.requests.size(), 1);
         QCOMPARE(http.requests[0].userAgent, QByteArray("Mozilla 3.0 (compatible)"));
@@ -221,7 +221,7 @@ private slots:
         r.capped = capped;
         r.body = "IP 1.2.3.4"; // never used on failure
         http.pages.insert(QStringLiteral("http://a.test/"), r);
-        QCOMPARE(probes::GetHTML(noClient ? nullptr : &http, QStringLiteral("http://a.test/")), QString());
+        QCOMPARE(probes::fetchPage(noClient ? nullptr : &http, QStringLiteral("http://a.test/")), QString());
         QCOMPARE(trace.lines(), QStringList{line});
     }
 
@@ -241,11 +241,11 @@ private slots:
         testing::TraceCapture trace;
         FakeHttp http;
         http.pages.insert(fetched, FakeHttp::page("Adresse 5.6.7.8"));
-        probes::WanIpAuftrag auftrag;
-        auftrag.seitenliste = {entry, QStringLiteral("http://b.test/")};
-        const probes::WanIpAntwort antwort = probes::wanip_ermitteln(auftrag, &http);
-        QCOMPARE(antwort.ergebnis, QStringLiteral("5.6.7.8"));
-        QVERIFY(!antwort.sammlungGeschrieben);
+        probes::PublicAddressJob request;
+        request.addressPages = {entry, QStringLiteral("http://b.test/")};
+        const probes::PublicAddressAnswer answer = probes::discoverPublicAddress(request, &http);
+        QCOMPARE(answer.result, QStringLiteral("5.6.7.8"));
+        QVERIFY(!answer.collectionWritten);
         QCOMPARE(http.requests.size(), 1);
         QCOMPARE(http.requests[0].url, fetched);
         QCOMPARE(trace.starting(QStringLiteral("1.Versuch-Result: ")),
@@ -255,11 +255,11 @@ private slots:
     void testModeScansTheStoredPage()
     {
         FakeHttp http;
-        probes::WanIpAuftrag auftrag;
-        auftrag.seitenliste = {QStringLiteral("http://a.test/")};
-        auftrag.wanip_testmodus_b = true;
-        auftrag.wanip_testseite = QString::fromLatin1(samplePage);
-        QCOMPARE(probes::wanip_ermitteln(auftrag, &http).ergebnis, QStringLiteral("84.23.117.9"));
+        probes::PublicAddressJob request;
+        request.addressPages = {QStringLiteral("http://a.test/")};
+        request.pageTestMode = true;
+        request.testPage = QString::fromLatin1(samplePage);
+        QCOMPARE(probes::discoverPublicAddress(request, &http).result, QStringLiteral("84.23.117.9"));
         QVERIFY(http.requests.isEmpty());
     }
 
@@ -268,26 +268,26 @@ private slots:
         testing::TraceCapture trace;
         QTemporaryDir dir;
         FakeHttp http;
-        probes::WanIpAuftrag auftrag;
+        probes::PublicAddressJob request;
         for (int i = 0; i < 35; ++i)
-            auftrag.seitenliste << QStringLiteral("http://p%1.test/").arg(i);
+            request.addressPages << QStringLiteral("http://p%1.test/").arg(i);
         http.pages.insert(QStringLiteral("http://p0.test/"), FakeHttp::page("kaputt"));
         http.pages.insert(QStringLiteral("http://p1.test/"), FakeHttp::page("IP 9.9.9.9"));
         http.pages.insert(QStringLiteral("http://p34.test/"), FakeHttp::page("IP 7.7.7.7"));
-        auftrag.ipsammlung_b = true;
-        auftrag.sammelOrdner = dir.path();
+        request.collectionRun = true;
+        request.collectionFolder = dir.path();
 
-        const probes::WanIpAntwort antwort = probes::wanip_ermitteln(auftrag, &http);
+        const probes::PublicAddressAnswer answer = probes::discoverPublicAddress(request, &http);
 
         QCOMPARE(http.requests.size(), 34);
         QCOMPARE(http.requests.last().url, QStringLiteral("http://p33.test/"));
-        QCOMPARE(antwort.ergebnis, QStringLiteral("00")); // the first page's answer
-        QVERIFY(antwort.sammlungGeschrieben);
-        QFile datei(dir.filePath(QStringLiteral("quovex_alleips.log")));
-        QVERIFY(datei.open(QIODevice::ReadOnly));
-        const QByteArray inhalt = datei.readAll();
-        QVERIFY(inhalt.startsWith("\r\n\r\nhttp://p0.test/:\r\n\r\nhttp://p1.test/:9.9.9.9;\r\n\r\nhttp://p2.test/:"));
-        QVERIFY(inhalt.endsWith("\r\n\r\nhttp://p33.test/:"));
+        QCOMPARE(answer.result, QStringLiteral("00")); // the first page's answer
+        QVERIFY(answer.collectionWritten);
+        QFile file(dir.filePath(QStringLiteral("quovex_alleips.log")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray content = file.readAll();
+        QVERIFY(content.startsWith("\r\n\r\nhttp://p0.test/:\r\n\r\nhttp://p1.test/:9.9.9.9;\r\n\r\nhttp://p2.test/:"));
+        QVERIFY(content.endsWith("\r\n\r\nhttp://p33.test/:"));
         QCOMPARE(trace.starting(QStringLiteral("35.Versuch-Result: ")),
                  QStringList{QStringLiteral("35.Versuch-Result: 00")});
     }
@@ -295,20 +295,20 @@ private slots:
     void collectionFileThatCannotBeWrittenFailsTheRun()
     {
         FakeHttp http;
-        probes::WanIpAuftrag auftrag;
-        auftrag.seitenliste = {QStringLiteral("http://a.test/")};
-        auftrag.ipsammlung_b = true;
-        auftrag.sammelOrdner = QStringLiteral("/nonexistent/quovex-test");
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, probes::wanip_ermitteln(auftrag, &http));
+        probes::PublicAddressJob request;
+        request.addressPages = {QStringLiteral("http://a.test/")};
+        request.collectionRun = true;
+        request.collectionFolder = QStringLiteral("/nonexistent/quovex-test");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, probes::discoverPublicAddress(request, &http));
     }
 
     void collectionFolderFallsBackWhenProgramFolderIsNotWritable()
     {
-        QTemporaryDir ersatz;
-        const QString ziel = ersatz.filePath(QStringLiteral("app/data"));
-        QCOMPARE(probes::sammelOrdnerWaehlen(ersatz.path(), ziel), ersatz.path());
-        QCOMPARE(probes::sammelOrdnerWaehlen(QStringLiteral("/nonexistent/bin"), ziel), ziel);
-        QVERIFY(QFileInfo(ziel).isDir());
+        QTemporaryDir fallback;
+        const QString target = fallback.filePath(QStringLiteral("app/data"));
+        QCOMPARE(probes::chooseCollectionFolder(fallback.path(), target), fallback.path());
+        QCOMPARE(probes::chooseCollectionFolder(QStringLiteral("/nonexistent/bin"), target), target);
+        QVERIFY(QFileInfo(target).isDir());
     }
 
     // --- Through the monitor: worker, hand-back and take-over ---
@@ -330,33 +330,33 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, line);
         MonitorFixture f;
-        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
+        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page(body));
-        f.monitor.wanip_laeuft_b = true;
-        f.monitor.WanIp_Thread();
+        f.monitor.discoveryRunning = true;
+        f.monitor.startPublicAddressDiscovery();
         f.workers.runAll();
-        QVERIFY(!f.monitor.wanip_laeuft_b);
+        QVERIFY(!f.monitor.discoveryRunning);
 
         testing::TraceCapture trace;
-        f.monitor.routerip_aus_cs_holen();
-        QCOMPARE(f.monitor.routerwanip, shown);
-        QCOMPARE(f.monitor.g_wanip_ok, ok);
-        const QStringList fehler = trace.starting(
+        f.monitor.takePublicAddress();
+        QCOMPARE(f.monitor.publicAddress, shown);
+        QCOMPARE(f.monitor.publicAddressValid, ok);
+        const QStringList error = trace.starting(
             QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0"));
-        QCOMPARE(fehler, line.isEmpty() ? QStringList()
+        QCOMPARE(error, line.isEmpty() ? QStringList()
                                         : QStringList{"procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0" + line});
         // The cell keeps its value: the next take-over shows the same.
-        f.monitor.routerip_aus_cs_holen();
-        QCOMPARE(f.monitor.routerwanip, shown);
+        f.monitor.takePublicAddress();
+        QCOMPARE(f.monitor.publicAddress, shown);
     }
 
     void beforeAnyResultNothingIsKnown()
     {
         MonitorFixture f;
         testing::TraceCapture trace;
-        f.monitor.routerip_aus_cs_holen();
-        QCOMPARE(f.monitor.routerwanip, QStringLiteral("0.0.0.0"));
-        QVERIFY(!f.monitor.g_wanip_ok);
+        f.monitor.takePublicAddress();
+        QCOMPARE(f.monitor.publicAddress, QStringLiteral("0.0.0.0"));
+        QVERIFY(!f.monitor.publicAddressValid);
         QCOMPARE(trace.starting(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:")),
                  QStringList{"procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0) = _ - Exception"});
     }
@@ -364,20 +364,20 @@ private slots:
     void forcedOnlineMakesUpAnAddress()
     {
         MonitorFixture f;
-        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
-        f.monitor.diagnose_offen_b = true;
-        f.monitor.cb_onlineschalten = true;
+        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
+        f.monitor.diagnosticsOpen = true;
+        f.monitor.forceOnline = true;
         int bound = 0;
-        f.monitor.zufall = [&bound](int b) {
+        f.monitor.randomSource = [&bound](int b) {
             bound = b;
             return b - 1;
         };
-        f.monitor.WanIp_Thread();
+        f.monitor.startPublicAddressDiscovery();
         f.workers.runAll();
-        f.monitor.routerip_aus_cs_holen();
+        f.monitor.takePublicAddress();
         QCOMPARE(bound, 254);
-        QCOMPARE(f.monitor.routerwanip, QStringLiteral("222.123.123.253"));
-        QVERIFY(f.monitor.g_wanip_ok);
+        QCOMPARE(f.monitor.publicAddress, QStringLiteral("222.123.123.253"));
+        QVERIFY(f.monitor.publicAddressValid);
         QVERIFY(f.http.requests.isEmpty());
     }
 
@@ -385,19 +385,19 @@ private slots:
     {
         MonitorFixture f;
         QTemporaryDir dir;
-        f.monitor.seitenliste = {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")};
+        f.monitor.addressPages = {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")};
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
-        f.monitor.ipsammlung_b = true;
-        f.monitor.ipsammlung_ordner = dir.path();
-        f.monitor.diagnose_offen_b = true;
-        int aus = 0;
-        f.monitor.hooks.ipsammlungAus = [&aus] { ++aus; };
-        f.monitor.WanIp_Thread();
-        QVERIFY(f.monitor.ipsammlung_b); // cleared only when the result is back
+        f.monitor.collectionRun = true;
+        f.monitor.collectionFolder = dir.path();
+        f.monitor.diagnosticsOpen = true;
+        int switchedOff = 0;
+        f.monitor.hooks.addressCollectionEnded = [&switchedOff] { ++switchedOff; };
+        f.monitor.startPublicAddressDiscovery();
+        QVERIFY(f.monitor.collectionRun); // cleared only when the result is back
         f.workers.runAll();
-        QVERIFY(!f.monitor.ipsammlung_b);
-        QCOMPARE(aus, 1);
-        QCOMPARE(f.monitor.cs_wanip.lock()->wanip_ergebnis, QStringLiteral("5.6.7.8"));
+        QVERIFY(!f.monitor.collectionRun);
+        QCOMPARE(switchedOff, 1);
+        QCOMPARE(f.monitor.publicAddressCell.lock()->result, QStringLiteral("5.6.7.8"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("quovex_alleips.log"))));
     }
 
@@ -405,26 +405,26 @@ private slots:
     {
         MonitorFixture f;
         testing::TraceCapture trace;
-        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
+        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
-        f.monitor.ipsammlung_b = true;
-        f.monitor.ipsammlung_ordner = QStringLiteral("/nonexistent/quovex-test");
-        f.monitor.WanIp_Thread();
+        f.monitor.collectionRun = true;
+        f.monitor.collectionFolder = QStringLiteral("/nonexistent/quovex-test");
+        f.monitor.startPublicAddressDiscovery();
         f.workers.runAll();
-        QVERIFY(f.monitor.ipsammlung_b);
-        QCOMPARE(f.monitor.cs_wanip.lock()->wanip_ergebnis, QString());
+        QVERIFY(f.monitor.collectionRun);
+        QCOMPARE(f.monitor.publicAddressCell.lock()->result, QString());
         QVERIFY(trace.lines().contains(QStringLiteral("+++++TWanIPThread.Execute exception")));
     }
 
     void resultAfterStopIsDropped()
     {
         MonitorFixture f;
-        f.monitor.seitenliste = {QStringLiteral("http://a.test/")};
+        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
-        f.monitor.WanIp_Thread();
+        f.monitor.startPublicAddressDiscovery();
         f.monitor.stop();
         f.workers.runAll();
-        QCOMPARE(f.monitor.cs_wanip.lock()->wanip_ergebnis, QString());
+        QCOMPARE(f.monitor.publicAddressCell.lock()->result, QString());
     }
 };
 

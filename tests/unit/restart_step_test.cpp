@@ -13,66 +13,66 @@ namespace {
 
 class FakeReboot : public platform::Reboot {
 public:
-    std::vector<Antwort> offen;
-    int anfragen = 0;
-    void neustartAnfordern(Antwort antwort) override
+    std::vector<Answer> pendingAnswers;
+    int requests = 0;
+    void neustartAnfordern(Answer answer) override
     {
-        ++anfragen;
-        offen.push_back(std::move(antwort));
+        ++requests;
+        pendingAnswers.push_back(std::move(answer));
     }
-    void antworten(bool ok)
+    void answer(bool ok)
     {
-        auto a = std::move(offen.front());
-        offen.erase(offen.begin());
+        auto a = std::move(pendingAnswers.front());
+        pendingAnswers.erase(pendingAnswers.begin());
         a(ok, ok ? QString() : QStringLiteral("org.freedesktop.DBus.Error.AccessDenied: no"));
     }
 };
 
 struct Rig : testing::MonitorFixture {
     FakeReboot reboot;
-    core::Neustart n{m, &reboot};
-    bool sichtbar = false;
-    bool existiert = false;
-    QList<uint32_t> farben;
+    core::RestartStep n{m, &reboot};
+    bool visible = false;
+    bool exists = false;
+    QList<uint32_t> colors;
     QString b4;
-    int infoBeeps = 0, gespeichert = 0, haken = 0;
-    QStringList testMeldungen;
+    int infoBeeps = 0, saved = 0, checkBox = 0;
+    QStringList testMessages;
 
     Rig()
     {
-        m.cfg.expertenmodus_b = true;
-        m.cfg.restart_b = true;
-        m.cfg.sb_neustart_niv_s = QStringLiteral("00:00:30");
-        n.fenster.existiert = [this] { return existiert; };
-        n.fenster.zeigen = [this] { existiert = sichtbar = true; };
-        n.fenster.verbergen = [this] { sichtbar = false; };
-        n.fenster.zerstoeren = [this] { existiert = sichtbar = false; };
-        n.fenster.farbe = [this](uint32_t c) { farben << c; };
-        n.fenster.b4Text = [this](const QString &t) { b4 = t; };
-        n.umfeld.b4Grundtext = [] { return QStringLiteral("in:"); };
-        n.umfeld.beepInfo = [this] { ++infoBeeps; };
-        n.umfeld.optionenHakenAus = [this] { ++haken; };
-        n.umfeld.testMeldung = [this](const QString &t) { testMeldungen << t; };
-        m.hooks.inispeichern = [this] { ++gespeichert; };
-        m.pc_ist_offline_b = true; // the connection is lost unless a test brings it back
+        m.cfg.expertMode = true;
+        m.cfg.restartEnabled = true;
+        m.cfg.restartDelay = QStringLiteral("00:00:30");
+        n.window.exists = [this] { return exists; };
+        n.window.show = [this] { exists = visible = true; };
+        n.window.hide = [this] { visible = false; };
+        n.window.destroy = [this] { exists = visible = false; };
+        n.window.setColor = [this](uint32_t c) { colors << c; };
+        n.window.setCountdownText = [this](const QString &t) { b4 = t; };
+        n.environment.countdownCaption = [] { return QStringLiteral("in:"); };
+        n.environment.beepInfo = [this] { ++infoBeeps; };
+        n.environment.uncheckOptionsRestart = [this] { ++checkBox; };
+        n.environment.testMessage = [this](const QString &t) { testMessages << t; };
+        m.hooks.saveSettings = [this] { ++saved; };
+        m.isOffline = true; // the connection is lost unless a test brings it back
     }
     /** One cycle `ms` after the last with the given offline count. */
-    void zyklus(int offline, uint32_t ms = 1000)
+    void cycle(int offline, uint32_t ms = 1000)
     {
         clock.advance(ms);
-        m.offline_i = offline;
-        n.schritt();
+        m.offlineCount = offline;
+        n.step();
     }
     /** Armed, then offline until the window shows. */
-    void bisZumFenster()
+    void untilWindow()
     {
-        m.neustart_status_i = 1;
+        m.restartState = 1;
         for (int i = 0; i <= 5; ++i)
-            zyklus(i);
+            cycle(i);
     }
 };
 
-constexpr uint32_t kRot = 0x0000FF, kWeiss = 0xFFFFFF;
+constexpr uint32_t kRed = 0x0000FF, kWhite = 0xFFFFFF;
 
 } // namespace
 
@@ -81,21 +81,21 @@ class RestartStepTest : public QObject {
 private slots:
     void countdownText_data();
     void countdownText();
-    void fensterNurBeiGenauFuenf();
-    void blinktUndZaehltHerunter();
-    void knoepfe_data();
-    void knoepfe();
-    void normalmodusBeendet();
-    void verbindungZurueckHaeltAn();
-    void knoepfeNachRueckkehrBrechenAb_data();
-    void knoepfeNachRueckkehrBrechenAb();
-    void nieWaehrendOnline();
-    void ruhezustandZaehltNicht();
-    void anfrageNurEinmalBisZurAntwort();
-    void ablehnungBrichtAb();
-    void fensterGeschlossenBrichtAb();
-    void diagnosefensterZeigtMeldungStattNeustart();
-    void zuruecksetzenNachErzwungenem();
+    void windowOnlyAtExactlyFive();
+    void blinksAndCountsDown();
+    void buttons_data();
+    void buttons();
+    void normalModeEnded();
+    void connectionBackStopsCountdown();
+    void buttonsAfterReturnCancel_data();
+    void buttonsAfterReturnCancel();
+    void neverWhileOnline();
+    void suspendDoesNotCount();
+    void requestOnlyOnceUntilAnswer();
+    void refusalCancels();
+    void windowClosedCancels();
+    void diagnosticsWindowShowsMessageInsteadOfRestart();
+    void resetAfterForced();
 };
 
 void RestartStepTest::countdownText_data()
@@ -115,52 +115,52 @@ void RestartStepTest::countdownText()
     QCOMPARE(core::countdownText(ms), text);
 }
 
-void RestartStepTest::fensterNurBeiGenauFuenf()
+void RestartStepTest::windowOnlyAtExactlyFive()
 {
     Rig r;
-    r.m.neustart_status_i = 1;
+    r.m.restartState = 1;
     for (int i = 0; i < 5; ++i)
-        r.zyklus(i);
-    QVERIFY(!r.existiert);
-    r.zyklus(5);
-    QVERIFY(r.sichtbar);
-    QCOMPARE(r.m.neustart_status_i, 2);
+        r.cycle(i);
+    QVERIFY(!r.exists);
+    r.cycle(5);
+    QVERIFY(r.visible);
+    QCOMPARE(r.m.restartState, 2);
     QCOMPARE(r.infoBeeps, 1);
-    QCOMPARE(r.m.pc_ist_offline_seit_time, r.clock.now()); // the countdown starts now
+    QCOMPARE(r.m.offlineSince, r.clock.now()); // the countdown starts now
     // Shown white with the full countdown in the same cycle.
-    QCOMPARE(r.farben, (QList<uint32_t>{kRot, kWeiss}));
+    QCOMPARE(r.colors, (QList<uint32_t>{kRed, kWhite}));
     QCOMPARE(r.b4, QStringLiteral("in: 00:30"));
 
     // Unarmed (after "cancel this restart"), 5 does not bring it back, nor 99.
     Rig s;
-    s.m.cfg.restartsound_b = false;
-    s.m.neustart_status_i = 0;
-    s.zyklus(5);
-    s.zyklus(99);
-    QVERIFY(!s.existiert);
+    s.m.cfg.restartSound = false;
+    s.m.restartState = 0;
+    s.cycle(5);
+    s.cycle(99);
+    QVERIFY(!s.exists);
     QCOMPARE(s.infoBeeps, 0);
 }
 
-void RestartStepTest::blinktUndZaehltHerunter()
+void RestartStepTest::blinksAndCountsDown()
 {
     Rig r;
-    r.bisZumFenster();
-    r.farben.clear();
-    r.zyklus(6);
-    r.zyklus(7);
-    QCOMPARE(r.farben, (QList<uint32_t>{kRot, kWeiss}));
+    r.untilWindow();
+    r.colors.clear();
+    r.cycle(6);
+    r.cycle(7);
+    QCOMPARE(r.colors, (QList<uint32_t>{kRed, kWhite}));
     QCOMPARE(r.b4, QStringLiteral("in: 00:28"));
-    r.zyklus(8, 28000); // exactly 0 left: not yet
-    QCOMPARE(r.m.neustart_status_i, 2);
-    QCOMPARE(r.reboot.anfragen, 0);
-    r.zyklus(9, 1);
-    QCOMPARE(r.m.neustart_status_i, 6);
-    QCOMPARE(r.gespeichert, 1);
-    QVERIFY(!r.sichtbar);
-    QCOMPARE(r.reboot.anfragen, 1);
+    r.cycle(8, 28000); // exactly 0 left: not yet
+    QCOMPARE(r.m.restartState, 2);
+    QCOMPARE(r.reboot.requests, 0);
+    r.cycle(9, 1);
+    QCOMPARE(r.m.restartState, 6);
+    QCOMPARE(r.saved, 1);
+    QVERIFY(!r.visible);
+    QCOMPARE(r.reboot.requests, 1);
 }
 
-void RestartStepTest::knoepfe_data()
+void RestartStepTest::buttons_data()
 {
     QTest::addColumn<int>("knopf");
     QTest::addColumn<int>("status");
@@ -173,7 +173,7 @@ void RestartStepTest::knoepfe_data()
     QTest::newRow("B5 saves and restarts in the next cycle") << 5 << 6 << true << 1 << 1;
 }
 
-void RestartStepTest::knoepfe()
+void RestartStepTest::buttons()
 {
     QFETCH(int, knopf);
     QFETCH(int, status);
@@ -181,223 +181,223 @@ void RestartStepTest::knoepfe()
     QFETCH(int, anfragenSofort);
     QFETCH(int, gespeichert);
     Rig r;
-    r.bisZumFenster();
-    r.zyklus(6, 10000); // 20 s left
+    r.untilWindow();
+    r.cycle(6, 10000); // 20 s left
     switch (knopf) {
-    case 2: r.n.B2Click(); break;
-    case 3: r.n.B3Click(); break;
-    case 4: r.n.B4Click(); break;
-    case 5: r.n.B5Click(); break;
+    case 2: r.n.cancelClicked(); break;
+    case 3: r.n.disableClicked(); break;
+    case 4: r.n.countdownClicked(); break;
+    case 5: r.n.restartNowClicked(); break;
     }
-    QVERIFY(!r.sichtbar);
-    r.zyklus(7);
-    QCOMPARE(r.m.neustart_status_i, status);
-    QCOMPARE(r.m.cfg.restart_b, restartAn);
-    QCOMPARE(r.haken, restartAn ? 0 : 1);
-    QCOMPARE(r.reboot.anfragen, anfragenSofort);
-    QCOMPARE(r.gespeichert, gespeichert);
+    QVERIFY(!r.visible);
+    r.cycle(7);
+    QCOMPARE(r.m.restartState, status);
+    QCOMPARE(r.m.cfg.restartEnabled, restartAn);
+    QCOMPARE(r.checkBox, restartAn ? 0 : 1);
+    QCOMPARE(r.reboot.requests, anfragenSofort);
+    QCOMPARE(r.saved, gespeichert);
     if (knopf == 4) {
-        QVERIFY(!r.existiert);
-        r.zyklus(8, 19000); // 0 left
-        QCOMPARE(r.reboot.anfragen, 0);
-        r.zyklus(9, 1);
-        QCOMPARE(r.m.neustart_status_i, 6);
-        QCOMPARE(r.reboot.anfragen, 1);
+        QVERIFY(!r.exists);
+        r.cycle(8, 19000); // 0 left
+        QCOMPARE(r.reboot.requests, 0);
+        r.cycle(9, 1);
+        QCOMPARE(r.m.restartState, 6);
+        QCOMPARE(r.reboot.requests, 1);
     }
     if (knopf == 2 || knopf == 3) {
-        r.zyklus(99, 60000); // the same loss brings nothing back
-        QVERIFY(!r.existiert);
-        QCOMPARE(r.reboot.anfragen, 0);
+        r.cycle(99, 60000); // the same loss brings nothing back
+        QVERIFY(!r.exists);
+        QCOMPARE(r.reboot.requests, 0);
     }
 }
 
-void RestartStepTest::normalmodusBeendet()
+void RestartStepTest::normalModeEnded()
 {
     Rig r;
-    r.bisZumFenster();
-    r.m.cfg.expertenmodus_b = false;
-    r.zyklus(6);
-    QCOMPARE(r.m.neustart_status_i, 0);
-    QVERIFY(!r.existiert);
-    r.zyklus(7, 60000);
-    QCOMPARE(r.reboot.anfragen, 0);
+    r.untilWindow();
+    r.m.cfg.expertMode = false;
+    r.cycle(6);
+    QCOMPARE(r.m.restartState, 0);
+    QVERIFY(!r.exists);
+    r.cycle(7, 60000);
+    QCOMPARE(r.reboot.requests, 0);
 }
 
-void RestartStepTest::verbindungZurueckHaeltAn()
+void RestartStepTest::connectionBackStopsCountdown()
 {
     Rig r;
-    r.bisZumFenster();
+    r.untilWindow();
     // The connection state's doing on a confirmed online cycle.
-    r.m.neustart_status_i = 1;
-    r.m.pc_ist_offline_b = false;
-    r.farben.clear();
-    r.zyklus(0, 60000);
-    QCOMPARE(r.m.neustart_status_i, 1);
-    QVERIFY(!r.existiert); // the window goes with the loss
-    QVERIFY(r.farben.isEmpty());
-    QCOMPARE(r.reboot.anfragen, 0);
+    r.m.restartState = 1;
+    r.m.isOffline = false;
+    r.colors.clear();
+    r.cycle(0, 60000);
+    QCOMPARE(r.m.restartState, 1);
+    QVERIFY(!r.exists); // the window goes with the loss
+    QVERIFY(r.colors.isEmpty());
+    QCOMPARE(r.reboot.requests, 0);
 
     // A window shown for a look (diagnostics) while armed and online stays.
-    r.existiert = r.sichtbar = true;
-    r.zyklus(0);
-    QVERIFY(r.existiert);
+    r.exists = r.visible = true;
+    r.cycle(0);
+    QVERIFY(r.exists);
 }
 
-void RestartStepTest::knoepfeNachRueckkehrBrechenAb_data()
+void RestartStepTest::buttonsAfterReturnCancel_data()
 {
     QTest::addColumn<int>("knopf");
     QTest::newRow("B4 hide and restart") << 4;
     QTest::newRow("B5 restart now") << 5;
 }
 
-void RestartStepTest::knoepfeNachRueckkehrBrechenAb()
+void RestartStepTest::buttonsAfterReturnCancel()
 {
     // The first answer is in, not yet confirmed: the state still counts down.
     QFETCH(int, knopf);
     Rig r;
-    r.bisZumFenster();
-    r.m.pc_ist_offline_b = false;
-    knopf == 4 ? r.n.B4Click() : r.n.B5Click();
-    r.zyklus(0);
-    QCOMPARE(r.m.neustart_status_i, 0); // as "cancel this restart"
-    QVERIFY(!r.existiert);
-    r.m.pc_ist_offline_b = true; // lost again at once: the same loss brings nothing
-    r.zyklus(99, 60000);
-    QCOMPARE(r.reboot.anfragen, 0);
-    QCOMPARE(r.gespeichert, 0);
+    r.untilWindow();
+    r.m.isOffline = false;
+    knopf == 4 ? r.n.countdownClicked() : r.n.restartNowClicked();
+    r.cycle(0);
+    QCOMPARE(r.m.restartState, 0); // as "cancel this restart"
+    QVERIFY(!r.exists);
+    r.m.isOffline = true; // lost again at once: the same loss brings nothing
+    r.cycle(99, 60000);
+    QCOMPARE(r.reboot.requests, 0);
+    QCOMPARE(r.saved, 0);
 }
 
-void RestartStepTest::nieWaehrendOnline()
+void RestartStepTest::neverWhileOnline()
 {
     // The newest echo was answered, not yet confirmed as online.
     Rig r;
-    r.bisZumFenster();
-    r.m.pc_ist_offline_b = false;
-    r.zyklus(0, 31000); // the countdown is over
-    QCOMPARE(r.m.neustart_status_i, 2);
-    r.m.neustart_status_i = 6; // "restart now" from before the answer
-    r.zyklus(0);
-    QCOMPARE(r.reboot.anfragen, 0);
-    QCOMPARE(r.gespeichert, 0);
-    r.m.pc_ist_offline_b = true; // lost again
-    r.zyklus(6);
-    QCOMPARE(r.reboot.anfragen, 1);
+    r.untilWindow();
+    r.m.isOffline = false;
+    r.cycle(0, 31000); // the countdown is over
+    QCOMPARE(r.m.restartState, 2);
+    r.m.restartState = 6; // "restart now" from before the answer
+    r.cycle(0);
+    QCOMPARE(r.reboot.requests, 0);
+    QCOMPARE(r.saved, 0);
+    r.m.isOffline = true; // lost again
+    r.cycle(6);
+    QCOMPARE(r.reboot.requests, 1);
 }
 
-void RestartStepTest::ruhezustandZaehltNicht()
+void RestartStepTest::suspendDoesNotCount()
 {
     // The machine sleeps for an hour during the countdown (B4 and shown window
     // alike): the wall clock jumps, the monotonic clock does not.
-    for (bool versteckt : {false, true}) {
+    for (bool hidden : {false, true}) {
         Rig r;
-        r.bisZumFenster();
-        if (versteckt)
-            r.n.B4Click();
-        r.zyklus(6, 10000); // 20 s left
+        r.untilWindow();
+        if (hidden)
+            r.n.countdownClicked();
+        r.cycle(6, 10000); // 20 s left
         r.clock.dateTime = r.clock.dateTime.addSecs(3600);
-        r.zyklus(7, 1000);
-        QCOMPARE(r.m.neustart_status_i, versteckt ? 5 : 2);
-        QCOMPARE(r.reboot.anfragen, 0);
-        if (!versteckt)
+        r.cycle(7, 1000);
+        QCOMPARE(r.m.restartState, hidden ? 5 : 2);
+        QCOMPARE(r.reboot.requests, 0);
+        if (!hidden)
             QCOMPARE(r.b4, QStringLiteral("in: 00:19"));
-        r.zyklus(8, 19001);
-        QCOMPARE(r.reboot.anfragen, 1);
+        r.cycle(8, 19001);
+        QCOMPARE(r.reboot.requests, 1);
     }
 }
 
-void RestartStepTest::anfrageNurEinmalBisZurAntwort()
+void RestartStepTest::requestOnlyOnceUntilAnswer()
 {
     Rig r;
-    r.n.wiederholungMs = 60000;
-    r.m.neustart_status_i = 6;
+    r.n.retryMs = 60000;
+    r.m.restartState = 6;
     for (int i = 0; i < 5; ++i)
-        r.zyklus(99);
-    QCOMPARE(r.reboot.anfragen, 1); // unanswered: no second request
-    QCOMPARE(r.gespeichert, 1);
+        r.cycle(99);
+    QCOMPARE(r.reboot.requests, 1); // unanswered: no second request
+    QCOMPARE(r.saved, 1);
     // Taken but the machine still runs: asked again, not before the pause.
-    r.reboot.antworten(true);
-    r.zyklus(99, 58000);
-    QCOMPARE(r.reboot.anfragen, 1);
-    r.zyklus(99, 2001);
-    QCOMPARE(r.reboot.anfragen, 2);
-    QCOMPARE(r.m.neustart_status_i, 6);
+    r.reboot.answer(true);
+    r.cycle(99, 58000);
+    QCOMPARE(r.reboot.requests, 1);
+    r.cycle(99, 2001);
+    QCOMPARE(r.reboot.requests, 2);
+    QCOMPARE(r.m.restartState, 6);
 }
 
-void RestartStepTest::ablehnungBrichtAb()
+void RestartStepTest::refusalCancels()
 {
     // Refused by the system, or cancelled by the user at its password prompt.
-    testing::TraceCapture spur;
+    testing::TraceCapture trace;
     Rig r;
-    r.bisZumFenster();
-    r.n.B5Click();
-    r.zyklus(6);
-    QCOMPARE(r.reboot.anfragen, 1);
-    r.reboot.antworten(false);
-    r.zyklus(7);
-    QCOMPARE(r.m.neustart_status_i, 0);
-    QVERIFY(!r.existiert);
-    QCOMPARE(spur.starting(QStringLiteral("restart refused")).size(), 1);
+    r.untilWindow();
+    r.n.restartNowClicked();
+    r.cycle(6);
+    QCOMPARE(r.reboot.requests, 1);
+    r.reboot.answer(false);
+    r.cycle(7);
+    QCOMPARE(r.m.restartState, 0);
+    QVERIFY(!r.exists);
+    QCOMPARE(trace.starting(QStringLiteral("restart refused")).size(), 1);
     for (int i = 8; i < 20; ++i)
-        r.zyklus(i, 60000);
-    QCOMPARE(r.reboot.anfragen, 1); // no prompt every minute
+        r.cycle(i, 60000);
+    QCOMPARE(r.reboot.requests, 1); // no prompt every minute
 
     // The next loss arms it anew, unaffected by the old refusal.
-    r.bisZumFenster();
-    r.zyklus(6, 31000);
-    QCOMPARE(r.reboot.anfragen, 2);
-    QCOMPARE(r.m.neustart_status_i, 6);
+    r.untilWindow();
+    r.cycle(6, 31000);
+    QCOMPARE(r.reboot.requests, 2);
+    QCOMPARE(r.m.restartState, 6);
 }
 
-void RestartStepTest::fensterGeschlossenBrichtAb()
+void RestartStepTest::windowClosedCancels()
 {
-    testing::TraceCapture spur;
+    testing::TraceCapture trace;
     Rig r;
-    r.bisZumFenster();
-    r.n.fensterGeschlossen();
-    QVERIFY(!r.sichtbar);
-    r.zyklus(6);
-    QCOMPARE(r.m.neustart_status_i, 0);
-    QVERIFY(!r.existiert);
-    r.zyklus(7, 60000);
-    QCOMPARE(r.reboot.anfragen, 0);
-    QCOMPARE(spur.starting(QStringLiteral("restart window closed")).size(), 1);
+    r.untilWindow();
+    r.n.windowClosed();
+    QVERIFY(!r.visible);
+    r.cycle(6);
+    QCOMPARE(r.m.restartState, 0);
+    QVERIFY(!r.exists);
+    r.cycle(7, 60000);
+    QCOMPARE(r.reboot.requests, 0);
+    QCOMPARE(trace.starting(QStringLiteral("restart window closed")).size(), 1);
 }
 
-void RestartStepTest::diagnosefensterZeigtMeldungStattNeustart()
+void RestartStepTest::diagnosticsWindowShowsMessageInsteadOfRestart()
 {
     Rig r;
-    r.m.diagnose_offen_b = true;
-    r.m.neustart_status_i = 6;
-    r.zyklus(99);
-    r.zyklus(99);
-    QCOMPARE(r.testMeldungen, QStringList{QStringLiteral("Neustart wäre jetzt!!")});
-    QCOMPARE(r.reboot.anfragen, 0);
+    r.m.diagnosticsOpen = true;
+    r.m.restartState = 6;
+    r.cycle(99);
+    r.cycle(99);
+    QCOMPARE(r.testMessages, QStringList{QStringLiteral("Neustart wäre jetzt!!")});
+    QCOMPARE(r.reboot.requests, 0);
 }
 
-void RestartStepTest::zuruecksetzenNachErzwungenem()
+void RestartStepTest::resetAfterForced()
 {
     // A test with forced offline results reached "restart now"; the forcing
     // ends (switch off or window closed) while the real line is fine.
-    for (int stand : {2, 5, 6}) {
+    for (int step : {2, 5, 6}) {
         Rig r;
-        r.m.diagnose_offen_b = true;
-        r.bisZumFenster();
-        r.m.neustart_status_i = stand;
-        r.zyklus(6, 31000);
-        r.n.zuruecksetzen();
-        r.m.diagnose_offen_b = false;
-        QCOMPARE(r.m.neustart_status_i, 1);
-        QVERIFY(!r.existiert);
-        r.m.pc_ist_offline_b = false;
-        r.zyklus(0, 60000);
-        QCOMPARE(r.reboot.anfragen, 0);
+        r.m.diagnosticsOpen = true;
+        r.untilWindow();
+        r.m.restartState = step;
+        r.cycle(6, 31000);
+        r.n.reset();
+        r.m.diagnosticsOpen = false;
+        QCOMPARE(r.m.restartState, 1);
+        QVERIFY(!r.exists);
+        r.m.isOffline = false;
+        r.cycle(0, 60000);
+        QCOMPARE(r.reboot.requests, 0);
     }
     // Restart switched off: not armed.
     Rig s;
-    s.m.cfg.restart_b = false;
-    s.m.neustart_status_i = 6;
-    s.n.zuruecksetzen();
-    QCOMPARE(s.m.neustart_status_i, 0);
+    s.m.cfg.restartEnabled = false;
+    s.m.restartState = 6;
+    s.n.reset();
+    QCOMPARE(s.m.restartState, 0);
 }
 
 QTEST_GUILESS_MAIN(RestartStepTest)

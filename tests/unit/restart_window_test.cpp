@@ -13,24 +13,24 @@ using namespace quovex;
 namespace {
 
 struct Rig : testing::MonitorFixture {
-    presentation::Language sprache{QStringLiteral("en")};
-    core::Neustart n{m, nullptr};
-    presentation::RestartFensterHalter halter{n, sprache, QRect(0, 0, 1280, 800)};
+    presentation::Language language{QStringLiteral("en")};
+    core::RestartStep n{m, nullptr};
+    presentation::RestartWindowHolder holder{n, language, QRect(0, 0, 1280, 800)};
 
     Rig()
     {
-        m.cfg.expertenmodus_b = true;
-        m.cfg.restart_b = true;
-        m.pc_ist_offline_b = true;
-        m.neustart_status_i = 1;
+        m.cfg.expertMode = true;
+        m.cfg.restartEnabled = true;
+        m.isOffline = true;
+        m.restartState = 1;
         for (int i = 0; i <= 5; ++i)
-            zyklus(i);
+            cycle(i);
     }
-    void zyklus(int offline)
+    void cycle(int offline)
     {
         clock.advance(1000);
-        m.offline_i = offline;
-        n.schritt();
+        m.offlineCount = offline;
+        n.step();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
@@ -40,24 +40,24 @@ struct Rig : testing::MonitorFixture {
 class RestartWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void schliessenBrichtAb()
+    void closeCancels()
     {
         Rig r;
-        QPointer<presentation::TQuovex_restart> f = r.halter.fenster();
+        QPointer<presentation::RestartWindow> f = r.holder.window();
         QVERIFY(f && f->isVisible());
         f->close();
         QVERIFY(!f->isVisible());
-        r.zyklus(6);
-        QCOMPARE(r.m.neustart_status_i, 0);
+        r.cycle(6);
+        QCOMPARE(r.m.restartState, 0);
         QVERIFY(!f); // destroyed, not merely hidden with the countdown running on
     }
-    void verbindungZurueckSchliesst()
+    void connectionBackCloses()
     {
         Rig r;
-        QPointer<presentation::TQuovex_restart> f = r.halter.fenster();
-        r.m.pc_ist_offline_b = false;
-        r.m.neustart_status_i = 1;
-        r.zyklus(0);
+        QPointer<presentation::RestartWindow> f = r.holder.window();
+        r.m.isOffline = false;
+        r.m.restartState = 1;
+        r.cycle(0);
         QVERIFY(!f);
     }
 };

@@ -12,10 +12,10 @@ using quovex::testing::ip4;
 
 namespace {
 
-constexpr int kStunde = 3600;
+constexpr int kHour = 3600;
 
 /** Online toward 8.8.8.8; routers on the way stay silent unless a test adds one. */
-struct Stunde {
+struct Hour {
     testing::FakeClock clock;
     testing::FakeEcho echo;
     testing::FakeResolver resolver;
@@ -23,34 +23,34 @@ struct Stunde {
     testing::FakeHttp http;
     core::Monitor m{core::Services{clock, echo, resolver, workers, &http}};
 
-    Stunde()
+    Hour()
     {
         clock.ms = 100000;
-        const uint32_t ziel = ip4(8, 8, 8, 8);
-        resolver.forward.insert(QStringLiteral("8.8.8.8"), {ziel});
-        echo.replies[ziel] = {true, ziel, 0, 20};
+        const uint32_t target = ip4(8, 8, 8, 8);
+        resolver.forward.insert(QStringLiteral("8.8.8.8"), {target});
+        echo.replies[target] = {true, target, 0, 20};
         for (int ttl = 0; ttl <= 255; ++ttl)
-            echo.byTtl[{ziel, ttl}] = platform::EchoReply{};
-        m.zufall = [](int) { return 0; };
-        m.FormCreate_init();
-        m.pingZielNachLaden();
-        m.FormCreate_start();
+            echo.byTtl[{target, ttl}] = platform::EchoReply{};
+        m.randomSource = [](int) { return 0; };
+        m.initialize();
+        m.applyLoadedPingTarget();
+        m.start();
     }
-    void sekunden(int n)
+    void seconds(int n)
     {
         for (int i = 0; i < n; ++i) {
             clock.advance(1000);
-            m.Timer1Timer();
+            m.tick();
             workers.runAll();
         }
     }
-    void offline(bool aus)
+    void offline(bool off)
     {
-        const uint32_t ziel = ip4(8, 8, 8, 8);
-        if (aus)
-            echo.replies.erase(ziel);
+        const uint32_t target = ip4(8, 8, 8, 8);
+        if (off)
+            echo.replies.erase(target);
         else
-            echo.replies[ziel] = {true, ziel, 0, 20};
+            echo.replies[target] = {true, target, 0, 20};
     }
     /** Every trace begins with a probe at time-to-live 0. */
     int traces() const
@@ -72,7 +72,7 @@ struct Stunde {
 class RetryBackoffTest : public QObject {
     Q_OBJECT
 private slots:
-    void seitenInEinerStunde_data()
+    void pagesInAnHour_data()
     {
         QTest::addColumn<int>("lebendeSeite"); // position of the one page that answers, or -1
         QTest::addColumn<bool>("online");
@@ -83,74 +83,74 @@ private slots:
         QTest::newRow("first page answers") << 0 << true << 1;
         QTest::newRow("offline: nothing is fetched") << -1 << false << 0;
     }
-    void seitenInEinerStunde()
+    void pagesInAnHour()
     {
         QFETCH(int, lebendeSeite);
         QFETCH(bool, online);
         QFETCH(int, abrufe);
-        Stunde s;
+        Hour s;
         if (lebendeSeite >= 0)
-            s.http.pages[s.m.seitenliste[lebendeSeite]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
+            s.http.pages[s.m.addressPages[lebendeSeite]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
         s.offline(!online);
-        s.sekunden(kStunde);
+        s.seconds(kHour);
         QCOMPARE(s.http.requests.size(), abrufe);
         // Each retry asks the next page of the shuffled list.
         for (int i = 0; i < abrufe; ++i)
-            QCOMPARE(s.urls()[i], s.m.seitenliste[i]);
+            QCOMPARE(s.urls()[i], s.m.addressPages[i]);
         if (lebendeSeite >= 0)
-            QCOMPARE(s.m.routerwanip, QStringLiteral("203.0.113.7"));
+            QCOMPARE(s.m.publicAddress, QStringLiteral("203.0.113.7"));
     }
 
-    void gueltigesErgebnisSetztZurueck()
+    void validResultResets()
     {
-        Stunde s;
-        s.sekunden(600); // dead pages: the wait has grown to minutes
-        QVERIFY(s.m.wanip_fehlversuche_i > 3);
-        const int position = s.m.wanip_seite_i;
-        s.http.pages[s.m.seitenliste[position]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
-        s.sekunden(kStunde);
-        QCOMPARE(s.m.routerwanip, QStringLiteral("203.0.113.7"));
-        QCOMPARE(s.m.wanip_fehlversuche_i, 0);
-        QCOMPARE(s.m.wanip_seite_i, 0);
+        Hour s;
+        s.seconds(600); // dead pages: the wait has grown to minutes
+        QVERIFY(s.m.failedDiscoveries > 3);
+        const int position = s.m.pageIndex;
+        s.http.pages[s.m.addressPages[position]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
+        s.seconds(kHour);
+        QCOMPARE(s.m.publicAddress, QStringLiteral("203.0.113.7"));
+        QCOMPARE(s.m.failedDiscoveries, 0);
+        QCOMPARE(s.m.pageIndex, 0);
     }
 
-    void tracesInEinerStunde()
+    void tracesInAnHour()
     {
-        Stunde s;
-        s.sekunden(kStunde);
+        Hour s;
+        s.seconds(kHour);
         // Waits of 1, 2, 4, 8, 16 and 32 minutes after each silent trace.
         QCOMPARE(s.traces(), 6);
-        s.sekunden(kStunde);
+        s.seconds(kHour);
         QCOMPARE(s.traces(), 7); // from now on one an hour
     }
 
-    void offlineUndZurueckTracetSofort()
+    void offlineAndBackTracesAtOnce()
     {
-        Stunde s;
-        s.sekunden(600);
-        const int vorher = s.traces();
-        QCOMPARE(vorher, 4);
+        Hour s;
+        s.seconds(600);
+        const int before = s.traces();
+        QCOMPARE(before, 4);
         s.offline(true);
-        s.sekunden(10);
-        QCOMPARE(s.m.online_i, 0);
+        s.seconds(10);
+        QCOMPARE(s.m.onlineCount, 0);
         s.offline(false);
-        s.sekunden(10);
-        QCOMPARE(s.traces(), vorher + 1);
+        s.seconds(10);
+        QCOMPARE(s.traces(), before + 1);
     }
 
-    void gewaehlterHopBeendetDasTracen()
+    void chosenHopEndsTheTrace()
     {
-        Stunde s;
-        const uint32_t ziel = ip4(8, 8, 8, 8), hop = ip4(62, 2, 0, 2);
-        s.echo.byTtl[{ziel, 1}] = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
-        s.echo.byTtl[{ziel, 2}] = {true, hop, platform::echo_status::TtlExpiredTransit, 1};
+        Hour s;
+        const uint32_t target = ip4(8, 8, 8, 8), hop = ip4(62, 2, 0, 2);
+        s.echo.byTtl[{target, 1}] = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
+        s.echo.byTtl[{target, 2}] = {true, hop, platform::echo_status::TtlExpiredTransit, 1};
         s.echo.replies[hop] = {true, hop, 0, 9};
         s.resolver.reverse.insert(hop, QStringLiteral("core1.isp.test"));
         s.resolver.forward.insert(QStringLiteral("62.2.0.2"), {hop});
         s.resolver.forward.insert(QStringLiteral("10.0.0.1"), {ip4(10, 0, 0, 1)});
-        s.sekunden(kStunde);
+        s.seconds(kHour);
         QCOMPARE(s.traces(), 1);
-        QCOMPARE(s.m.cs_tracert.lock()->ping_ip, QStringLiteral("62.2.0.2"));
+        QCOMPARE(s.m.routeTraceState.lock()->pingAddress, QStringLiteral("62.2.0.2"));
     }
 };
 

@@ -30,29 +30,29 @@ struct Route {
 
     explicit Route(const QStringList &hops)
     {
-        const uint32_t ziel = parse(QStringLiteral("8.8.8.8"));
-        resolver.forward.insert(QStringLiteral("8.8.8.8"), {ziel});
+        const uint32_t target = parse(QStringLiteral("8.8.8.8"));
+        resolver.forward.insert(QStringLiteral("8.8.8.8"), {target});
         for (int ttl = 0; ttl <= 255; ++ttl)
-            echo.byTtl[{ziel, ttl}] = platform::EchoReply{};
+            echo.byTtl[{target, ttl}] = platform::EchoReply{};
         for (const QString &hop : hops) {
             const int ttl = hop.section(u'=', 0, 0).toInt();
             const QStringList f = hop.section(u'=', 1).split(u',');
             const uint32_t a = parse(f[0]);
             const int rtt = f[2].toInt();
-            echo.byTtl[{ziel, ttl}] = {true, a, platform::echo_status::TtlExpiredTransit, 1};
+            echo.byTtl[{target, ttl}] = {true, a, platform::echo_status::TtlExpiredTransit, 1};
             if (rtt >= 0)
                 echo.replies[a] = {true, a, platform::echo_status::Success, rtt};
             resolver.forward.insert(f[0], {a});
             if (!f[1].isEmpty())
                 resolver.reverse.insert(a, f[1]);
         }
-        monitor->cs_tracert.lock()->ping_ip = QStringLiteral("8.8.8.8");
-        monitor->cs_tracert.lock()->ping_ws = QStringLiteral("default");
+        monitor->routeTraceState.lock()->pingAddress = QStringLiteral("8.8.8.8");
+        monitor->routeTraceState.lock()->pingHostName = QStringLiteral("default");
     }
     void trace()
     {
-        monitor->Tracert_Thread();
-        QVERIFY(monitor->tracert_laeuft_b);
+        monitor->startRouteTrace();
+        QVERIFY(monitor->traceRunning);
         workers.runAll();
     }
 };
@@ -131,18 +131,18 @@ private slots:
         Route route(hops);
         route.trace();
         core::Monitor &m = *route.monitor;
-        QVERIFY(!m.tracert_laeuft_b);
+        QVERIFY(!m.traceRunning);
         QCOMPARE(route.echo.requests.front().ttl, 0);
         if (ip.isEmpty()) {
-            QCOMPARE(m.cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
-            QCOMPARE(m.cs_tracert.lock()->ping_ws, QStringLiteral("default"));
-            QVERIFY(!m.cs_tracert.lock()->tracert_ziel_b);
+            QCOMPARE(m.routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
+            QCOMPARE(m.routeTraceState.lock()->pingHostName, QStringLiteral("default"));
+            QVERIFY(!m.routeTraceState.lock()->targetFromRouteTrace);
             QCOMPARE(trace.starting(QStringLiteral("Tracert - Exit")),
                      QStringList{QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_/")});
         } else {
-            QCOMPARE(m.cs_tracert.lock()->ping_ip, ip);
-            QCOMPARE(m.cs_tracert.lock()->ping_ws, ws);
-            QVERIFY(m.cs_tracert.lock()->tracert_ziel_b);
+            QCOMPARE(m.routeTraceState.lock()->pingAddress, ip);
+            QCOMPARE(m.routeTraceState.lock()->pingHostName, ws);
+            QVERIFY(m.routeTraceState.lock()->targetFromRouteTrace);
         }
     }
 
@@ -176,9 +176,9 @@ private slots:
         else
             route.echo.openFails = true;
         route.trace();
-        QVERIFY(!route.monitor->tracert_laeuft_b);
-        QVERIFY(!route.monitor->cs_tracert.lock()->tracert_ziel_b);
-        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
+        QVERIFY(!route.monitor->traceRunning);
+        QVERIFY(!route.monitor->routeTraceState.lock()->targetFromRouteTrace);
+        QCOMPARE(route.monitor->routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
         QVERIFY(trace.lines().contains(line));
         QVERIFY(trace.starting(QStringLiteral("Tracert - Exit")).isEmpty());
     }
@@ -200,18 +200,18 @@ private slots:
         QFETCH(QString, ip);
         QFETCH(QString, ws);
         Route route({QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
-        route.monitor->diagnose_offen_b = true;
-        route.monitor->cb_onlineschalten = online;
-        route.monitor->cb_offlineschalten = offline;
+        route.monitor->diagnosticsOpen = true;
+        route.monitor->forceOnline = online;
+        route.monitor->forceOffline = offline;
         route.trace();
-        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ip, ip);
-        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ws, ws);
+        QCOMPARE(route.monitor->routeTraceState.lock()->pingAddress, ip);
+        QCOMPARE(route.monitor->routeTraceState.lock()->pingHostName, ws);
     }
 
     void traceOutlivingItsMonitorTouchesNothing()
     {
         Route route({QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
-        route.monitor->Tracert_Thread();
+        route.monitor->startRouteTrace();
         route.monitor.reset();
         route.workers.runAll(); // the address sanitizer reports any touch of the monitor
         QVERIFY(route.workers.queue.empty());
@@ -226,7 +226,7 @@ private slots:
         platform::ThreadWorkers workers;
         {
             core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
-            monitor.Tracert_Thread();
+            monitor.startRouteTrace();
         }
         echo.open_gate(); // the trace runs on and ends after the monitor is gone
         QTRY_COMPARE_WITH_TIMEOUT(workers.outstanding(), 0, 10000);
@@ -235,10 +235,10 @@ private slots:
     void traceAfterStopHandsNothingBack()
     {
         Route route({QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
-        route.monitor->Tracert_Thread();
-        route.monitor->tracertAbkoppeln();
+        route.monitor->startRouteTrace();
+        route.monitor->detachRouteTraces();
         route.workers.runAll();
-        QCOMPARE(route.monitor->cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
+        QCOMPARE(route.monitor->routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
     }
 };
 

@@ -9,17 +9,17 @@ using quovex::platform::SessionSignals;
 class SessionSignalsTest : public QObject {
     Q_OBJECT
 private slots:
-    void signalEndetSitzung_data()
+    void signalEndsSession_data()
     {
         QTest::addColumn<int>("signal");
         QTest::newRow("SIGTERM at log-out") << int(SIGTERM);
         QTest::newRow("SIGINT from a terminal") << int(SIGINT);
     }
-    void signalEndetSitzung()
+    void signalEndsSession()
     {
         QFETCH(int, signal);
         SessionSignals s;
-        QSignalSpy spy(&s, &SessionSignals::sitzungEndet);
+        QSignalSpy spy(&s, &SessionSignals::sessionEnding);
         ::raise(signal);
         ::raise(signal); // two before the loop runs still end the session once
         QVERIFY(spy.wait(2000));

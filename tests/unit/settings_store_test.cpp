@@ -18,80 +18,80 @@ using settings::SettingsStore;
 namespace {
 
 /** A monitor with fakes, the English catalogue and a store on a 1920x1080 screen. */
-struct Umgebung {
+struct Environment {
     testing::FakeClock clock;
     testing::FakeEcho echo;
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
-    presentation::Language sprache{QStringLiteral("English")};
-    SettingsStore store{m, sprache, QSize(1920, 1080)};
+    presentation::Language language{QStringLiteral("English")};
+    SettingsStore store{m, language, QSize(1920, 1080)};
 };
 
-std::unique_ptr<QSettings> speicher()
+std::unique_ptr<QSettings> storedSettings()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                        QStringLiteral("Brightfold"), QStringLiteral("Quovex"));
 }
 
 /** Puts values into the store as another program (or an older run) left them. */
-void vorbelegen(const QVariantMap &werte)
+void preset(const QVariantMap &values)
 {
-    auto s = speicher();
-    for (auto it = werte.begin(); it != werte.end(); ++it)
+    auto s = storedSettings();
+    for (auto it = values.begin(); it != values.end(); ++it)
         s->setValue(it.key(), it.value());
     s->sync();
 }
 
 /** What the store holds under `name`, as text; a null text when it holds nothing. */
-QString gespeichert(const QString &name)
+QString storedValue(const QString &name)
 {
-    auto s = speicher();
+    auto s = storedSettings();
     return s->contains(name) ? s->value(name).toString() : QString();
 }
 
-QStringList gespeicherteNamen()
+QStringList storedNames()
 {
-    auto s = speicher();
+    auto s = storedSettings();
     return s->allKeys();
 }
 
 QString slot(int n) { return settings::slotName(n); }
 
 /** Every stored setting of a monitor as "name=value" lines, for whole comparisons. */
-QStringList zustand(const core::Monitor &m)
+QStringList state(const core::Monitor &m)
 {
     const settings::Settings &c = m.cfg;
     QStringList z;
     auto add = [&z](const char *n, const QVariant &v) { z << QString::fromLatin1(n) + '=' + v.toString(); };
-    add("wel", c.window_exp_left); add("wet", c.window_exp_top);
-    add("weh", c.window_exp_height); add("wew", c.window_exp_width);
-    add("wnl", c.window_nor_left); add("wnt", c.window_nor_top);
-    add("wnh", c.window_nor_height); add("wnw", c.window_nor_width);
-    add("wol", c.window_opt_left); add("wot", c.window_opt_top);
-    add("speed", c.sb_aktualisierungsgeschwindigkeit_ping_i); add("beep", c.ping_beep_b);
-    add("hkon", c.hotkey_on_b); add("hkkey", c.hotkey_key_s);
-    add("hkprae", c.hotkey_prae_s); add("hkpost", c.hotkey_post_s);
-    add("auto", c.autostart_b); add("restart", c.restart_b); add("rsound", c.restartsound_b);
-    add("sek", c.sb_neustart_niv_s); add("sprache", c.sprache_s); add("icon", c.icon_b);
-    add("expert", c.expertenmodus_b); add("fix", c.fenster_fix_b);
-    add("ontext", c.onlinetext_s); add("offtext", c.offlinetext_s);
-    add("onliste", c.onlinetext_liste_i); add("offliste", c.offlinetext_liste_i);
+    add("wel", c.expertWindowLeft); add("wet", c.expertWindowTop);
+    add("weh", c.expertWindowHeight); add("wew", c.expertWindowWidth);
+    add("wnl", c.normalWindowLeft); add("wnt", c.normalWindowTop);
+    add("wnh", c.normalWindowHeight); add("wnw", c.normalWindowWidth);
+    add("wol", c.optionsWindowLeft); add("wot", c.optionsWindowTop);
+    add("speed", c.pingInterval); add("beep", c.pingBeep);
+    add("hkon", c.hotkeyEnabled); add("hkkey", c.hotkeyKey);
+    add("hkprae", c.hotkeyPrefix); add("hkpost", c.hotkeySuffix);
+    add("auto", c.autostart); add("restart", c.restartEnabled); add("rsound", c.restartSound);
+    add("sek", c.restartDelay); add("sprache", c.language); add("icon", c.hideTrayIcon);
+    add("expert", c.expertMode); add("fix", c.windowPinned);
+    add("ontext", c.onlineText); add("offtext", c.offlineText);
+    add("onliste", c.onlineTextChoice); add("offliste", c.offlineTextChoice);
     for (int i = 0; i < 8; ++i) {
-        add("anz", c.anzeige_b[size_t(i)]);
-        add("farbe", c.farbe_label[size_t(i)]);
+        add("anz", c.labelShown[size_t(i)]);
+        add("farbe", c.labelColor[size_t(i)]);
     }
-    add("fhg", c.farbe_hintergrund); add("fst", c.farbe_stift);
-    add("fonhg", c.farbe_online_hintergrund); add("fonst", c.farbe_online_stift);
-    add("foffhg", c.farbe_offline_hintergrund); add("foffst", c.farbe_offline_stift);
-    add("efont", c.expert_font_size); add("font", c.font_size);
-    add("traeg", c.traegheit_i); add("transp", c.transparenz_i);
-    add("style", m.startstempel);
+    add("fhg", c.backgroundColor); add("fst", c.penColor);
+    add("fonhg", c.onlineBackgroundColor); add("fonst", c.onlinePenColor);
+    add("foffhg", c.offlineBackgroundColor); add("foffst", c.offlinePenColor);
+    add("efont", c.expertFontSize); add("font", c.fontSize);
+    add("traeg", c.inertia); add("transp", c.transparency);
+    add("style", m.startStamp);
     for (int n = 1; n <= 100; ++n)
-        add("slot", m.ping_liste_ipws[size_t(n)]);
-    add("akt", m.ping_adresse_akt);
-    add("loggen", c.loggen_b); add("logdir", c.logdir_s); add("logfile", c.logfile_s);
-    add("regnor", c.register_nor_i); add("regexp", c.register_exp_i);
+        add("slot", m.targetList[size_t(n)]);
+    add("akt", m.currentTarget);
+    add("loggen", c.logging); add("logdir", c.logDir); add("logfile", c.logFile);
+    add("regnor", c.normalOptionsPage); add("regexp", c.expertOptionsPage);
     return z;
 }
 
@@ -103,16 +103,16 @@ class SettingsStoreTest : public QObject {
 private slots:
     void init()
     {
-        Umgebung u;
-        u.store.RegClean();
-        QFile::remove(u.store.dateiName() + QStringLiteral(".damaged"));
-        QVERIFY(!QFile::exists(u.store.dateiName()));
+        Environment u;
+        u.store.clearStoredSettings();
+        QFile::remove(u.store.fileName() + QStringLiteral(".damaged"));
+        QVERIFY(!QFile::exists(u.store.fileName()));
     }
 
-    void speicherortUndNamen()
+    void storeLocationAndNames()
     {
-        Umgebung u;
-        QCOMPARE(u.store.dateiName(),
+        Environment u;
+        QCOMPARE(u.store.fileName(),
                  qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Brightfold/Quovex.conf"));
         QCOMPARE(slot(1), QStringLiteral("ping adress 01"));
         QCOMPARE(slot(9), QStringLiteral("ping adress 09"));
@@ -120,7 +120,7 @@ private slots:
         QCOMPARE(slot(100), QStringLiteral("ping adress 100"));
     }
 
-    void vorgabenEinesLeerenSpeichers_data()
+    void defaultsOfAnEmptyStore_data()
     {
         QTest::addColumn<QSize>("bildschirm");
         QTest::addColumn<QList<int>>("fenster"); // rows 1..10
@@ -131,28 +131,28 @@ private slots:
         QTest::newRow("screen smaller than the options window truncates toward zero")
             << QSize(300, 200) << QList<int>{12, 137, 50, 100, 12, 172, 15, 30, -50, -100};
     }
-    void vorgabenEinesLeerenSpeichers()
+    void defaultsOfAnEmptyStore()
     {
         QFETCH(QSize, bildschirm);
         QFETCH(QList<int>, fenster);
-        Umgebung u;
-        u.store.bildschirm = bildschirm;
-        u.m.startphase_b = false;
-        u.m.fixiert_b = true;
-        u.m.letzte_geloggte_nr = 7;
-        u.store.startLaden();
-        QVERIFY(u.m.fehlermarke.isEmpty());
-        QVERIFY(u.m.startphase_b);
-        QVERIFY(!u.m.fixiert_b);
-        QCOMPARE(u.m.letzte_geloggte_nr, 0);
-        u.store.inispeichern();
+        Environment u;
+        u.store.screenSize = bildschirm;
+        u.m.inStartUp = false;
+        u.m.pinned = true;
+        u.m.lastLoggedNumber = 7;
+        u.store.loadAtStart();
+        QVERIFY(u.m.errorMarker.isEmpty());
+        QVERIFY(u.m.inStartUp);
+        QVERIFY(!u.m.pinned);
+        QCOMPARE(u.m.lastLoggedNumber, 0);
+        u.store.save();
 
-        const QStringList namen = {"Window exp left", "Window exp top", "Window exp height",
+        const QStringList names = {"Window exp left", "Window exp top", "Window exp height",
                                    "Window exp width", "Window nor left", "Window nor top",
                                    "Window nor height", "Window nor width", "Window opt left",
                                    "Window opt top"};
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(gespeichert(namen[i]), QString::number(fenster[i]));
+            QCOMPARE(storedValue(names[i]), QString::number(fenster[i]));
         const QList<QPair<QString, QString>> rest = {
             {"ping-speed", "2000"}, {"ping-beep", "0"}, {"Hotkey-on", "0"}, {"Hotkey-key", "F2"},
             {"Hotkey-prae", ""}, {"Hotkey-post", ""}, {"autostart", "1"}, {"restart", "0"},
@@ -171,20 +171,20 @@ private slots:
             {"Trägheit", "3"}, {"Transparenz", "50"}, {"Style", ""}, {"ping adress akt", "default"},
             {"loggen", "0"}, {"LogDir", ""}, {"LogFile", ""}, {"Register_nor", "0"},
             {"Register_exp", "0"}, {"ping adress 100", "default"}};
-        for (const auto &[name, wert] : rest)
-            QVERIFY2(gespeichert(name) == wert, qPrintable(name + " = " + gespeichert(name)));
+        for (const auto &[name, value] : rest)
+            QVERIFY2(storedValue(name) == value, qPrintable(name + " = " + storedValue(name)));
         // 61 rows and the one list slot that always holds the default target.
-        QCOMPARE(gespeicherteNamen().size(), 62);
+        QCOMPARE(storedNames().size(), 62);
     }
 
     // One stored value, loaded and saved again: what the checks make of it.
-    void pruefungenBeimLaden_data()
+    void checksOnLoad_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("wert");
         QTest::addColumn<QString>("erwartet");
-        auto row = [](const char *what, const char *name, const QVariant &wert, const char *erwartet) {
-            QTest::newRow(what) << QString::fromUtf8(name) << wert << QString::fromUtf8(erwartet);
+        auto row = [](const char *what, const char *name, const QVariant &value, const char *expected) {
+            QTest::newRow(what) << QString::fromUtf8(name) << value << QString::fromUtf8(expected);
         };
         row("ping-speed 500 rises to the minimum", "ping-speed", 500, "1000");
         row("ping-speed above 30000 is cut", "ping-speed", 30001, "30000");
@@ -228,20 +228,20 @@ private slots:
         row("text ends at its first zero character", "onlinetext", QString::fromUtf8("da\0hinter", 9), "da");
         row("text with commas comes back whole", "offlinetext", "weg, ganz weg", "weg, ganz weg");
     }
-    void pruefungenBeimLaden()
+    void checksOnLoad()
     {
         QFETCH(QString, name);
         QFETCH(QVariant, wert);
         QFETCH(QString, erwartet);
-        vorbelegen({{name, wert}});
-        Umgebung u;
-        u.store.startLaden();
-        QVERIFY(u.m.fehlermarke.isEmpty());
-        QVERIFY(u.store.inispeichern());
-        QCOMPARE(gespeichert(name), erwartet);
+        preset({{name, wert}});
+        Environment u;
+        u.store.loadAtStart();
+        QVERIFY(u.m.errorMarker.isEmpty());
+        QVERIFY(u.store.save());
+        QCOMPARE(storedValue(name), erwartet);
     }
 
-    void zielNachDemLaden_data()
+    void targetAfterLoad_data()
     {
         QTest::addColumn<QVariant>("akt"); // invalid: not stored
         QTest::addColumn<bool>("vorgabe");
@@ -254,113 +254,113 @@ private slots:
         QTest::newRow("an address becomes the target") << QVariant("192.0.2.7") << false << "192.0.2.7";
         QTest::newRow("a host name becomes the target") << QVariant("ziel.example") << false << "ziel.example";
     }
-    void zielNachDemLaden()
+    void targetAfterLoad()
     {
         QFETCH(QVariant, akt);
         QFETCH(bool, vorgabe);
         QFETCH(QString, ipws);
         if (akt.isValid())
-            vorbelegen({{"ping adress akt", akt}});
-        Umgebung u;
-        u.m.ping_vorgabe_b = !vorgabe;
-        u.store.startLaden();
-        QCOMPARE(u.m.ping_vorgabe_b, vorgabe);
-        QCOMPARE(u.m.ping_ipws, ipws);
+            preset({{"ping adress akt", akt}});
+        Environment u;
+        u.m.usingDefault = !vorgabe;
+        u.store.loadAtStart();
+        QCOMPARE(u.m.usingDefault, vorgabe);
+        QCOMPARE(u.m.target, ipws);
         if (vorgabe) {
-            QCOMPARE(u.m.cs_tracert.lock()->ping_ip, QStringLiteral("8.8.8.8"));
-            QCOMPARE(u.m.cs_tracert.lock()->ping_ws, QStringLiteral("default"));
+            QCOMPARE(u.m.routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
+            QCOMPARE(u.m.routeTraceState.lock()->pingHostName, QStringLiteral("default"));
         } else {
-            QVERIFY(u.m.cs_tracert.lock()->ping_ip.isEmpty());
+            QVERIFY(u.m.routeTraceState.lock()->pingAddress.isEmpty());
         }
     }
 
-    void listeLadenUndSpeichern()
+    void listLoadAndSave()
     {
-        vorbelegen({{slot(1), "eins.example"}, {slot(2), "default"}, {slot(3), "Default"},
+        preset({{slot(1), "eins.example"}, {slot(2), "default"}, {slot(3), "Default"},
                     {slot(4), "192.0.2.4"}, {slot(5), "alt.example"}, {slot(99), "default"}});
-        Umgebung u;
-        u.store.startLaden();
-        QCOMPARE(u.m.ping_liste_ipws[1], QStringLiteral("eins.example"));
-        QVERIFY(u.m.ping_liste_ipws[2].isEmpty());
-        QCOMPARE(u.m.ping_liste_ipws[3], QStringLiteral("Default"));
-        QVERIFY(u.m.ping_liste_ipws[99].isEmpty());
-        QCOMPARE(u.m.ping_liste_ipws[100], QStringLiteral("default"));
+        Environment u;
+        u.store.loadAtStart();
+        QCOMPARE(u.m.targetList[1], QStringLiteral("eins.example"));
+        QVERIFY(u.m.targetList[2].isEmpty());
+        QCOMPARE(u.m.targetList[3], QStringLiteral("Default"));
+        QVERIFY(u.m.targetList[99].isEmpty());
+        QCOMPARE(u.m.targetList[100], QStringLiteral("default"));
 
         // The list has become shorter: slots 4 and 5 were emptied in this run.
-        u.m.ping_liste_ipws[2] = QStringLiteral("zwei.example");
-        u.m.ping_liste_ipws[4].clear();
-        u.m.ping_liste_ipws[5].clear();
-        QVERIFY(u.store.inispeichern());
-        QStringList belegt;
-        for (const QString &n : gespeicherteNamen())
+        u.m.targetList[2] = QStringLiteral("zwei.example");
+        u.m.targetList[4].clear();
+        u.m.targetList[5].clear();
+        QVERIFY(u.store.save());
+        QStringList taken;
+        for (const QString &n : storedNames())
             if (n.startsWith(QLatin1String("ping adress ")) && n != QLatin1String("ping adress akt"))
-                belegt << n;
-        belegt.sort();
-        QCOMPARE(belegt, QStringList({slot(1), slot(2), slot(3), slot(100)}));
-        Umgebung neu;
-        neu.store.startLaden();
-        QVERIFY(neu.m.ping_liste_ipws[4].isEmpty());
-        QVERIFY(neu.m.ping_liste_ipws[5].isEmpty());
+                taken << n;
+        taken.sort();
+        QCOMPARE(taken, QStringList({slot(1), slot(2), slot(3), slot(100)}));
+        Environment fresh;
+        fresh.store.loadAtStart();
+        QVERIFY(fresh.m.targetList[4].isEmpty());
+        QVERIFY(fresh.m.targetList[5].isEmpty());
     }
 
-    void aktuellesZielUeberlebtDenNeustart()
+    void currentTargetSurvivesTheRestart()
     {
-        Umgebung u;
-        u.store.startLaden();
+        Environment u;
+        u.store.loadAtStart();
         // Taken over in an earlier run; no test in this one.
-        u.m.ping_adresse_akt = QStringLiteral("ziel.example");
-        u.m.pingtest_start_ipws.clear();
-        QVERIFY(u.store.inispeichern());
-        Umgebung neu;
-        neu.store.startLaden();
-        QCOMPARE(neu.m.ping_ipws, QStringLiteral("ziel.example"));
-        QVERIFY(!neu.m.ping_vorgabe_b);
+        u.m.currentTarget = QStringLiteral("ziel.example");
+        u.m.testedTarget.clear();
+        QVERIFY(u.store.save());
+        Environment fresh;
+        fresh.store.loadAtStart();
+        QCOMPARE(fresh.m.target, QStringLiteral("ziel.example"));
+        QVERIFY(!fresh.m.usingDefault);
     }
 
-    void rundreiseAllerWerte()
+    void roundTripOfAllValues()
     {
-        Umgebung u;
-        u.store.startLaden();
+        Environment u;
+        u.store.loadAtStart();
         settings::Settings &c = u.m.cfg;
-        c.window_exp_left = -11; c.window_exp_top = 12; c.window_exp_height = 13; c.window_exp_width = 14;
-        c.window_nor_left = 15; c.window_nor_top = 16; c.window_nor_height = 17; c.window_nor_width = 18;
-        c.window_opt_left = 19; c.window_opt_top = 20;
-        c.sb_aktualisierungsgeschwindigkeit_ping_i = 1500; c.ping_beep_b = true;
-        c.hotkey_on_b = true; c.hotkey_key_s = "F11"; c.hotkey_prae_s = "vor ß"; c.hotkey_post_s = "<nach>";
-        c.autostart_b = false; c.restart_b = true; c.restartsound_b = false;
-        c.sb_neustart_niv_s = "00:12:34"; c.sprache_s = "deutsch"; c.icon_b = false;
-        c.expertenmodus_b = true; u.m.fixiert_b = true;
-        c.onlinetext_s = "da, wirklich"; c.offlinetext_s = "=weg"; c.onlinetext_liste_i = 9; c.offlinetext_liste_i = 3;
+        c.expertWindowLeft = -11; c.expertWindowTop = 12; c.expertWindowHeight = 13; c.expertWindowWidth = 14;
+        c.normalWindowLeft = 15; c.normalWindowTop = 16; c.normalWindowHeight = 17; c.normalWindowWidth = 18;
+        c.optionsWindowLeft = 19; c.optionsWindowTop = 20;
+        c.pingInterval = 1500; c.pingBeep = true;
+        c.hotkeyEnabled = true; c.hotkeyKey = "F11"; c.hotkeyPrefix = "vor ß"; c.hotkeySuffix = "<nach>";
+        c.autostart = false; c.restartEnabled = true; c.restartSound = false;
+        c.restartDelay = "00:12:34"; c.language = "deutsch"; c.hideTrayIcon = false;
+        c.expertMode = true; u.m.pinned = true;
+        c.onlineText = "da, wirklich"; c.offlineText = "=weg"; c.onlineTextChoice = 9; c.offlineTextChoice = 3;
         for (size_t i = 0; i < 8; ++i) {
-            c.anzeige_b[i] = i % 2 == 0;
-            c.farbe_label[i] = 0x010203 * uint32_t(i + 1);
+            c.labelShown[i] = i % 2 == 0;
+            c.labelColor[i] = 0x010203 * uint32_t(i + 1);
         }
-        c.farbe_hintergrund = 0x111111; c.farbe_stift = 0x222222;
-        c.farbe_online_hintergrund = 0x333333; c.farbe_online_stift = 0x444444;
-        c.farbe_offline_hintergrund = 0x555555; c.farbe_offline_stift = 0xFFFFFF;
-        c.expert_font_size = 6; c.font_size = 50; c.traegheit_i = 0; c.transparenz_i = 170;
-        u.m.startstempel = "12/5/26 21:00:00#1.0.0.0#deutsch";
+        c.backgroundColor = 0x111111; c.penColor = 0x222222;
+        c.onlineBackgroundColor = 0x333333; c.onlinePenColor = 0x444444;
+        c.offlineBackgroundColor = 0x555555; c.offlinePenColor = 0xFFFFFF;
+        c.expertFontSize = 6; c.fontSize = 50; c.inertia = 0; c.transparency = 170;
+        u.m.startStamp = "12/5/26 21:00:00#1.0.0.0#deutsch";
         for (int n = 1; n < 100; n += 7)
-            u.m.ping_liste_ipws[size_t(n)] = QStringLiteral("ziel%1.example").arg(n);
-        u.m.ping_adresse_akt = "192.0.2.1";
+            u.m.targetList[size_t(n)] = QStringLiteral("ziel%1.example").arg(n);
+        u.m.currentTarget = "192.0.2.1";
         QTemporaryDir logs;
         QFile log(logs.path() + "/mein.log");
         QVERIFY(log.open(QIODevice::WriteOnly));
         log.close();
-        c.loggen_b = true; c.logdir_s = logs.path() + '/'; c.logfile_s = "mein.log";
-        c.register_nor_i = 7; c.register_exp_i = 2;
-        QVERIFY(u.store.inispeichern());
+        c.logging = true; c.logDir = logs.path() + '/'; c.logFile = "mein.log";
+        c.normalOptionsPage = 7; c.expertOptionsPage = 2;
+        QVERIFY(u.store.save());
 
-        Umgebung neu;
-        neu.store.startLaden();
-        QStringList erwartet = zustand(u.m);
+        Environment fresh;
+        fresh.store.loadAtStart();
+        QStringList expected = state(u.m);
         // "Fenster fix" is saved from the live flag and loaded into the setting.
-        erwartet.replace(erwartet.indexOf("fix=false"), "fix=true");
-        QCOMPARE(zustand(neu.m), erwartet);
-        QVERIFY(!neu.m.fixiert_b);
+        expected.replace(expected.indexOf("fix=false"), "fix=true");
+        QCOMPARE(state(fresh.m), expected);
+        QVERIFY(!fresh.m.pinned);
     }
 
-    void falscheArtNimmtDenFehlerweg_data()
+    void wrongKindTakesTheErrorPath_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("wert");
@@ -371,38 +371,38 @@ private slots:
         QTest::newRow("empty number value") << "Font Size" << QVariant("");
         QTest::newRow("binary data under a text") << "sprache" << QVariant(QByteArray("\x01\x02", 2));
     }
-    void falscheArtNimmtDenFehlerweg()
+    void wrongKindTakesTheErrorPath()
     {
         QFETCH(QString, name);
         QFETCH(QVariant, wert);
-        vorbelegen({{"Window exp left", 5}, {name, wert}, {"Register_exp", 3},
+        preset({{"Window exp left", 5}, {name, wert}, {"Register_exp", 3},
                     {"ping adress akt", "ziel.example"}, {"Hotkey-prae", "%"}});
-        const QByteArray inhalt = [] {
-            QFile f(Umgebung().store.dateiName());
+        const QByteArray content = [] {
+            QFile f(Environment().store.fileName());
             f.open(QIODevice::ReadOnly);
             return f.readAll();
         }();
 
-        Umgebung u;
-        u.store.iniladen();
-        QCOMPARE(u.m.fehlermarke, QStringLiteral("iniladen"));
-        QCOMPARE(u.m.cfg.window_exp_left, 5);   // read before the bad value
-        QCOMPARE(u.m.cfg.register_exp_i, 0);    // after it: default
-        QVERIFY(u.m.cfg.hotkey_prae_s.isEmpty());
-        QCOMPARE(u.m.ping_liste_ipws[100], QStringLiteral("default")); // checks still ran
+        Environment u;
+        u.store.load();
+        QCOMPARE(u.m.errorMarker, QStringLiteral("iniladen"));
+        QCOMPARE(u.m.cfg.expertWindowLeft, 5);   // read before the bad value
+        QCOMPARE(u.m.cfg.expertOptionsPage, 0);    // after it: default
+        QVERIFY(u.m.cfg.hotkeyPrefix.isEmpty());
+        QCOMPARE(u.m.targetList[100], QStringLiteral("default")); // checks still ran
 
-        Umgebung start;
-        start.store.startLaden();
-        QVERIFY(start.m.fehlermarke.isEmpty());
-        QCOMPARE(start.m.cfg.window_exp_left, 1920 / 25);
-        QCOMPARE(start.m.cfg.register_exp_i, 0);
-        QVERIFY(!QFile::exists(start.store.dateiName()));
-        QFile kopie(start.store.dateiName() + ".damaged");
-        QVERIFY(kopie.open(QIODevice::ReadOnly));
-        QCOMPARE(kopie.readAll(), inhalt);
+        Environment start;
+        start.store.loadAtStart();
+        QVERIFY(start.m.errorMarker.isEmpty());
+        QCOMPARE(start.m.cfg.expertWindowLeft, 1920 / 25);
+        QCOMPARE(start.m.cfg.expertOptionsPage, 0);
+        QVERIFY(!QFile::exists(start.store.fileName()));
+        QFile copy(start.store.fileName() + ".damaged");
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), content);
     }
 
-    void beschaedigteDateiOhneKopie_data()
+    void damagedFileWithoutCopy_data()
     {
         QTest::addColumn<QString>("hindernis");
         QTest::addColumn<bool>("behalten"); // the damaged file is kept under the other name
@@ -410,33 +410,33 @@ private slots:
         QTest::newRow("copy fails: the file is renamed") << "unlesbar" << true << 0;
         QTest::newRow("neither copy nor rename: said once, then cleaned") << "ordner" << false << 1;
     }
-    void beschaedigteDateiOhneKopie()
+    void damagedFileWithoutCopy()
     {
         QFETCH(QString, hindernis);
         QFETCH(bool, behalten);
         QFETCH(int, meldungen);
-        vorbelegen({{"Window exp left", 5}, {"ping-speed", "schnell"}});
-        Umgebung u;
-        const QString datei = u.store.dateiName();
-        const QString kopie = datei + QStringLiteral(".damaged");
+        preset({{"Window exp left", 5}, {"ping-speed", "schnell"}});
+        Environment u;
+        const QString file = u.store.fileName();
+        const QString copy = file + QStringLiteral(".damaged");
         if (hindernis == QLatin1String("unlesbar")) {
             if (::geteuid() == 0)
                 QSKIP("root reads any file, so the copy cannot be made to fail this way");
-            QFile::setPermissions(datei, QFileDevice::WriteOwner);
+            QFile::setPermissions(file, QFileDevice::WriteOwner);
         } else {
             // A folder with content at the copy's place: no copy, no rename, no removal.
-            QVERIFY(QDir().mkpath(kopie + QStringLiteral("/inhalt")));
+            QVERIFY(QDir().mkpath(copy + QStringLiteral("/inhalt")));
         }
         testing::TraceCapture trace;
-        u.store.startLaden();
-        QVERIFY(u.m.fehlermarke.isEmpty());
-        QVERIFY(!QFile::exists(datei));
-        QCOMPARE(QFileInfo(kopie).isFile(), behalten);
+        u.store.loadAtStart();
+        QVERIFY(u.m.errorMarker.isEmpty());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(QFileInfo(copy).isFile(), behalten);
         QCOMPARE(trace.starting(QStringLiteral("The damaged settings file")).size(), meldungen);
-        QDir(kopie).removeRecursively();
+        QDir(copy).removeRecursively();
     }
 
-    void wirkungenBeimLaden_data()
+    void effectsOnLoad_data()
     {
         QTest::addColumn<bool>("hotkeyOn");
         QTest::addColumn<bool>("registriert");
@@ -447,61 +447,61 @@ private slots:
         QTest::newRow("hot key failing: one message")
             << true << false << 1 << QStringList{"Hotkey: F2 initialization failed"};
     }
-    void wirkungenBeimLaden()
+    void effectsOnLoad()
     {
         QFETCH(bool, hotkeyOn);
         QFETCH(bool, registriert);
         QFETCH(int, versuche);
         QFETCH(QStringList, meldungen);
-        vorbelegen({{"Hotkey-on", hotkeyOn ? 1 : 0}, {"Icon", 0}, {"Farbe min IP", 42},
+        preset({{"Hotkey-on", hotkeyOn ? 1 : 0}, {"Icon", 0}, {"Farbe min IP", 42},
                     {"Expert Font Size", 99}, {"Font Size", 20}, {"loggen", 1}});
-        Umgebung u;
-        int aufrufe = 0, icon = 0, verborgen = 0, geleert = 0;
-        QStringList gezeigt;
-        bool haken = false;
-        u.store.effects.Hotkey_initialisieren = [&] { ++aufrufe; return registriert; };
-        u.store.effects.meldung = [&](const QString &t) { gezeigt << t; };
-        u.store.effects.TaskBarAddIcon = [&] { ++icon; };
-        u.store.effects.lonoffVerbergen = [&] { ++verborgen; };
-        u.store.effects.lonoffTextLeeren = [&] { ++geleert; };
-        u.store.effects.mloggenHaken = [&](bool h) { haken = h; };
-        u.store.startLaden();
-        QCOMPARE(aufrufe, versuche);
-        QCOMPARE(gezeigt, meldungen);
-        QCOMPARE(u.m.cfg.hotkey_on_b, hotkeyOn); // stays on after a failure
+        Environment u;
+        int calls = 0, icon = 0, hidden = 0, cleared = 0;
+        QStringList shown;
+        bool checkBox = false;
+        u.store.effects.initHotkey = [&] { ++calls; return registriert; };
+        u.store.effects.message = [&](const QString &t) { shown << t; };
+        u.store.effects.showTrayIcon = [&] { ++icon; };
+        u.store.effects.hideStatusLabel = [&] { ++hidden; };
+        u.store.effects.clearStatusLabel = [&] { ++cleared; };
+        u.store.effects.setLogMenuChecked = [&](bool h) { checkBox = h; };
+        u.store.loadAtStart();
+        QCOMPARE(calls, versuche);
+        QCOMPARE(shown, meldungen);
+        QCOMPARE(u.m.cfg.hotkeyEnabled, hotkeyOn); // stays on after a failure
         QCOMPARE(icon, 1);
-        QCOMPARE(verborgen, 1);
-        QCOMPARE(geleert, 1);
+        QCOMPARE(hidden, 1);
+        QCOMPARE(cleared, 1);
         // Colours and font sizes reach the displays through cfg, which they read.
-        QCOMPARE(u.m.cfg.farbe_label[7], settings::Farbe(42));
-        QCOMPARE(u.m.cfg.farbe_label[0], settings::Farbe(0x000080));
-        QCOMPARE(u.m.cfg.expert_font_size, 14);
-        QCOMPARE(u.m.cfg.font_size, 20);
-        QVERIFY(haken);
+        QCOMPARE(u.m.cfg.labelColor[7], settings::Color(42));
+        QCOMPARE(u.m.cfg.labelColor[0], settings::Color(0x000080));
+        QCOMPARE(u.m.cfg.expertFontSize, 14);
+        QCOMPARE(u.m.cfg.fontSize, 20);
+        QVERIFY(checkBox);
     }
 
-    void beschaedigterSpeicherWirktNichtAufFenster()
+    void damagedStoreDoesNotAffectWindow()
     {
         // Hot key and tray icon come before the bad value and would be read.
-        vorbelegen({{"Hotkey-on", 1}, {"Icon", 0}, {"loggen", 1}, {"Register_nor", "drei"}});
-        Umgebung u;
+        preset({{"Hotkey-on", 1}, {"Icon", 0}, {"loggen", 1}, {"Register_nor", "drei"}});
+        Environment u;
         int hotkey = 0, icon = 0;
-        QStringList gezeigt;
-        bool haken = true;
-        u.store.effects.Hotkey_initialisieren = [&] { ++hotkey; return false; };
-        u.store.effects.meldung = [&](const QString &t) { gezeigt << t; };
-        u.store.effects.TaskBarAddIcon = [&] { ++icon; };
-        u.store.effects.mloggenHaken = [&](bool h) { haken = h; };
-        u.store.startLaden();
+        QStringList shown;
+        bool checkBox = true;
+        u.store.effects.initHotkey = [&] { ++hotkey; return false; };
+        u.store.effects.message = [&](const QString &t) { shown << t; };
+        u.store.effects.showTrayIcon = [&] { ++icon; };
+        u.store.effects.setLogMenuChecked = [&](bool h) { checkBox = h; };
+        u.store.loadAtStart();
         QCOMPARE(hotkey, 0);
         QCOMPARE(icon, 0);
-        QVERIFY(gezeigt.isEmpty());
-        QVERIFY(!haken);
-        QVERIFY(!u.m.cfg.hotkey_on_b);
-        QVERIFY(u.m.cfg.icon_b);
+        QVERIFY(shown.isEmpty());
+        QVERIFY(!checkBox);
+        QVERIFY(!u.m.cfg.hotkeyEnabled);
+        QVERIFY(u.m.cfg.hideTrayIcon);
     }
 
-    void logRegel_data()
+    void logRule_data()
     {
         QTest::addColumn<bool>("loggen");
         QTest::addColumn<bool>("dateiDa");
@@ -512,124 +512,124 @@ private slots:
         QTest::newRow("missing file falls back to the program folder") << true << false << true << "programm";
         QTest::newRow("unwritable program folder falls back to the data folder") << true << false << false << "daten";
     }
-    void logRegel()
+    void logRule()
     {
         QFETCH(bool, loggen);
         QFETCH(bool, dateiDa);
         QFETCH(bool, ordnerBeschreibbar);
         QFETCH(QString, ordner);
-        QTemporaryDir logs, programm;
+        QTemporaryDir logs, program;
         const QString logDir = logs.path() + (dateiDa ? "/" : "/fehlt/");
         if (dateiDa) {
             QFile f(logDir + "alt.log");
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        vorbelegen({{"loggen", loggen ? 1 : 0}, {"LogDir", logDir}, {"LogFile", "alt.log"}});
-        Umgebung u;
-        u.store.programmOrdner = ordnerBeschreibbar ? programm.path() : programm.path() + "/gibtsnicht";
-        u.store.startLaden();
+        preset({{"loggen", loggen ? 1 : 0}, {"LogDir", logDir}, {"LogFile", "alt.log"}});
+        Environment u;
+        u.store.programFolder = ordnerBeschreibbar ? program.path() : program.path() + "/gibtsnicht";
+        u.store.loadAtStart();
         if (ordner.isEmpty()) {
-            QCOMPARE(u.m.cfg.logdir_s, logDir);
-            QCOMPARE(u.m.cfg.logfile_s, QStringLiteral("alt.log"));
+            QCOMPARE(u.m.cfg.logDir, logDir);
+            QCOMPARE(u.m.cfg.logFile, QStringLiteral("alt.log"));
             return;
         }
-        const QString erwartet = ordner == "programm"
-            ? programm.path() + '/'
+        const QString expected = ordner == "programm"
+            ? program.path() + '/'
             : qEnvironmentVariable("XDG_DATA_HOME") + "/Brightfold/Quovex/";
-        QCOMPARE(u.m.cfg.logdir_s, erwartet);
-        QCOMPARE(u.m.cfg.logfile_s, QStringLiteral("quovex.log"));
-        QVERIFY(QFileInfo(erwartet).isDir());
+        QCOMPARE(u.m.cfg.logDir, expected);
+        QCOMPARE(u.m.cfg.logFile, QStringLiteral("quovex.log"));
+        QVERIFY(QFileInfo(expected).isDir());
     }
 
-    void speichernMitLeerenDerRegistry()
+    void saveWithClearingStoredSettings()
     {
-        Umgebung u;
-        u.store.startLaden();
+        Environment u;
+        u.store.loadAtStart();
         int logs = 0;
-        u.store.effects.Logdatei_speichern = [&logs] { ++logs; };
-        u.m.cfg.loggen_b = true;
-        u.m.cfg.traegheit_i = 9;
-        u.store.registry_leeren_b = true;
-        u.store.inispeichern();
+        u.store.effects.saveLog = [&logs] { ++logs; };
+        u.m.cfg.logging = true;
+        u.m.cfg.inertia = 9;
+        u.store.clearAfterSave = true;
+        u.store.save();
         QCOMPARE(logs, 1);
-        QVERIFY(!QFile::exists(u.store.dateiName()));
-        QVERIFY(QFileInfo(QFileInfo(u.store.dateiName()).path()).isDir()); // parent stays
-        Umgebung neu;
-        neu.store.startLaden();
-        QCOMPARE(neu.m.cfg.traegheit_i, 3);
+        QVERIFY(!QFile::exists(u.store.fileName()));
+        QVERIFY(QFileInfo(QFileInfo(u.store.fileName()).path()).isDir()); // parent stays
+        Environment fresh;
+        fresh.store.loadAtStart();
+        QCOMPARE(fresh.m.cfg.inertia, 3);
     }
 
-    void fensterlageAllein()
+    void windowPlaceAlone()
     {
-        Umgebung u;
-        u.store.startLaden();
-        u.m.cfg.window_nor_left = 333;
-        u.m.cfg.traegheit_i = 9;
-        QVERIFY(u.store.fensterlageSpeichern());
-        QStringList namen = gespeicherteNamen();
-        namen.sort();
-        QCOMPARE(namen, QStringList({"Window exp height", "Window exp left", "Window exp top",
+        Environment u;
+        u.store.loadAtStart();
+        u.m.cfg.normalWindowLeft = 333;
+        u.m.cfg.inertia = 9;
+        QVERIFY(u.store.saveWindowPlacement());
+        QStringList names = storedNames();
+        names.sort();
+        QCOMPARE(names, QStringList({"Window exp height", "Window exp left", "Window exp top",
                                      "Window exp width", "Window nor height", "Window nor left",
                                      "Window nor top", "Window nor width", "Window opt left",
                                      "Window opt top"}));
-        QCOMPARE(gespeichert("Window nor left"), QStringLiteral("333"));
+        QCOMPARE(storedValue("Window nor left"), QStringLiteral("333"));
     }
 
-    void unbeschreibbarerSpeicher()
+    void unwritableStore()
     {
-        Umgebung u;
+        Environment u;
         // A folder where the file should be: neither readable nor writable as a store.
-        QVERIFY(QDir().mkpath(u.store.dateiName()));
-        u.store.startLaden();
-        QCOMPARE(u.m.cfg.sb_aktualisierungsgeschwindigkeit_ping_i, 2000);
-        QVERIFY(!QFile::exists(u.store.dateiName() + ".damaged"));
+        QVERIFY(QDir().mkpath(u.store.fileName()));
+        u.store.loadAtStart();
+        QCOMPARE(u.m.cfg.pingInterval, 2000);
+        QVERIFY(!QFile::exists(u.store.fileName() + ".damaged"));
         int logs = 0;
-        u.store.effects.Logdatei_speichern = [&logs] { ++logs; };
-        u.m.cfg.loggen_b = true;
-        QVERIFY(!u.store.inispeichern());
+        u.store.effects.saveLog = [&logs] { ++logs; };
+        u.m.cfg.logging = true;
+        QVERIFY(!u.store.save());
         QCOMPARE(logs, 1);
-        QVERIFY(!u.store.fensterlageSpeichern());
-        QVERIFY(QDir(u.store.dateiName()).removeRecursively());
+        QVERIFY(!u.store.saveWindowPlacement());
+        QVERIFY(QDir(u.store.fileName()).removeRecursively());
     }
 
-    void speicherfehlerEinmalJeSerie()
+    void saveErrorOncePerSeries()
     {
-        Umgebung u;
-        u.store.startLaden();
-        QStringList meldungen;
-        u.store.effects.speicherFehler = [&meldungen](const QString &text) { meldungen << text; };
+        Environment u;
+        u.store.loadAtStart();
+        QStringList messages;
+        u.store.effects.onSaveError = [&messages](const QString &text) { messages << text; };
         // A folder in place of the file makes every save fail.
-        const auto unbeschreibbar = [&u](bool ja) {
-            const QString datei = u.store.dateiName();
-            if (!ja)
-                return QDir(datei).removeRecursively();
-            QFile::remove(datei);
-            return QDir().mkpath(datei);
+        const auto makeUnwritable = [&u](bool yes) {
+            const QString file = u.store.fileName();
+            if (!yes)
+                return QDir(file).removeRecursively();
+            QFile::remove(file);
+            return QDir().mkpath(file);
         };
-        const auto aufraeumen = qScopeGuard([&unbeschreibbar] { unbeschreibbar(false); });
+        const auto cleanUp = qScopeGuard([&makeUnwritable] { makeUnwritable(false); });
 
         // One report for a series, whether the whole store or only the window values failed.
-        QVERIFY(unbeschreibbar(true));
-        QVERIFY(!u.store.inispeichern());
-        QVERIFY(!u.store.fensterlageSpeichern());
-        QVERIFY(!u.store.inispeichern());
-        QCOMPARE(meldungen.size(), 1);
-        QVERIFY2(meldungen[0].contains(u.store.dateiName()), qPrintable(meldungen[0]));
+        QVERIFY(makeUnwritable(true));
+        QVERIFY(!u.store.save());
+        QVERIFY(!u.store.saveWindowPlacement());
+        QVERIFY(!u.store.save());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(u.store.fileName()), qPrintable(messages[0]));
 
         // A save that succeeds ends the series; the next failure is reported again.
-        QVERIFY(unbeschreibbar(false));
-        QVERIFY(u.store.fensterlageSpeichern());
-        QVERIFY(unbeschreibbar(true));
-        QVERIFY(!u.store.inispeichern());
-        QCOMPARE(meldungen.size(), 2);
-        QVERIFY(unbeschreibbar(false));
-        QVERIFY(u.store.inispeichern());
-        QVERIFY(unbeschreibbar(true));
-        QVERIFY(!u.store.fensterlageSpeichern());
-        QCOMPARE(meldungen.size(), 3);
+        QVERIFY(makeUnwritable(false));
+        QVERIFY(u.store.saveWindowPlacement());
+        QVERIFY(makeUnwritable(true));
+        QVERIFY(!u.store.save());
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(makeUnwritable(false));
+        QVERIFY(u.store.save());
+        QVERIFY(makeUnwritable(true));
+        QVERIFY(!u.store.saveWindowPlacement());
+        QCOMPARE(messages.size(), 3);
     }
 
-    void startstempel_data()
+    void startStamp_data()
     {
         QTest::addColumn<QString>("systemsprache");
         QTest::addColumn<QString>("ende");
@@ -639,21 +639,21 @@ private slots:
         QTest::newRow("German") << "Deutsch" << version + "deutsch";
         QTest::newRow("name cut to seven characters") << "Nederlands" << version + "nederla";
     }
-    void startstempel()
+    void startStamp()
     {
         QFETCH(QString, systemsprache);
         QFETCH(QString, ende);
         const QDateTime start(QDate(2026, 12, 5), QTime(21, 7, 9));
-        const QString stempel = settings::startstempel_bilden(start, systemsprache);
-        QVERIFY2(stempel.endsWith(ende), qPrintable(stempel));
-        QCOMPARE(stempel.count('#'), 2);
-        QVERIFY(stempel.contains(QStringLiteral("21:07:09")));
+        const QString stamp = settings::makeStartStamp(start, systemsprache);
+        QVERIFY2(stamp.endsWith(ende), qPrintable(stamp));
+        QCOMPARE(stamp.count('#'), 2);
+        QVERIFY(stamp.contains(QStringLiteral("21:07:09")));
     }
 };
 
 int main(int argc, char **argv)
 {
-    return quovex::testing::mitEigenemZuhause<SettingsStoreTest, QCoreApplication>(argc, argv);
+    return quovex::testing::withOwnHome<SettingsStoreTest, QCoreApplication>(argc, argv);
 }
 
 #include "settings_store_test.moc"

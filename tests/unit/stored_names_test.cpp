@@ -195,61 +195,61 @@ private slots:
 
 void StoredNamesTest::settingsKeys()
 {
-    testing::MonitorMitFakes f;
+    testing::MonitorWithFakes f;
     presentation::Language language{QStringLiteral("English")};
     settings::SettingsStore store(f.m, language, QSize(1920, 1080));
-    store.startLaden();
-    f.m.ping_liste_ipws[1] = QStringLiteral("10.0.0.1");
-    f.m.ping_liste_ipws[100] = QStringLiteral("10.0.0.100");
-    QVERIFY(store.inispeichern());
-    QSettings file(store.dateiName(), QSettings::IniFormat);
+    store.loadAtStart();
+    f.m.targetList[1] = QStringLiteral("10.0.0.1");
+    f.m.targetList[100] = QStringLiteral("10.0.0.100");
+    QVERIFY(store.save());
+    QSettings file(store.fileName(), QSettings::IniFormat);
     QCOMPARE(sorted(file.allKeys()), sorted(kSettingsKeys));
 }
 
 void StoredNamesTest::catalogueKeys()
 {
     presentation::Language language{QStringLiteral("English")};
-    QCOMPARE(language.schluessel(), kCatalogueKeys);
+    QCOMPARE(language.keys(), kCatalogueKeys);
 }
 
 void StoredNamesTest::objectNamesOfTheWindows()
 {
-    testing::MonitorMitFakes f;
+    testing::MonitorWithFakes f;
     presentation::Language language{QStringLiteral("English")};
-    language.set_program_language(QStringLiteral("System"));
-    presentation::TQuovex_main main{f.m, QSize(1920, 1080)};
-    main.optionenDienste.sprache = &language;
-    main.Expertmodus();
-    main.MOptionenClick();
-    QVERIFY(main.optionen);
-    QStringList names = objectNames(&main) + objectNames(main.optionen.data());
+    language.setProgramLanguage(QStringLiteral("System"));
+    presentation::MainWindow main{f.m, QSize(1920, 1080)};
+    main.optionsServices.language = &language;
+    main.applyExpertMode();
+    main.onOptionsClicked();
+    QVERIFY(main.optionsWindow);
+    QStringList names = objectNames(&main) + objectNames(main.optionsWindow.data());
 
     NoMemory memory;
     QTimer timer;
-    presentation::DiagnoseDienste services;
-    services.umgebung.timer = &timer;
-    services.speicher = &memory;
+    presentation::DebugServices services;
+    services.environment.timer = &timer;
+    services.memoryFacts = &memory;
     {
-        presentation::TQuovex_debug debug(f.m, services);
+        presentation::DebugWindow debug(f.m, services);
         names += objectNames(&debug);
     }
     {
-        f.m.startphase_b = false;
-        f.m.cfg.expertenmodus_b = true;
-        f.m.cfg.restart_b = true;
-        f.m.pc_ist_offline_b = true;
-        f.m.neustart_status_i = 1;
-        core::Neustart restart{f.m, nullptr};
-        presentation::RestartFensterHalter holder{restart, language, QRect(0, 0, 1280, 800)};
+        f.m.inStartUp = false;
+        f.m.cfg.expertMode = true;
+        f.m.cfg.restartEnabled = true;
+        f.m.isOffline = true;
+        f.m.restartState = 1;
+        core::RestartStep restart{f.m, nullptr};
+        presentation::RestartWindowHolder holder{restart, language, QRect(0, 0, 1280, 800)};
         for (int i = 0; i <= 5; ++i) {
             f.clock.advance(1000);
-            f.m.offline_i = i;
-            restart.schritt();
+            f.m.offlineCount = i;
+            restart.step();
         }
-        QVERIFY(holder.fenster());
-        names += objectNames(holder.fenster());
+        QVERIFY(holder.window());
+        names += objectNames(holder.window());
     }
-    delete main.optionen.data();
+    delete main.optionsWindow.data();
     QCOMPARE(sorted(names), sorted(kObjectNames));
 }
 
@@ -263,7 +263,7 @@ void StoredNamesTest::traceChannels()
 
 int main(int argc, char **argv)
 {
-    return quovex::testing::mitEigenemZuhause<StoredNamesTest>(argc, argv);
+    return quovex::testing::withOwnHome<StoredNamesTest>(argc, argv);
 }
 
 #include "stored_names_test.moc"

@@ -28,27 +28,27 @@ struct Rig {
         resolver.forward.insert(QStringLiteral("8.8.8.8"), {ip4(8, 8, 8, 8)});
         for (uint32_t a : {ip4(8, 8, 8, 8), ip4(10, 0, 0, 5), ip4(10, 0, 0, 6)})
             echo.replies[a] = answer(a, 20);
-        m.FormCreate_init();
-        m.pingZielNachLaden();
-        m.FormCreate_start();
-        m.optionen_offen_b = true;
+        m.initialize();
+        m.applyLoadedPingTarget();
+        m.start();
+        m.optionsOpen = true;
     }
     void cycle(uint32_t ms = 1500)
     {
         clock.advance(ms);
-        m.Timer1Timer();
+        m.tick();
     }
     /** Tests `ziel` and runs cycles until it is taken over. */
-    void uebernehmen(const QString &ziel)
+    void apply(const QString &target)
     {
-        m.pingtestStarten(ziel);
-        for (int i = 0; i < 4 && m.pingtest_status_i != 5; ++i) {
+        m.testTarget(target);
+        for (int i = 0; i < 4 && m.targetTestState != 5; ++i) {
             cycle();
             workers.runAll();
         }
-        QCOMPARE(m.ping_ipws, ziel);
+        QCOMPARE(m.target, target);
     }
-    uint32_t letztesZiel() const { return echo.requests.back().destination; }
+    uint32_t lastTarget() const { return echo.requests.back().destination; }
 };
 
 } // namespace
@@ -73,29 +73,29 @@ void TargetChangeTest::pingInFlightKeepsNewTarget()
     QFETCH(QString, alt);
     Rig rig;
     if (!alt.isEmpty())
-        rig.uebernehmen(alt);
+        rig.apply(alt);
     rig.workers.runAll();
 
     // One cycle launches a ping for the old target and the test of the new one.
-    rig.m.pingtestStarten(QStringLiteral("10.0.0.5"));
+    rig.m.testTarget(QStringLiteral("10.0.0.5"));
     rig.cycle();
     QVERIFY(rig.workers.queue.size() >= 2);
-    const platform::Workers::HandBack alterPing = rig.workers.takeAndRun();
+    const platform::Workers::HandBack oldPing = rig.workers.takeAndRun();
     rig.workers.runAll(); // the test answers
-    QCOMPARE(rig.m.pingtest_status_i, 3);
+    QCOMPARE(rig.m.targetTestState, 3);
     rig.cycle(); // takes the new target over
-    QCOMPARE(rig.m.cs_tracert.lock()->ping_ip, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
 
-    alterPing(); // the old ping comes back late
+    oldPing(); // the old ping comes back late
     rig.workers.runAll();
-    QCOMPARE(rig.m.cs_tracert.lock()->ping_ip, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.ping_ipws, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.target, QStringLiteral("10.0.0.5"));
 
     // The following pings go to the new target.
     for (int i = 0; i < 2; ++i) {
         rig.cycle(2500);
         rig.workers.runAll();
-        QCOMPARE(rig.letztesZiel(), ip4(10, 0, 0, 5));
+        QCOMPARE(rig.lastTarget(), ip4(10, 0, 0, 5));
     }
 }
 
@@ -103,21 +103,21 @@ void TargetChangeTest::traceGivesWayToChosenTarget()
 {
     Rig rig;
     // With the default target a trace result becomes the target.
-    const uint32_t stand = rig.m.cs_tracert.lock()->ping_ziel_stand;
-    rig.m.BinFertigTracert(QStringLiteral("10.0.0.1"), QStringLiteral("hop.test"), stand);
-    QCOMPARE(rig.m.cs_tracert.lock()->ping_ip, QStringLiteral("10.0.0.1"));
-    QVERIFY(rig.m.cs_tracert.lock()->tracert_ziel_b);
+    const uint32_t version = rig.m.routeTraceState.lock()->targetChangeCount;
+    rig.m.onRouteTraceFinished(QStringLiteral("10.0.0.1"), QStringLiteral("hop.test"), version);
+    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.1"));
+    QVERIFY(rig.m.routeTraceState.lock()->targetFromRouteTrace);
 
     // A target chosen while a trace ran stays when the trace ends.
     Rig rig2;
-    const uint32_t beimStart = rig2.m.cs_tracert.lock()->ping_ziel_stand;
-    rig2.uebernehmen(QStringLiteral("10.0.0.5"));
-    rig2.m.BinFertigTracert(QStringLiteral("10.0.0.1"), QStringLiteral("hop.test"), beimStart);
-    QCOMPARE(rig2.m.cs_tracert.lock()->ping_ip, QStringLiteral("10.0.0.5"));
-    QVERIFY(!rig2.m.cs_tracert.lock()->tracert_ziel_b);
+    const uint32_t atStart = rig2.m.routeTraceState.lock()->targetChangeCount;
+    rig2.apply(QStringLiteral("10.0.0.5"));
+    rig2.m.onRouteTraceFinished(QStringLiteral("10.0.0.1"), QStringLiteral("hop.test"), atStart);
+    QCOMPARE(rig2.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
+    QVERIFY(!rig2.m.routeTraceState.lock()->targetFromRouteTrace);
     rig2.cycle(2500);
     rig2.workers.runAll();
-    QCOMPARE(rig2.letztesZiel(), ip4(10, 0, 0, 5));
+    QCOMPARE(rig2.lastTarget(), ip4(10, 0, 0, 5));
 }
 
 QTEST_GUILESS_MAIN(TargetChangeTest)

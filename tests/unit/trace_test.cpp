@@ -4,9 +4,9 @@
 
 #include <QTest>
 
-using quovex::diagnostics::Kanal;
+using quovex::diagnostics::Channel;
 using quovex::diagnostics::TraceRouter;
-Q_DECLARE_METATYPE(quovex::diagnostics::Kanal)
+Q_DECLARE_METATYPE(quovex::diagnostics::Channel)
 
 class TraceTest : public QObject {
     Q_OBJECT
@@ -15,23 +15,23 @@ private slots:
 
     void routing_data()
     {
-        QTest::addColumn<Kanal>("channel");
+        QTest::addColumn<Channel>("channel");
         QTest::addColumn<QString>("switchOn"); // switch name the test turns on, or empty
         QTest::addColumn<bool>("shown");
 
-        QTest::newRow("no channel is always shown") << Kanal::keiner << "" << true;
-        QTest::newRow("switch off hides the line") << Kanal::ping << "" << false;
-        QTest::newRow("switch on shows the line") << Kanal::ping << "ping" << true;
-        QTest::newRow("switch names are case-sensitive") << Kanal::ping << "Ping" << false;
-        QTest::newRow("another channel's switch") << Kanal::ping << "ping_debug" << false;
-        QTest::newRow("public address channel on at start") << Kanal::ip_eigene_WAN_holen << "" << true;
-        QTest::newRow("address extraction channel on at start") << Kanal::debug_wanip << "" << true;
-        QTest::newRow("last channel of the table") << Kanal::tracert_debug << "tracert_debug" << true;
+        QTest::newRow("no channel is always shown") << Channel::None << "" << true;
+        QTest::newRow("switch off hides the line") << Channel::Ping << "" << false;
+        QTest::newRow("switch on shows the line") << Channel::Ping << "ping" << true;
+        QTest::newRow("switch names are case-sensitive") << Channel::Ping << "Ping" << false;
+        QTest::newRow("another channel's switch") << Channel::Ping << "ping_debug" << false;
+        QTest::newRow("public address channel on at start") << Channel::PublicAddress << "" << true;
+        QTest::newRow("address extraction channel on at start") << Channel::PublicAddressDetail << "" << true;
+        QTest::newRow("last channel of the table") << Channel::RouteTraceDetail << "tracert_debug" << true;
     }
 
     void routing()
     {
-        QFETCH(Kanal, channel);
+        QFETCH(Channel, channel);
         QFETCH(QString, switchOn);
         QFETCH(bool, shown);
 
@@ -40,7 +40,7 @@ private slots:
         router.attach([&](const QString &line) { lines << line; });
         if (!switchOn.isEmpty())
             router.setSwitch(quovex::diagnostics::channelIndex(switchOn), true);
-        debug_ausgabe(QStringLiteral("a line"), channel);
+        trace(QStringLiteral("a line"), channel);
         QCOMPARE(lines.size(), shown ? 1 : 0);
     }
 
@@ -48,27 +48,27 @@ private slots:
     {
         auto &router = TraceRouter::instance();
         QStringList lines;
-        debug_ausgabe(QStringLiteral("lost"), Kanal::keiner); // no window yet
+        trace(QStringLiteral("lost"), Channel::None); // no window yet
         router.attach([&](const QString &line) { lines << line; });
         QVERIFY(lines.isEmpty());
         router.setSwitch(quovex::diagnostics::channelIndex(QStringLiteral("ping")), true);
         router.detach();
         router.attach([&](const QString &line) { lines << line; });
-        debug_ausgabe(QStringLiteral("after reopening"), Kanal::ping);
-        debug_ausgabe(QString(), Kanal::keiner);
+        trace(QStringLiteral("after reopening"), Channel::Ping);
+        trace(QString(), Channel::None);
         QCOMPARE(lines, QStringList{QString()}); // an empty message is an empty line
         QCOMPARE(int(quovex::diagnostics::kChannels.size()), 27);
     }
 
     void namesFollowTheChannels()
     {
-        using quovex::diagnostics::kanalName;
-        QCOMPARE(kanalName(Kanal::alle_Proceduraufrufe), QStringLiteral("alle_Proceduraufrufe"));
-        QCOMPARE(kanalName(Kanal::Einordnung_pingwertc_in_pingwertea),
+        using quovex::diagnostics::channelName;
+        QCOMPARE(channelName(Channel::AllCalls), QStringLiteral("alle_Proceduraufrufe"));
+        QCOMPARE(channelName(Channel::MergeIntoHistory),
                  QStringLiteral("Einordnung_pingwertc_in_pingwertea"));
-        QCOMPARE(kanalName(Kanal::debug_wanip), QStringLiteral("debug_wanip"));
-        QCOMPARE(kanalName(Kanal::keiner), QString());
-        QCOMPARE(quovex::diagnostics::channelIndex(QStringLiteral("tracert")), int(Kanal::tracert));
+        QCOMPARE(channelName(Channel::PublicAddressDetail), QStringLiteral("debug_wanip"));
+        QCOMPARE(channelName(Channel::None), QString());
+        QCOMPARE(quovex::diagnostics::channelIndex(QStringLiteral("tracert")), int(Channel::RouteTrace));
     }
 };
 

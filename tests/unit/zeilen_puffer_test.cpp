@@ -7,63 +7,63 @@
 #include <thread>
 #include <vector>
 
-using quovex::diagnostics::ZeilenPuffer;
+using quovex::diagnostics::LineBuffer;
 
-class ZeilenPufferTest : public QObject {
+class LineBufferTest : public QObject {
     Q_OBJECT
 private slots:
-    void mehrereThreadsInReihenfolge()
+    void severalThreadsInOrder()
     {
-        constexpr int kThreads = 4, kZeilen = 3000;
-        QStringList empfangen;
-        Qt::HANDLE empfaenger = nullptr;
+        constexpr int kThreads = 4, kLines = 3000;
+        QStringList received;
+        Qt::HANDLE receiver = nullptr;
         // Room for every line even if none is delivered before the end: how
         // often the interface thread gets to deliver depends on the scheduler,
         // and this case is about order, not about the limit.
-        ZeilenPuffer puffer([&](const QStringList &z) {
-            empfaenger = QThread::currentThreadId();
-            empfangen << z;
-        }, kThreads * kZeilen + 50);
+        LineBuffer buffer([&](const QStringList &z) {
+            receiver = QThread::currentThreadId();
+            received << z;
+        }, kThreads * kLines + 50);
 
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
-            threads.emplace_back([&puffer, t] {
-                for (int i = 0; i < kZeilen; ++i)
-                    puffer.anhaengen(QStringLiteral("%1:%2").arg(t).arg(i));
+            threads.emplace_back([&buffer, t] {
+                for (int i = 0; i < kLines; ++i)
+                    buffer.append(QStringLiteral("%1:%2").arg(t).arg(i));
             });
         // The interface thread writes too, between the workers' lines.
         for (int i = 0; i < 50; ++i) {
-            puffer.anhaengen(QStringLiteral("ui:%1").arg(i));
+            buffer.append(QStringLiteral("ui:%1").arg(i));
             QCoreApplication::processEvents();
         }
         for (std::thread &t : threads)
             t.join();
-        QTRY_COMPARE_WITH_TIMEOUT(empfangen.size(), kThreads * kZeilen + 50, 20000);
-        QCOMPARE(empfaenger, QThread::currentThreadId());
+        QTRY_COMPARE_WITH_TIMEOUT(received.size(), kThreads * kLines + 50, 20000);
+        QCOMPARE(receiver, QThread::currentThreadId());
 
-        QHash<QString, int> naechste;
-        for (const QString &z : empfangen) {
-            const QString von = z.section(u':', 0, 0);
-            QCOMPARE(z.section(u':', 1).toInt(), naechste.value(von));
-            naechste[von] = naechste.value(von) + 1;
+        QHash<QString, int> next;
+        for (const QString &z : received) {
+            const QString from = z.section(u':', 0, 0);
+            QCOMPARE(z.section(u':', 1).toInt(), next.value(from));
+            next[from] = next.value(from) + 1;
         }
-        QCOMPARE(puffer.verworfen(), 0);
+        QCOMPARE(buffer.dropped(), 0);
     }
 
-    void zuVieleWartendeVerdraengenDieAeltesten()
+    void tooManyWaitingDropTheOldest()
     {
-        QStringList empfangen;
-        ZeilenPuffer puffer([&](const QStringList &z) { empfangen << z; }, 10);
+        QStringList received;
+        LineBuffer buffer([&](const QStringList &z) { received << z; }, 10);
         for (int i = 0; i < 25; ++i)
-            puffer.anhaengen(QString::number(i));
-        puffer.abholen();
-        QCOMPARE(empfangen.first(), QStringLiteral("15"));
-        QCOMPARE(empfangen.size(), 10);
-        QCOMPARE(puffer.verworfen(), 15);
+            buffer.append(QString::number(i));
+        buffer.flush();
+        QCOMPARE(received.first(), QStringLiteral("15"));
+        QCOMPARE(received.size(), 10);
+        QCOMPARE(buffer.dropped(), 15);
         QCoreApplication::processEvents(); // the delivery already made leaves nothing behind
-        QCOMPARE(empfangen.size(), 10);
+        QCOMPARE(received.size(), 10);
     }
 };
 
-QTEST_GUILESS_MAIN(ZeilenPufferTest)
+QTEST_GUILESS_MAIN(LineBufferTest)
 #include "zeilen_puffer_test.moc"

@@ -29,37 +29,37 @@ double nominalMhz()
     }
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
     if (cpuinfo.open(QIODevice::ReadOnly))
-        return mhzAusCpuinfo(cpuinfo.readAll());
+        return mhzFromCpuinfo(cpuinfo.readAll());
     return 0;
 }
 
 } // namespace
 
-double mhzAusCpuinfo(const QByteArray &cpuinfo)
+double mhzFromCpuinfo(const QByteArray &cpuinfo)
 {
     // The first processor's line "cpu MHz\t\t: 2400.000".
-    for (const QByteArray &zeile : cpuinfo.split('\n')) {
-        if (!zeile.startsWith("cpu MHz"))
+    for (const QByteArray &line : cpuinfo.split('\n')) {
+        if (!line.startsWith("cpu MHz"))
             continue;
-        const qsizetype doppelpunkt = zeile.indexOf(':');
-        if (doppelpunkt < 0)
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
             continue;
-        const QByteArray wert = zeile.mid(doppelpunkt + 1).trimmed();
-        qsizetype ende = 0;
-        while (ende < wert.size() && ((wert[ende] >= '0' && wert[ende] <= '9') || wert[ende] == '.'))
-            ++ende;
-        if (ende == 0)
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        qsizetype end = 0;
+        while (end < value.size() && ((value[end] >= '0' && value[end] <= '9') || value[end] == '.'))
+            ++end;
+        if (end == 0)
             continue;
         bool ok = false;
-        const double mhz = wert.left(ende).toDouble(&ok);
+        const double mhz = value.left(end).toDouble(&ok);
         return ok ? mhz : 0;
     }
     return 0;
 }
 
-double taktAusMessung(uint64_t ticks, double mikrosekunden)
+double clockRateFromTicks(uint64_t ticks, double microseconds)
 {
-    return mikrosekunden > 0 ? double(ticks) / mikrosekunden : 0.0;
+    return microseconds > 0 ? double(ticks) / microseconds : 0.0;
 }
 
 uint32_t LinuxClock::zeitMs()
@@ -70,30 +70,30 @@ uint32_t LinuxClock::zeitMs()
     return uint32_t(ms);
 }
 
-Ortszeit::Ortszeit(Versatz versatz) : versatz_(std::move(versatz)) {}
+LocalTimeCache::LocalTimeCache(OffsetSource offsetSource) : offsetSource_(std::move(offsetSource)) {}
 
-QDateTime Ortszeit::aus(const QDateTime &utc)
+QDateTime LocalTimeCache::fromUtc(const QDateTime &utc)
 {
     const qint64 ms = utc.toMSecsSinceEpoch();
     const qint64 minute = ms >= 0 ? ms / 60000 : (ms - 59999) / 60000;
-    int sekunden;
+    int offsetSeconds;
     {
         std::lock_guard lock(mutex_);
         if (minute != minute_) {
-            sekunden_ = versatz_(utc);
+            offsetSeconds_ = offsetSource_(utc);
             minute_ = minute;
         }
-        sekunden = sekunden_;
+        offsetSeconds = offsetSeconds_;
     }
-    return utc.toOffsetFromUtc(sekunden);
+    return utc.toOffsetFromUtc(offsetSeconds);
 }
 
 LinuxClock::LinuxClock()
-    : ortszeit_([](const QDateTime &utc) { return utc.toLocalTime().offsetFromUtc(); })
+    : localTime_([](const QDateTime &utc) { return utc.toLocalTime().offsetFromUtc(); })
 {
 }
 
-QDateTime LinuxClock::now() { return ortszeit_.aus(QDateTime::currentDateTimeUtc()); }
+QDateTime LinuxClock::now() { return localTime_.fromUtc(QDateTime::currentDateTimeUtc()); }
 
 double LinuxClock::cpuTaktMessen()
 {
@@ -101,12 +101,12 @@ double LinuxClock::cpuTaktMessen()
 #if defined(__x86_64__) || defined(__i386__)
     // Divided by the time that really passed: a late wake-up on a busy machine
     // must not raise the clock, and with it the cycle period.
-    const auto anfang = std::chrono::steady_clock::now();
+    const auto startedAt = std::chrono::steady_clock::now();
     const uint64_t start = __rdtsc();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint64_t end = __rdtsc();
-    const auto ende = std::chrono::steady_clock::now();
-    mhz = taktAusMessung(end - start, std::chrono::duration<double, std::micro>(ende - anfang).count());
+    const auto endedAt = std::chrono::steady_clock::now();
+    mhz = clockRateFromTicks(end - start, std::chrono::duration<double, std::micro>(endedAt - startedAt).count());
 #endif
     if (mhz < 1.0)
         mhz = nominalMhz();

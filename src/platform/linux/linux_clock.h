@@ -9,26 +9,26 @@
 namespace quovex::platform {
 
 /** The clock in MHz that /proc/cpuinfo gives for the first processor; 0 when it gives none. */
-double mhzAusCpuinfo(const QByteArray &cpuinfo);
+double mhzFromCpuinfo(const QByteArray &cpuinfo);
 /** Clock in MHz from `ticks` counted over `mikrosekunden` of measured time;
  *  0 when no time passed. */
-double taktAusMessung(uint64_t ticks, double mikrosekunden);
+double clockRateFromTicks(uint64_t ticks, double microseconds);
 
 /** Local time from UTC and the zone's offset, which is asked for once per
  *  minute of UTC time: zones change their offset only on whole minutes, and a
  *  new zone chosen by the user shows within the minute. Asking the C library
  *  each time costs a stat of /etc/localtime per reading. Any thread. */
-class Ortszeit {
+class LocalTimeCache {
 public:
-    using Versatz = std::function<int(const QDateTime &utc)>; ///< seconds east of UTC
-    explicit Ortszeit(Versatz versatz);
-    QDateTime aus(const QDateTime &utc);
+    using OffsetSource = std::function<int(const QDateTime &utc)>; ///< seconds east of UTC
+    explicit LocalTimeCache(OffsetSource offsetSource);
+    QDateTime fromUtc(const QDateTime &utc);
 
 private:
-    Versatz versatz_;
+    OffsetSource offsetSource_;
     std::mutex mutex_;
     qint64 minute_ = -1;
-    int sekunden_ = 0;
+    int offsetSeconds_ = 0;
 };
 
 /** Milliseconds from the monotonic clock, cut to 32 bits. */
@@ -42,7 +42,7 @@ public:
     double cpuTaktMessen() override;
 
 private:
-    Ortszeit ortszeit_;
+    LocalTimeCache localTime_;
 };
 
 } // namespace quovex::platform

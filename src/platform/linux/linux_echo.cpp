@@ -136,9 +136,9 @@ private:
     EchoReply replyFrom(const Request &request, uint32_t address, int status,
                         std::optional<timespec> arrived) const;
     std::optional<EchoReply> readRaw(const Request &request);
-    std::optional<EchoReply> readPing(const Request &request, bool &fehlerGemeldet);
+    std::optional<EchoReply> readPing(const Request &request, bool &errorPending);
     std::optional<EchoReply> readPingError(const Request &request);
-    void alteFehlerVerwerfen();
+    void dropOldErrors();
     EchoRequestKey key(const Request &request) const { return {id_, request.seq, request.destination}; }
 
     int fd_;
@@ -184,18 +184,18 @@ LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl
 
     const Request request{destination, seq, SteadyClock::now(), realNow(),
                           std::chrono::milliseconds(std::max(timeoutMs, 0))};
-    auto senden = [&] {
+    auto sendOnce = [&] {
         return ::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
     };
-    ssize_t gesendet = senden();
-    if (gesendet < 0 && !raw_) {
+    ssize_t sentBytes = sendOnce();
+    if (sentBytes < 0 && !raw_) {
         // An ICMP error that came after its request was given up fails the next
         // send on a ping socket, which then sends nothing. Such errors are old
         // news: drop them and send again.
-        alteFehlerVerwerfen();
-        gesendet = senden();
+        dropOldErrors();
+        sentBytes = sendOnce();
     }
-    if (gesendet < 0)
+    if (sentBytes < 0)
         return {std::nullopt, failed(statusForSendErrno(errno))};
     return {request, {}};
 }
@@ -250,12 +250,12 @@ std::optional<EchoReply> LinuxEchoHandle::readAnswer(const Request &request)
         // Answers first: most reads find one, and then the error queue is not asked.
         // A pending ICMP error fails the read of answers until the error queue
         // has been read, so the answers are read again after it.
-        bool fehlerGemeldet = false;
-        reply = readPing(request, fehlerGemeldet);
+        bool errorPending = false;
+        reply = readPing(request, errorPending);
         if (!reply)
             reply = readPingError(request);
-        if (!reply && fehlerGemeldet)
-            reply = readPing(request, fehlerGemeldet);
+        if (!reply && errorPending)
+            reply = readPing(request, errorPending);
     }
     // An answer read after its time was up (nachsehen() reads late) came too late.
     if (reply && std::chrono::milliseconds(reply->rtt) >= request.timeout)
@@ -311,14 +311,14 @@ struct Incoming {
 
 // A ping socket gets only echo replies whose identifier is its port, already
 // checksummed by the kernel; the sequence tells this request from earlier ones.
-std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request, bool &fehlerGemeldet)
+std::optional<EchoReply> LinuxEchoHandle::readPing(const Request &request, bool &errorPending)
 {
     Incoming in;
     for (;;) {
         const ssize_t n = in.receive(fd_, 0);
         if (n < 0) {
             // Drained, or a pending error that the error queue reports.
-            fehlerGemeldet = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+            errorPending = errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
             return std::nullopt;
         }
         if (size_t(n) < kIcmpHeaderSize || in.data[0] != kEchoReply
@@ -344,7 +344,7 @@ std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
     }
 }
 
-void LinuxEchoHandle::alteFehlerVerwerfen()
+void LinuxEchoHandle::dropOldErrors()
 {
     Incoming in;
     while (in.receive(fd_, MSG_ERRQUEUE) >= 0) {

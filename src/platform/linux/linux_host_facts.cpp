@@ -11,7 +11,7 @@
 
 namespace quovex::platform {
 
-LinuxHostFacts::LinuxHostFacts(std::function<QString()> sprache) : sprache_(std::move(sprache)) {}
+LinuxHostFacts::LinuxHostFacts(std::function<QString()> language) : language_(std::move(language)) {}
 
 QString LinuxHostFacts::computerName()
 {
@@ -23,35 +23,35 @@ QString LinuxHostFacts::computerName()
 
 namespace {
 
-struct Konto {
+struct Account {
     QString name;
-    gid_t gruppe = 0;
-    bool gefunden = false;
+    gid_t groupId = 0;
+    bool found = false;
 };
 
-Konto kontoVon(uid_t uid)
+Account accountOf(uid_t uid)
 {
-    std::vector<char> puffer(16384);
-    passwd eintrag{};
-    passwd *treffer = nullptr;
-    if (getpwuid_r(uid, &eintrag, puffer.data(), puffer.size(), &treffer) != 0 || !treffer)
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd *result = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &result) != 0 || !result)
         return {};
-    return {QString::fromLocal8Bit(treffer->pw_name), treffer->pw_gid, true};
+    return {QString::fromLocal8Bit(result->pw_name), result->pw_gid, true};
 }
 
 } // namespace
 
 QString LinuxHostFacts::userName()
 {
-    return kontoVon(getuid()).name;
+    return accountOf(getuid()).name;
 }
 
-bool adminNachGruppen(uid_t uid, const QStringList &gruppen)
+bool adminByGroups(uid_t uid, const QStringList &groups)
 {
     if (uid == 0)
         return true;
     for (const char *admin : {"sudo", "wheel", "admin"})
-        if (gruppen.contains(QLatin1String(admin)))
+        if (groups.contains(QLatin1String(admin)))
             return true;
     return false;
 }
@@ -59,46 +59,46 @@ bool adminNachGruppen(uid_t uid, const QStringList &gruppen)
 bool LinuxHostFacts::isAdmin()
 {
     const uid_t uid = getuid();
-    const Konto konto = kontoVon(uid);
-    if (!konto.gefunden)
+    const Account account = accountOf(uid);
+    if (!account.found)
         return uid == 0;
-    const QByteArray name = konto.name.toLocal8Bit();
-    int anzahl = 64;
-    std::vector<gid_t> ids(static_cast<size_t>(anzahl));
-    if (getgrouplist(name.constData(), konto.gruppe, ids.data(), &anzahl) < 0) {
-        ids.resize(size_t(anzahl));
-        if (getgrouplist(name.constData(), konto.gruppe, ids.data(), &anzahl) < 0)
+    const QByteArray name = account.name.toLocal8Bit();
+    int count = 64;
+    std::vector<gid_t> ids(static_cast<size_t>(count));
+    if (getgrouplist(name.constData(), account.groupId, ids.data(), &count) < 0) {
+        ids.resize(size_t(count));
+        if (getgrouplist(name.constData(), account.groupId, ids.data(), &count) < 0)
             return uid == 0;
     }
-    ids.resize(size_t(anzahl));
-    QStringList gruppen;
-    std::vector<char> puffer(16384);
+    ids.resize(size_t(count));
+    QStringList groups;
+    std::vector<char> buffer(16384);
     for (gid_t id : ids) {
-        group eintrag{};
-        group *treffer = nullptr;
-        if (getgrgid_r(id, &eintrag, puffer.data(), puffer.size(), &treffer) == 0 && treffer)
-            gruppen << QString::fromLocal8Bit(treffer->gr_name);
+        group entry{};
+        group *result = nullptr;
+        if (getgrgid_r(id, &entry, buffer.data(), buffer.size(), &result) == 0 && result)
+            groups << QString::fromLocal8Bit(result->gr_name);
     }
-    return adminNachGruppen(uid, gruppen);
+    return adminByGroups(uid, groups);
 }
 
-HostFacts::Version versionAusRelease(const QString &release)
+HostFacts::Version versionFromRelease(const QString &release)
 {
     // "6.1.0-13-amd64": the digits before the first dot and those after it.
     qsizetype i = 0;
-    auto zahl = [&]() -> std::optional<int> {
-        const qsizetype anfang = i;
+    auto readNumber = [&]() -> std::optional<int> {
+        const qsizetype start = i;
         while (i < release.size() && release[i] >= u'0' && release[i] <= u'9')
             ++i;
-        if (i == anfang)
+        if (i == start)
             return std::nullopt;
-        return release.mid(anfang, i - anfang).toInt();
+        return release.mid(start, i - start).toInt();
     };
-    const std::optional<int> major = zahl();
+    const std::optional<int> major = readNumber();
     if (!major || i >= release.size() || release[i] != u'.')
         return {};
     ++i;
-    const std::optional<int> minor = zahl();
+    const std::optional<int> minor = readNumber();
     if (!minor)
         return {};
     return {*major, *minor};
@@ -109,25 +109,25 @@ HostFacts::Version LinuxHostFacts::systemVersion()
     utsname u{};
     if (uname(&u) != 0)
         return {};
-    return versionAusRelease(QString::fromLatin1(u.release));
+    return versionFromRelease(QString::fromLatin1(u.release));
 }
 
-QString distributionAusOsRelease(const QByteArray &inhalt)
+QString distributionFromOsRelease(const QByteArray &content)
 {
     // Lines KEY=value; a value may be in single or double quotes, and inside
     // double quotes a backslash takes the next character as it is.
-    const auto wert = [&inhalt](QByteArrayView key) -> std::optional<QString> {
-        for (QByteArrayView zeile : inhalt.split('\n')) {
-            zeile = zeile.trimmed();
-            if (!zeile.startsWith(key) || zeile.size() <= key.size() || zeile[key.size()] != '=')
+    const auto valueOf = [&content](QByteArrayView key) -> std::optional<QString> {
+        for (QByteArrayView line : content.split('\n')) {
+            line = line.trimmed();
+            if (!line.startsWith(key) || line.size() <= key.size() || line[key.size()] != '=')
                 continue;
-            QByteArrayView v = zeile.sliced(key.size() + 1);
+            QByteArrayView v = line.sliced(key.size() + 1);
             QByteArray text;
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) {
-                const bool doppelt = v.front() == '"';
+                const bool doubleQuoted = v.front() == '"';
                 v = v.sliced(1, v.size() - 2);
                 for (qsizetype i = 0; i < v.size(); ++i) {
-                    if (doppelt && v[i] == '\\' && i + 1 < v.size())
+                    if (doubleQuoted && v[i] == '\\' && i + 1 < v.size())
                         ++i;
                     text += v[i];
                 }
@@ -139,7 +139,7 @@ QString distributionAusOsRelease(const QByteArray &inhalt)
         return std::nullopt;
     };
     for (const char *key : {"PRETTY_NAME", "NAME"}) {
-        const std::optional<QString> name = wert(QByteArrayView(key));
+        const std::optional<QString> name = valueOf(QByteArrayView(key));
         if (name && !name->isEmpty())
             return *name;
     }
@@ -148,21 +148,21 @@ QString distributionAusOsRelease(const QByteArray &inhalt)
 
 QString LinuxHostFacts::distribution()
 {
-    for (const char *pfad : {"/etc/os-release", "/usr/lib/os-release"}) {
-        QFile datei(QString::fromLatin1(pfad));
-        if (datei.open(QIODevice::ReadOnly))
-            return distributionAusOsRelease(datei.read(64 * 1024));
+    for (const char *path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        QFile file(QString::fromLatin1(path));
+        if (file.open(QIODevice::ReadOnly))
+            return distributionFromOsRelease(file.read(64 * 1024));
     }
     return {};
 }
 
 QString LinuxHostFacts::languageName()
 {
-    QString name = sprache_ ? sprache_() : QString();
+    QString name = language_ ? language_() : QString();
     if (name.isEmpty()) {
-        const QLocale::Language sprache = QLocale::system().language();
-        if (sprache != QLocale::C && sprache != QLocale::AnyLanguage)
-            name = QLocale::languageToString(sprache);
+        const QLocale::Language language = QLocale::system().language();
+        if (language != QLocale::C && language != QLocale::AnyLanguage)
+            name = QLocale::languageToString(language);
     }
     if (name.isEmpty())
         name = QStringLiteral("English");

@@ -16,7 +16,7 @@ public:
     /** `sprache` names the interface language (the program passes the language
      *  catalogue's reading of the locale); empty: the locale's language in
      *  English words. */
-    explicit LinuxHostFacts(std::function<QString()> sprache = {});
+    explicit LinuxHostFacts(std::function<QString()> language = {});
     QString computerName() override;
     QString userName() override;
     bool isAdmin() override;
@@ -25,17 +25,17 @@ public:
     QString languageName() override;
 
 private:
-    std::function<QString()> sprache_;
+    std::function<QString()> language_;
 };
 
 /** Whether a user with `uid` in `gruppen` may administer the machine. */
-bool adminNachGruppen(uid_t uid, const QStringList &gruppen);
+bool adminByGroups(uid_t uid, const QStringList &groups);
 
 /** Major and minor number of a kernel release text ("6.1.0-13-amd64" → 6, 1). */
-HostFacts::Version versionAusRelease(const QString &release);
+HostFacts::Version versionFromRelease(const QString &release);
 
 /** The distribution's name in an os-release file: PRETTY_NAME, else NAME, with
  *  the shell quoting of the format taken off; empty when neither is there. */
-QString distributionAusOsRelease(const QByteArray &inhalt);
+QString distributionFromOsRelease(const QByteArray &content);
 
 } // namespace quovex::platform

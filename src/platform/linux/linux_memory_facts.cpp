@@ -6,27 +6,27 @@
 namespace quovex::platform {
 
 namespace {
-QByteArray lesen(const QString &pfad)
+QByteArray readFile(const QString &path)
 {
-    QFile datei(pfad);
+    QFile file(path);
     // /proc files report a size of 0; read until the end instead.
-    if (!datei.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return datei.readAll();
+    return file.readAll();
 }
 } // namespace
 
-std::optional<qint64> procKbWert(const QByteArray &text, const QByteArray &name)
+std::optional<qint64> procKbValue(const QByteArray &text, const QByteArray &name)
 {
-    for (const QByteArray &zeile : text.split('\n')) {
-        const qsizetype doppelpunkt = zeile.indexOf(':');
-        if (doppelpunkt < 0 || zeile.left(doppelpunkt) != name)
+    for (const QByteArray &line : text.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon) != name)
             continue;
-        const QList<QByteArray> teile = zeile.mid(doppelpunkt + 1).simplified().split(' ');
-        if (teile.size() != 2 || teile[1] != "kB")
+        const QList<QByteArray> parts = line.mid(colon + 1).simplified().split(' ');
+        if (parts.size() != 2 || parts[1] != "kB")
             return std::nullopt;
         bool ok = false;
-        const qint64 kb = teile[0].toLongLong(&ok);
+        const qint64 kb = parts[0].toLongLong(&ok);
         if (!ok || kb < 0 || kb > std::numeric_limits<qint64>::max() / 1024)
             return std::nullopt;
         return kb * 1024;
@@ -42,10 +42,10 @@ LinuxMemoryFacts::LinuxMemoryFacts(QString meminfo, QString status)
 MemoryFigures LinuxMemoryFacts::read()
 {
     MemoryFigures f;
-    const QByteArray meminfo = lesen(meminfo_);
-    f.totalPhysical = procKbWert(meminfo, "MemTotal");
-    f.availablePhysical = procKbWert(meminfo, "MemAvailable");
-    f.processResident = procKbWert(lesen(status_), "VmRSS");
+    const QByteArray meminfo = readFile(meminfo_);
+    f.totalPhysical = procKbValue(meminfo, "MemTotal");
+    f.availablePhysical = procKbValue(meminfo, "MemAvailable");
+    f.processResident = procKbValue(readFile(status_), "VmRSS");
     return f;
 }
 

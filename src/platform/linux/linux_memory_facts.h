@@ -21,6 +21,6 @@ private:
 
 /** The value of a "Name:   1234 kB" line of a /proc file, in bytes; empty when
  *  the line is missing or malformed. */
-std::optional<qint64> procKbWert(const QByteArray &text, const QByteArray &name);
+std::optional<qint64> procKbValue(const QByteArray &text, const QByteArray &name);
 
 } // namespace quovex::platform

@@ -20,115 +20,115 @@ namespace {
 constexpr unsigned kRtfUp = 0x1;
 constexpr unsigned kRtfGateway = 0x2;
 
-struct Standardroute {
-    QString schnittstelle;
+struct DefaultRoute {
+    QString interfaceName;
     QString gateway;
-    unsigned metrik = 0;
+    unsigned metric = 0;
 };
 
 // The table prints each address as the hexadecimal value of its four bytes in
 // memory (network order) read as a native integer.
-QString dotted(uint32_t roh)
+QString dotted(uint32_t raw)
 {
     unsigned char b[4];
-    std::memcpy(b, &roh, 4);
+    std::memcpy(b, &raw, 4);
     return QStringLiteral("%1.%2.%3.%4").arg(b[0]).arg(b[1]).arg(b[2]).arg(b[3]);
 }
 
-std::vector<Standardroute> standardrouten(const QByteArray &text)
+std::vector<DefaultRoute> defaultRoutes(const QByteArray &text)
 {
-    std::vector<Standardroute> routen;
-    const QList<QByteArray> zeilen = text.split('\n');
-    for (qsizetype i = 1; i < zeilen.size(); ++i) {
-        const QList<QByteArray> f = zeilen[i].simplified().split(' ');
+    std::vector<DefaultRoute> routes;
+    const QList<QByteArray> lines = text.split('\n');
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QList<QByteArray> f = lines[i].simplified().split(' ');
         if (f.size() < 8)
             continue;
         bool ok[5] = {};
-        const uint32_t ziel = f[1].toUInt(&ok[0], 16);
+        const uint32_t destination = f[1].toUInt(&ok[0], 16);
         const uint32_t gateway = f[2].toUInt(&ok[1], 16);
         const unsigned flags = f[3].toUInt(&ok[2], 16);
-        const unsigned metrik = f[6].toUInt(&ok[3]);
-        const uint32_t maske = f[7].toUInt(&ok[4], 16);
+        const unsigned metric = f[6].toUInt(&ok[3]);
+        const uint32_t mask = f[7].toUInt(&ok[4], 16);
         if (!std::all_of(std::begin(ok), std::end(ok), [](bool b) { return b; }))
             continue;
-        if (ziel == 0 && maske == 0 && (flags & kRtfUp) && (flags & kRtfGateway))
-            routen.push_back({QString::fromLatin1(f[0]), dotted(gateway), metrik});
+        if (destination == 0 && mask == 0 && (flags & kRtfUp) && (flags & kRtfGateway))
+            routes.push_back({QString::fromLatin1(f[0]), dotted(gateway), metric});
     }
-    std::stable_sort(routen.begin(), routen.end(),
-                     [](const Standardroute &a, const Standardroute &b) { return a.metrik < b.metrik; });
-    return routen;
+    std::stable_sort(routes.begin(), routes.end(),
+                     [](const DefaultRoute &a, const DefaultRoute &b) { return a.metric < b.metric; });
+    return routes;
 }
 
 } // namespace
 
-QStringList gatewaysAusRoutentabelle(const QByteArray &procNetRoute, std::vector<Schnittstelle> schnittstellen)
+QStringList gatewaysFromRouteTable(const QByteArray &procNetRoute, std::vector<Interface> interfaces)
 {
-    std::stable_sort(schnittstellen.begin(), schnittstellen.end(),
-                     [](const Schnittstelle &a, const Schnittstelle &b) { return a.index < b.index; });
-    std::vector<Standardroute> routen = standardrouten(procNetRoute);
-    QStringList liste;
-    for (const Schnittstelle &s : schnittstellen) {
-        bool eine = false;
-        for (const Standardroute &r : routen) {
-            if (r.schnittstelle == s.name) {
-                liste << r.gateway;
-                eine = true;
+    std::stable_sort(interfaces.begin(), interfaces.end(),
+                     [](const Interface &a, const Interface &b) { return a.index < b.index; });
+    std::vector<DefaultRoute> routes = defaultRoutes(procNetRoute);
+    QStringList result;
+    for (const Interface &s : interfaces) {
+        bool found = false;
+        for (const DefaultRoute &r : routes) {
+            if (r.interfaceName == s.name) {
+                result << r.gateway;
+                found = true;
             }
         }
-        if (!eine)
-            liste << QStringLiteral("0.0.0.0");
+        if (!found)
+            result << QStringLiteral("0.0.0.0");
     }
-    for (const Standardroute &r : routen) {
-        const bool bekannt = std::any_of(schnittstellen.begin(), schnittstellen.end(),
-                                         [&r](const Schnittstelle &s) { return s.name == r.schnittstelle; });
-        if (!bekannt)
-            liste << r.gateway;
+    for (const DefaultRoute &r : routes) {
+        const bool known = std::any_of(interfaces.begin(), interfaces.end(),
+                                         [&r](const Interface &s) { return s.name == r.interfaceName; });
+        if (!known)
+            result << r.gateway;
     }
-    return liste;
+    return result;
 }
 
 namespace {
 
 /* nullopt when the table cannot be read. */
-std::optional<QStringList> gatewaysLesen()
+std::optional<QStringList> readGateways()
 {
-    QFile datei(QStringLiteral("/proc/net/route"));
-    if (!datei.open(QIODevice::ReadOnly))
+    QFile file(QStringLiteral("/proc/net/route"));
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray tabelle = datei.readAll();
-    std::vector<Schnittstelle> schnittstellen;
+    const QByteArray table = file.readAll();
+    std::vector<Interface> interfaces;
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
         if (!(i.flags() & QNetworkInterface::IsLoopBack))
-            schnittstellen.push_back({i.name(), i.index()});
-    return gatewaysAusRoutentabelle(tabelle, std::move(schnittstellen));
+            interfaces.push_back({i.name(), i.index()});
+    return gatewaysFromRouteTable(table, std::move(interfaces));
 }
 
-std::vector<QHostAddress> ipv6Lesen()
+std::vector<QHostAddress> readIpv6()
 {
-    std::vector<QHostAddress> adressen;
+    std::vector<QHostAddress> addresses;
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces())
         for (const QNetworkAddressEntry &e : i.addressEntries())
             if (e.ip().protocol() == QAbstractSocket::IPv6Protocol)
-                adressen.push_back(e.ip());
-    return adressen;
+                addresses.push_back(e.ip());
+    return addresses;
 }
 
-std::vector<std::pair<QHostAddress, int>> ipv4Lesen()
+std::vector<std::pair<QHostAddress, int>> readIpv4()
 {
-    std::vector<std::pair<QHostAddress, int>> adressen;
+    std::vector<std::pair<QHostAddress, int>> addresses;
     for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
         if (i.flags() & QNetworkInterface::IsLoopBack)
             continue;
         for (const QNetworkAddressEntry &e : i.addressEntries())
             if (e.ip().protocol() == QAbstractSocket::IPv4Protocol)
-                adressen.emplace_back(e.ip(), e.prefixLength());
+                addresses.emplace_back(e.ip(), e.prefixLength());
     }
-    return adressen;
+    return addresses;
 }
 
 } // namespace
 
-struct LinuxNetworkInfo::Stand {
+struct LinuxNetworkInfo::Cache {
     std::mutex mutex;
     int fd = -1; ///< subscribed to changes; -1: nothing is kept
     std::optional<QStringList> gateways;
@@ -137,22 +137,22 @@ struct LinuxNetworkInfo::Stand {
 
     /** Forgets the readings when the kernel has reported a change since the
      *  last call (or lost reports because too many came). Call locked. */
-    void aenderungenPruefen()
+    void checkForChanges()
     {
-        bool geaendert = fd < 0;
+        bool changed = fd < 0;
         char block[8192];
         while (fd >= 0) {
             // Only whether something came matters; a longer report is cut off.
             const ssize_t n = ::recv(fd, block, sizeof block, MSG_DONTWAIT);
             if (n >= 0 || errno == ENOBUFS) {
-                geaendert = true;
+                changed = true;
             } else if (errno != EINTR) {
                 if (errno != EAGAIN && errno != EWOULDBLOCK)
-                    geaendert = true;
+                    changed = true;
                 break;
             }
         }
-        if (geaendert) {
+        if (changed) {
             gateways.reset();
             ipv6.reset();
             ipv4.reset();
@@ -161,51 +161,51 @@ struct LinuxNetworkInfo::Stand {
 
     /** The kept reading of `wert`, read by `lesen` when there is none. A
      *  reading that failed (nullopt) is not kept, and gives an empty result. */
-    template<typename T, typename Lesen>
-    T holen(std::optional<T> &wert, Lesen lesen)
+    template<typename T, typename Reader>
+    T get(std::optional<T> &value, Reader read)
     {
         std::lock_guard lock(mutex);
-        aenderungenPruefen();
-        if (!wert)
-            wert = lesen();
-        return wert ? *wert : T{};
+        checkForChanges();
+        if (!value)
+            value = read();
+        return value ? *value : T{};
     }
 };
 
-LinuxNetworkInfo::LinuxNetworkInfo() : stand_(std::make_unique<Stand>())
+LinuxNetworkInfo::LinuxNetworkInfo() : cache_(std::make_unique<Cache>())
 {
     const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
     if (fd < 0)
         return;
-    sockaddr_nl gruppen{};
-    gruppen.nl_family = AF_NETLINK;
-    gruppen.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE;
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&gruppen), sizeof gruppen) != 0) {
+    sockaddr_nl groups{};
+    groups.nl_family = AF_NETLINK;
+    groups.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR | RTMGRP_IPV4_ROUTE;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&groups), sizeof groups) != 0) {
         ::close(fd);
         return;
     }
-    stand_->fd = fd;
+    cache_->fd = fd;
 }
 
 LinuxNetworkInfo::~LinuxNetworkInfo()
 {
-    if (stand_->fd >= 0)
-        ::close(stand_->fd);
+    if (cache_->fd >= 0)
+        ::close(cache_->fd);
 }
 
 QStringList LinuxNetworkInfo::gateways()
 {
-    return stand_->holen(stand_->gateways, [] { return gatewaysLesen(); });
+    return cache_->get(cache_->gateways, [] { return readGateways(); });
 }
 
 std::vector<QHostAddress> LinuxNetworkInfo::ipv6Addresses()
 {
-    return stand_->holen(stand_->ipv6, [] { return ipv6Lesen(); });
+    return cache_->get(cache_->ipv6, [] { return readIpv6(); });
 }
 
 std::vector<std::pair<QHostAddress, int>> LinuxNetworkInfo::ipv4Addresses()
 {
-    return stand_->holen(stand_->ipv4, [] { return ipv4Lesen(); });
+    return cache_->get(cache_->ipv4, [] { return readIpv4(); });
 }
 
 } // namespace quovex::platform

@@ -26,11 +26,11 @@ public:
     std::vector<std::pair<QHostAddress, int>> ipv4Addresses() override;
 
 private:
-    struct Stand;
-    std::unique_ptr<Stand> stand_;
+    struct Cache;
+    std::unique_ptr<Cache> cache_;
 };
 
-struct Schnittstelle {
+struct Interface {
     QString name;
     int index = 0;
 };
@@ -39,7 +39,7 @@ struct Schnittstelle {
  *  interfaces: interfaces in index order, each with the gateways of its default
  *  routes by metric (ties in table order), "0.0.0.0" for one without. Routes on
  *  interfaces not in the list come after, in the table's order. */
-QStringList gatewaysAusRoutentabelle(const QByteArray &procNetRoute,
-                                     std::vector<Schnittstelle> schnittstellen);
+QStringList gatewaysFromRouteTable(const QByteArray &procNetRoute,
+                                     std::vector<Interface> interfaces);
 
 } // namespace quovex::platform

@@ -8,34 +8,34 @@
 
 namespace quovex::platform {
 
-LogindReboot::LogindReboot(int antwortZeitMs, QObject *parent)
-    : QObject(parent), antwortZeitMs_(antwortZeitMs)
+LogindReboot::LogindReboot(int answerTimeoutMs, QObject *parent)
+    : QObject(parent), answerTimeoutMs_(answerTimeoutMs)
 {
 }
 
-void LogindReboot::neustartAnfordern(Antwort antwort)
+void LogindReboot::neustartAnfordern(Answer answer)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
-        const QString fehler = bus.lastError().message().isEmpty()
+        const QString error = bus.lastError().message().isEmpty()
             ? QStringLiteral("no system bus")
             : bus.lastError().message();
         // Answered from the event loop, as promised, not inside this call.
-        QTimer::singleShot(0, this, [antwort, fehler] { antwort(false, fehler); });
+        QTimer::singleShot(0, this, [answer, error] { answer(false, error); });
         return;
     }
-    QDBusMessage aufruf = QDBusMessage::createMethodCall(
+    QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Reboot"));
-    aufruf << true;
-    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(aufruf, antwortZeitMs_), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [antwort](QDBusPendingCallWatcher *w) {
+    call << true;
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerTimeoutMs_), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [answer](QDBusPendingCallWatcher *w) {
         QDBusPendingReply<> reply = *w;
         w->deleteLater();
         if (reply.isError())
-            antwort(false, reply.error().name() + QStringLiteral(": ") + reply.error().message());
+            answer(false, reply.error().name() + QStringLiteral(": ") + reply.error().message());
         else
-            antwort(true, QString());
+            answer(true, QString());
     });
 }
 

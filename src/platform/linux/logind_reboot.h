@@ -13,11 +13,11 @@ class LogindReboot : public QObject, public Reboot {
     Q_OBJECT
 public:
     /** `antwortZeitMs`: how long a request may wait for the user's consent. */
-    explicit LogindReboot(int antwortZeitMs = 10 * 60 * 1000, QObject *parent = nullptr);
-    void neustartAnfordern(Antwort antwort) override;
+    explicit LogindReboot(int answerTimeoutMs = 10 * 60 * 1000, QObject *parent = nullptr);
+    void neustartAnfordern(Answer answer) override;
 
 private:
-    int antwortZeitMs_;
+    int answerTimeoutMs_;
 };
 
 } // namespace quovex::platform

@@ -15,7 +15,7 @@ namespace {
 
 constexpr qint64 kBlock = 1024;
 
-HttpClient::Response holen(const HttpClient::Request &request)
+HttpClient::Response fetch(const HttpClient::Request &request)
 {
     using Response = HttpClient::Response;
     using Outcome = HttpClient::Outcome;
@@ -107,7 +107,7 @@ HttpClient::Response holen(const HttpClient::Request &request)
 
 HttpClient::Response QtHttpClient::get(const Request &request)
 {
-    Response response = holen(request);
+    Response response = fetch(request);
     // A fetch allocates much (the manager, its connection, the page) for a
     // short time; what the allocator kept of it goes back to the system, as it
     // would not be used again before the next fetch, an hour later.

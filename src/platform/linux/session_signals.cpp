@@ -11,26 +11,26 @@ namespace {
 
 // The handler may only write to the pipe; the notifier reads it on the
 // interface thread.
-int g_pipe[2] = {-1, -1};
+int signalPipe[2] = {-1, -1};
 
-extern "C" void signalEmpfangen(int)
+extern "C" void onSignal(int)
 {
-    const int gesichert = errno;
+    const int savedErrno = errno;
     const char c = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &c, 1);
-    errno = gesichert;
+    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &c, 1);
+    errno = savedErrno;
 }
 
 } // namespace
 
 SessionSignals::SessionSignals(QObject *parent) : QObject(parent)
 {
-    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return;
-    notifier_ = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &SessionSignals::lesen);
+    notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &SessionSignals::readPipe);
     struct sigaction sa = {};
-    sa.sa_handler = signalEmpfangen;
+    sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGTERM, &sa, nullptr);
@@ -42,21 +42,21 @@ SessionSignals::~SessionSignals()
     signal(SIGTERM, SIG_DFL);
     signal(SIGINT, SIG_DFL);
     delete notifier_;
-    for (int &fd : g_pipe) {
+    for (int &fd : signalPipe) {
         if (fd >= 0)
             ::close(fd);
         fd = -1;
     }
 }
 
-void SessionSignals::lesen()
+void SessionSignals::readPipe()
 {
-    char puffer[16];
-    bool empfangen = false;
-    while (::read(g_pipe[0], puffer, sizeof puffer) > 0)
-        empfangen = true;
-    if (empfangen)
-        emit sitzungEndet();
+    char buffer[16];
+    bool received = false;
+    while (::read(signalPipe[0], buffer, sizeof buffer) > 0)
+        received = true;
+    if (received)
+        emit sessionEnding();
 }
 
 } // namespace quovex::platform

@@ -16,7 +16,7 @@ struct SingleInstance::Impl {
     QString dir;
     QString name;
     int lockFd = -1;
-    QString fehler; ///< set when the folder is refused already
+    QString error; ///< set when the folder is refused already
     QLocalServer server;
 
     QString lockPath() const { return dir + QLatin1Char('/') + name + QStringLiteral(".lock"); }
@@ -24,32 +24,32 @@ struct SingleInstance::Impl {
 };
 
 namespace {
-QString fehlerText(int fehler) { return QString::fromLocal8Bit(std::strerror(fehler)); }
+QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 } // namespace
 
-bool privaterOrdner(const QString &pfad, QString *grund)
+bool ensurePrivateFolder(const QString &path, QString *reason)
 {
-    const QByteArray name = QFile::encodeName(pfad);
+    const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) {
-        *grund = QStringLiteral("cannot create %1: %2").arg(pfad, fehlerText(errno));
+        *reason = QStringLiteral("cannot create %1: %2").arg(path, errorText(errno));
         return false;
     }
     struct stat st{};
     if (::lstat(name.constData(), &st) != 0) {
-        *grund = QStringLiteral("cannot examine %1: %2").arg(pfad, fehlerText(errno));
+        *reason = QStringLiteral("cannot examine %1: %2").arg(path, errorText(errno));
         return false;
     }
     if (!S_ISDIR(st.st_mode)) {
-        *grund = QStringLiteral("%1 is not a folder").arg(pfad);
+        *reason = QStringLiteral("%1 is not a folder").arg(path);
         return false;
     }
     if (st.st_uid != ::getuid()) {
-        *grund = QStringLiteral("%1 belongs to another user").arg(pfad);
+        *reason = QStringLiteral("%1 belongs to another user").arg(path);
         return false;
     }
     if ((st.st_mode & 077) != 0) {
-        *grund = QStringLiteral("%1 is open to other users (mode %2)")
-                     .arg(pfad, QString::number(st.st_mode & 0777, 8));
+        *reason = QStringLiteral("%1 is open to other users (mode %2)")
+                     .arg(path, QString::number(st.st_mode & 0777, 8));
         return false;
     }
     return true;
@@ -65,9 +65,9 @@ SingleInstance::SingleInstance(const QString &name, QString runtimeDir, QString 
         if (tempDir.isEmpty())
             tempDir = QDir::tempPath();
         runtimeDir = tempDir + QStringLiteral("/quovex-") + QString::number(getuid());
-        QString grund;
-        if (!privaterOrdner(runtimeDir, &grund))
-            d->fehler = grund;
+        QString reason;
+        if (!ensurePrivateFolder(runtimeDir, &reason))
+            d->error = reason;
     } else {
         QDir().mkpath(runtimeDir);
     }
@@ -84,23 +84,23 @@ SingleInstance::~SingleInstance()
     }
 }
 
-QString SingleInstance::fehler() const { return d->fehler; }
+QString SingleInstance::error() const { return d->error; }
 
 bool SingleInstance::acquire()
 {
-    if (!d->fehler.isEmpty())
+    if (!d->error.isEmpty())
         return false;
     const QByteArray lockPath = QFile::encodeName(d->lockPath());
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        d->fehler = QStringLiteral("cannot open the lock file %1: %2").arg(d->lockPath(), fehlerText(errno));
+        d->error = QStringLiteral("cannot open the lock file %1: %2").arg(d->lockPath(), errorText(errno));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int fehler = errno;
+        const int error = errno;
         ::close(fd);
-        if (fehler != EWOULDBLOCK) {
-            d->fehler = QStringLiteral("cannot lock %1: %2").arg(d->lockPath(), fehlerText(fehler));
+        if (error != EWOULDBLOCK) {
+            d->error = QStringLiteral("cannot lock %1: %2").arg(d->lockPath(), errorText(error));
             return false;
         }
         // Another instance runs. Reaching it is this start's whole job; one that
@@ -109,7 +109,7 @@ bool SingleInstance::acquire()
         QLocalSocket peer;
         peer.connectToServer(d->socketPath());
         if (!peer.waitForConnected(1000)) {
-            d->fehler = QStringLiteral("another instance holds %1 but cannot be reached at %2 (%3), "
+            d->error = QStringLiteral("another instance holds %1 but cannot be reached at %2 (%3), "
                                        "so it could not be brought to the front")
                             .arg(d->lockPath(), d->socketPath(), peer.errorString());
             return false;

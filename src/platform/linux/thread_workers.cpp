@@ -18,7 +18,7 @@ namespace {
  *  all, so that the posted call can take it before it reads anything the worker
  *  wrote: the event queue's own locking lies inside Qt, where a thread checker
  *  does not see it. */
-std::mutex &uebergabe()
+std::mutex &handOverMutex()
 {
     static std::mutex mutex;
     return mutex;
@@ -26,19 +26,19 @@ std::mutex &uebergabe()
 } // namespace
 
 struct ThreadWorkers::Shared {
-    struct Auftrag {
+    struct Job {
         Workers::Work work;
-        bool zumTakt = false; ///< hand-back kept for abholen() instead of posted
+        bool forTick = false; ///< hand-back kept for abholen() instead of posted
     };
     QObject *receiver = nullptr; ///< null once shut down; guarded by uebergabe()
     /// Kept hand-backs; guarded by uebergabe(). A vector: an empty one holds no
     /// memory, and abholen() swaps it out every cycle.
-    std::vector<Workers::HandBack> zumTakt;
+    std::vector<Workers::HandBack> tickHandBacks;
     std::atomic<int> running{0}; ///< started and not yet finished
 
     std::mutex poolMutex;
     std::condition_variable wake;
-    std::deque<Auftrag> queue;
+    std::deque<Job> queue;
     int threads = 0;
     int idle = 0;
     int maxThreads = 1;
@@ -51,13 +51,13 @@ namespace {
 using Work = Workers::Work;
 using HandBack = Workers::HandBack;
 
-void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers::Shared::Auftrag auftrag);
+void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers::Shared::Job job);
 
 /* One pool thread: takes work until it has waited `idleTime` for none. */
 void poolThread(std::shared_ptr<ThreadWorkers::Shared> shared)
 {
     for (;;) {
-        ThreadWorkers::Shared::Auftrag work;
+        ThreadWorkers::Shared::Job work;
         {
             std::unique_lock lock(shared->poolMutex);
             ++shared->idle;
@@ -87,47 +87,47 @@ ThreadWorkers::ThreadWorkers(int maxThreads, int idleMs)
 
 ThreadWorkers::~ThreadWorkers() { shutdown(); }
 
-void ThreadWorkers::start(Work work) { einreihen(std::move(work), false); }
+void ThreadWorkers::start(Work work) { enqueue(std::move(work), false); }
 
-void ThreadWorkers::startZumTakt(Work work) { einreihen(std::move(work), true); }
+void ThreadWorkers::startZumTakt(Work work) { enqueue(std::move(work), true); }
 
-void ThreadWorkers::einreihen(Work work, bool zumTakt)
+void ThreadWorkers::enqueue(Work work, bool forTick)
 {
     shared_->running.fetch_add(1);
-    bool wecken = false;
+    bool notify = false;
     {
         std::lock_guard lock(shared_->poolMutex);
-        shared_->queue.push_back({std::move(work), zumTakt});
+        shared_->queue.push_back({std::move(work), forTick});
         // Every waiting piece needs a thread of its own, so that none waits for
         // another's (possibly long) work while the pool may still grow.
         if (int(shared_->queue.size()) > shared_->idle && shared_->threads < shared_->maxThreads) {
             ++shared_->threads;
             std::thread(poolThread, shared_).detach();
         } else {
-            wecken = true;
+            notify = true;
         }
     }
     // Woken once the lock is free, so that the thread does not wake only to
     // wait for it.
-    if (wecken)
+    if (notify)
         shared_->wake.notify_one();
 }
 
 namespace {
 
-void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers::Shared::Auftrag auftrag)
+void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers::Shared::Job job)
 {
     {
         HandBack back;
         try {
-            back = auftrag.work();
+            back = job.work();
         } catch (...) {
-            debug_ausgabe(QStringLiteral("+++++worker ended by an exception"), diagnostics::Kanal::keiner);
+            trace(QStringLiteral("+++++worker ended by an exception"), diagnostics::Channel::None);
         }
         {
-            std::lock_guard lock(uebergabe());
-            if (back && shared->receiver && auftrag.zumTakt) {
-                shared->zumTakt.push_back(std::move(back));
+            std::lock_guard lock(handOverMutex());
+            if (back && shared->receiver && job.forTick) {
+                shared->tickHandBacks.push_back(std::move(back));
             } else if (back && shared->receiver) {
                 // Queued to the interface thread; checked again there, because
                 // shutdown() may come between posting and running.
@@ -136,7 +136,7 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers:
                     [shared, back = std::move(back)] {
                         bool alive;
                         {
-                            std::lock_guard inner(uebergabe());
+                            std::lock_guard inner(handOverMutex());
                             alive = shared->receiver != nullptr;
                         }
                         if (alive)
@@ -153,25 +153,25 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers:
 
 void ThreadWorkers::abholen()
 {
-    std::vector<HandBack> faellig;
+    std::vector<HandBack> due;
     {
-        std::lock_guard lock(uebergabe());
+        std::lock_guard lock(handOverMutex());
         if (!shared_->receiver)
             return;
-        faellig.swap(shared_->zumTakt);
+        due.swap(shared_->tickHandBacks);
     }
     // Outside the lock: a hand-back may start new work.
-    for (HandBack &back : faellig)
+    for (HandBack &back : due)
         back();
 }
 
 void ThreadWorkers::shutdown()
 {
-    std::vector<HandBack> verworfen;
+    std::vector<HandBack> dropped;
     {
-        std::lock_guard lock(uebergabe());
+        std::lock_guard lock(handOverMutex());
         shared_->receiver = nullptr;
-        verworfen.swap(shared_->zumTakt);
+        dropped.swap(shared_->tickHandBacks);
     }
     // Idle threads end now; busy ones after the work that is still queued.
     std::lock_guard lock(shared_->poolMutex);

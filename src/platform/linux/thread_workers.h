@@ -28,7 +28,7 @@ public:
     struct Shared;
 
 private:
-    void einreihen(Work work, bool zumTakt);
+    void enqueue(Work work, bool forTick);
     std::shared_ptr<Shared> shared_;
     std::unique_ptr<QObject> receiver_;
 };

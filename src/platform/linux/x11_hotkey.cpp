@@ -19,7 +19,7 @@ namespace quovex::platform {
 namespace {
 
 /** The Latin-1 character of a keysym, or a null QChar. */
-QChar zeichenVon(KeySym ks)
+QChar characterOf(KeySym ks)
 {
     if ((ks >= 0x20 && ks <= 0x7e) || (ks >= 0xa0 && ks <= 0xff))
         return QChar(char16_t(ks));
@@ -30,15 +30,15 @@ QChar zeichenVon(KeySym ks)
 
 /** The active group's keys, read fresh from the server: Xlib's own keymap cache
  *  is never refreshed on Qt's connection, whose events Qt reads. */
-struct Tastatur {
-    QList<Tastenbelegung> belegung;
+struct Keyboard {
+    QList<KeyMapping> mappings;
     KeyCode shift = 0;
-    std::vector<KeyCode> frei; ///< key codes without any symbol
+    std::vector<KeyCode> freeKeyCodes; ///< key codes without any symbol
 };
 
-Tastatur tastaturLesen(Display *dpy)
+Keyboard readKeyboard(Display *dpy)
 {
-    Tastatur t;
+    Keyboard t;
     XkbStateRec state{};
     if (XkbGetState(dpy, XkbUseCoreKbd, &state) != Success)
         state.group = 0;
@@ -46,21 +46,21 @@ Tastatur tastaturLesen(Display *dpy)
     if (!xkb)
         return t;
     for (int kc = xkb->min_key_code; kc <= xkb->max_key_code; ++kc) {
-        const int gruppen = XkbKeyNumGroups(xkb, kc);
-        if (gruppen == 0 || XkbKeyNumSyms(xkb, kc) == 0) {
-            t.frei.push_back(KeyCode(kc));
+        const int groupCount = XkbKeyNumGroups(xkb, kc);
+        if (groupCount == 0 || XkbKeyNumSyms(xkb, kc) == 0) {
+            t.freeKeyCodes.push_back(KeyCode(kc));
             continue;
         }
         // A group beyond the key's own wraps round, as the server does by default.
-        const int g = state.group % gruppen;
-        const int breite = XkbKeyGroupWidth(xkb, kc, g);
-        const KeySym ebene1 = XkbKeySymEntry(xkb, kc, 0, g);
-        const KeySym ebene2 = breite > 1 ? XkbKeySymEntry(xkb, kc, 1, g) : ebene1;
-        if (ebene1 == XK_Shift_L && t.shift == 0)
+        const int g = state.group % groupCount;
+        const int width = XkbKeyGroupWidth(xkb, kc, g);
+        const KeySym level1 = XkbKeySymEntry(xkb, kc, 0, g);
+        const KeySym level2 = width > 1 ? XkbKeySymEntry(xkb, kc, 1, g) : level1;
+        if (level1 == XK_Shift_L && t.shift == 0)
             t.shift = KeyCode(kc);
-        const QChar ohne = zeichenVon(ebene1), mit = zeichenVon(ebene2);
-        if (!ohne.isNull() || !mit.isNull())
-            t.belegung.append({kc, ohne, mit});
+        const QChar plain = characterOf(level1), shifted = characterOf(level2);
+        if (!plain.isNull() || !shifted.isNull())
+            t.mappings.append({kc, plain, shifted});
     }
     XkbFreeKeyboard(xkb, 0, True);
     return t;
@@ -73,29 +73,29 @@ struct X11Hotkey::Impl {
     xcb_connection_t *conn = nullptr;
     xcb_window_t root = 0;
     xcb_keycode_t keycode = 0; ///< the bound key, 0 for none
-    int rueckgabeMs = 300;
-    QHash<QChar, KeyCode> geliehen; ///< borrowed key codes, by the character they give
-    QTimer rueckgabe;
-    QObject kontext; ///< owner of queued calls, which die with it
+    int giveBackMs = 300;
+    QHash<QChar, KeyCode> borrowed; ///< borrowed key codes, by the character they give
+    QTimer giveBackTimer;
+    QObject context; ///< owner of queued calls, which die with it
 
     /** NumLock's modifier bit, from the current modifier mapping. */
-    uint16_t numLockMaske() const
+    uint16_t numLockMask() const
     {
-        uint16_t maske = 0;
+        uint16_t mask = 0;
         const KeyCode numlock = XKeysymToKeycode(dpy, XK_Num_Lock);
         if (XModifierKeymap *map = XGetModifierMapping(dpy)) {
             for (int mod = 0; mod < 8 && numlock; ++mod)
                 for (int i = 0; i < map->max_keypermod; ++i)
                     if (map->modifiermap[mod * map->max_keypermod + i] == numlock)
-                        maske = uint16_t(1u << mod);
+                        mask = uint16_t(1u << mod);
             XFreeModifiermap(map);
         }
-        return maske;
+        return mask;
     }
 
-    std::vector<uint16_t> varianten() const
+    std::vector<uint16_t> modifierVariants() const
     {
-        const uint16_t num = numLockMaske();
+        const uint16_t num = numLockMask();
         std::vector<uint16_t> v{0, XCB_MOD_MASK_LOCK};
         if (num) {
             v.push_back(num);
@@ -106,52 +106,52 @@ struct X11Hotkey::Impl {
 
     void ungrab(xcb_keycode_t kc)
     {
-        for (uint16_t mods : varianten())
+        for (uint16_t mods : modifierVariants())
             xcb_ungrab_key(conn, kc, root, mods);
         xcb_flush(conn);
     }
 
-    void zurueckgeben()
+    void giveBack()
     {
-        rueckgabe.stop();
-        if (geliehen.isEmpty())
+        giveBackTimer.stop();
+        if (borrowed.isEmpty())
             return;
-        for (KeyCode kc : std::as_const(geliehen)) {
-            KeySym leer = NoSymbol;
-            XChangeKeyboardMapping(dpy, kc, 1, &leer, 1);
+        for (KeyCode kc : std::as_const(borrowed)) {
+            KeySym noSymbol = NoSymbol;
+            XChangeKeyboardMapping(dpy, kc, 1, &noSymbol, 1);
         }
-        geliehen.clear();
+        borrowed.clear();
         XSync(dpy, False);
     }
 
     /** A key code that gives `ch` now: one borrowed before, or a free one mapped
      *  to it. 0 when no key code is free. */
-    KeyCode leihen(QChar ch, std::vector<KeyCode> &frei)
+    KeyCode borrow(QChar ch, std::vector<KeyCode> &freeKeyCodes)
     {
-        if (const auto it = geliehen.constFind(ch); it != geliehen.constEnd())
+        if (const auto it = borrowed.constFind(ch); it != borrowed.constEnd())
             return *it;
-        while (!frei.empty()) {
-            const KeyCode kc = frei.front();
-            frei.erase(frei.begin());
-            bool vergeben = false;
-            for (KeyCode g : std::as_const(geliehen))
-                vergeben = vergeben || g == kc;
-            if (vergeben)
+        while (!freeKeyCodes.empty()) {
+            const KeyCode kc = freeKeyCodes.front();
+            freeKeyCodes.erase(freeKeyCodes.begin());
+            bool taken = false;
+            for (KeyCode g : std::as_const(borrowed))
+                taken = taken || g == kc;
+            if (taken)
                 continue;
             KeySym syms[2] = {KeySym(ch.unicode()), KeySym(ch.unicode())};
             XChangeKeyboardMapping(dpy, kc, 2, syms, 1);
-            geliehen.insert(ch, kc);
+            borrowed.insert(ch, kc);
             return kc;
         }
         return 0;
     }
 };
 
-X11Hotkey::X11Hotkey(int rueckgabeMs) : d(std::make_unique<Impl>())
+X11Hotkey::X11Hotkey(int giveBackMs) : d(std::make_unique<Impl>())
 {
-    d->rueckgabeMs = rueckgabeMs;
-    d->rueckgabe.setSingleShot(true);
-    QObject::connect(&d->rueckgabe, &QTimer::timeout, &d->kontext, [this] { d->zurueckgeben(); });
+    d->giveBackMs = giveBackMs;
+    d->giveBackTimer.setSingleShot(true);
+    QObject::connect(&d->giveBackTimer, &QTimer::timeout, &d->context, [this] { d->giveBack(); });
     auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11 || !x11->display() || !x11->connection())
         return;
@@ -165,43 +165,43 @@ X11Hotkey::~X11Hotkey()
 {
     if (d->dpy && qGuiApp)
         qGuiApp->removeNativeEventFilter(this);
-    aufraeumen();
+    cleanUp();
 }
 
-void X11Hotkey::aufraeumen()
+void X11Hotkey::cleanUp()
 {
     if (!d->dpy)
         return;
     loesen();
-    d->zurueckgeben();
+    d->giveBack();
 }
 
-bool X11Hotkey::binden(int fTaste)
+bool X11Hotkey::binden(int functionKey)
 {
     loesen();
-    if (!d->dpy || fTaste < 2 || fTaste > 11)
+    if (!d->dpy || functionKey < 2 || functionKey > 11)
         return false;
-    const xcb_keycode_t kc = XKeysymToKeycode(d->dpy, KeySym(XK_F1 + (fTaste - 1)));
+    const xcb_keycode_t kc = XKeysymToKeycode(d->dpy, KeySym(XK_F1 + (functionKey - 1)));
     if (kc == 0)
         return false;
     // Checked requests: the answer (BadAccess when another client holds the
     // key) comes back here, before anything else is done.
     std::vector<xcb_void_cookie_t> cookies;
-    for (uint16_t mods : d->varianten())
+    for (uint16_t mods : d->modifierVariants())
         cookies.push_back(xcb_grab_key_checked(d->conn, 0, d->root, mods, kc,
                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     bool ok = true;
     for (const xcb_void_cookie_t &c : cookies) {
-        if (xcb_generic_error_t *fehler = xcb_request_check(d->conn, c)) {
+        if (xcb_generic_error_t *error = xcb_request_check(d->conn, c)) {
             ok = false;
-            free(fehler);
+            free(error);
         }
     }
     if (!ok) {
         // Only this client's own grabs go; the other program keeps its key.
         d->ungrab(kc);
-        debug_ausgabe(QStringLiteral("Hotkey: F%1 is held by another program").arg(fTaste),
-                      diagnostics::Kanal::alle_Proceduraufrufe);
+        trace(QStringLiteral("Hotkey: F%1 is held by another program").arg(functionKey),
+                      diagnostics::Channel::AllCalls);
         return false;
     }
     d->keycode = kc;
@@ -216,38 +216,38 @@ void X11Hotkey::loesen()
     d->keycode = 0;
 }
 
-QList<Tastenbelegung> X11Hotkey::tastenbelegung()
+QList<KeyMapping> X11Hotkey::tastenbelegung()
 {
     if (!d->dpy)
         return {};
-    return tastaturLesen(d->dpy).belegung;
+    return readKeyboard(d->dpy).mappings;
 }
 
-void X11Hotkey::tippen(const QList<Tastendruck> &tasten)
+void X11Hotkey::tippen(const QList<KeyStroke> &keys)
 {
-    if (!d->dpy || tasten.isEmpty())
+    if (!d->dpy || keys.isEmpty())
         return;
-    Tastatur t = tastaturLesen(d->dpy);
+    Keyboard t = readKeyboard(d->dpy);
     const KeyCode shift = t.shift ? t.shift : XKeysymToKeycode(d->dpy, XK_Shift_L);
-    for (const Tastendruck &druck : tasten) {
-        KeyCode kc = KeyCode(druck.keycode);
-        bool mitShift = druck.shift;
+    for (const KeyStroke &press : keys) {
+        KeyCode kc = KeyCode(press.keycode);
+        bool withShift = press.shift;
         if (kc == 0) {
-            kc = d->leihen(druck.zeichen, t.frei);
-            mitShift = false;
+            kc = d->borrow(press.character, t.freeKeyCodes);
+            withShift = false;
         }
         if (kc == 0)
             continue; // no key code left to borrow: the character is skipped
-        if (mitShift)
+        if (withShift)
             XTestFakeKeyEvent(d->dpy, shift, True, CurrentTime);
         XTestFakeKeyEvent(d->dpy, kc, True, CurrentTime);
         XTestFakeKeyEvent(d->dpy, kc, False, CurrentTime);
-        if (mitShift)
+        if (withShift)
             XTestFakeKeyEvent(d->dpy, shift, False, CurrentTime);
     }
     XSync(d->dpy, False);
-    if (!d->geliehen.isEmpty())
-        d->rueckgabe.start(d->rueckgabeMs);
+    if (!d->borrowed.isEmpty())
+        d->giveBackTimer.start(d->giveBackMs);
 }
 
 bool X11Hotkey::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -255,18 +255,18 @@ bool X11Hotkey::nativeEventFilter(const QByteArray &eventType, void *message, qi
     if (d->keycode == 0 || eventType != "xcb_generic_event_t")
         return false;
     const auto *ev = static_cast<const xcb_generic_event_t *>(message);
-    const uint8_t typ = ev->response_type & 0x7f;
-    if (typ != XCB_KEY_PRESS && typ != XCB_KEY_RELEASE)
+    const uint8_t type = ev->response_type & 0x7f;
+    if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     const auto *key = static_cast<const xcb_key_press_event_t *>(message);
     if (key->detail != d->keycode || key->event != d->root)
         return false;
     // While the key is down the grab would take the typed keys back; its release
     // ends the grab. Typing runs after this event, outside Qt's event dispatch.
-    if (typ == XCB_KEY_RELEASE) {
-        QTimer::singleShot(0, &d->kontext, [this] {
-            if (gedrueckt)
-                gedrueckt();
+    if (type == XCB_KEY_RELEASE) {
+        QTimer::singleShot(0, &d->context, [this] {
+            if (pressed)
+                pressed();
         });
     }
     return true;

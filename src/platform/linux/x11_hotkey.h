@@ -17,18 +17,18 @@ namespace quovex::platform {
  *  Without an X11 display (Wayland, no display) nothing can be bound. */
 class X11Hotkey : public Hotkey, public QAbstractNativeEventFilter {
 public:
-    explicit X11Hotkey(int rueckgabeMs = 300);
+    explicit X11Hotkey(int giveBackMs = 300);
     ~X11Hotkey() override;
     X11Hotkey(const X11Hotkey &) = delete;
     X11Hotkey &operator=(const X11Hotkey &) = delete;
 
-    bool binden(int fTaste) override;
+    bool binden(int functionKey) override;
     void loesen() override;
-    QList<Tastenbelegung> tastenbelegung() override;
-    void tippen(const QList<Tastendruck> &tasten) override;
+    QList<KeyMapping> tastenbelegung() override;
+    void tippen(const QList<KeyStroke> &keys) override;
     /** Releases the key and gives back any borrowed key code now; for a program
      *  about to end without running destructors. */
-    void aufraeumen();
+    void cleanUp();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 

@@ -10,11 +10,11 @@
 
 namespace quovex::platform {
 
-QString execArgument(const QString &programm)
+QString execArgument(const QString &program)
 {
     // Quoting rules of the Exec key first, then the file's string escapes.
     QString a = QStringLiteral("\"");
-    for (const QChar c : programm) {
+    for (const QChar c : program) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             a += u'\\';
         a += c;
@@ -38,7 +38,7 @@ QString execArgument(const QString &programm)
     return s;
 }
 
-QString autostartEintrag(const QString &programm)
+QString autostartEntry(const QString &program)
 {
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
@@ -47,64 +47,64 @@ QString autostartEintrag(const QString &programm)
                           "Exec=%1\n"
                           "Terminal=false\n"
                           "X-GNOME-Autostart-enabled=true\n")
-        .arg(execArgument(programm));
+        .arg(execArgument(program));
 }
 
-XdgAutostart::XdgAutostart(QString programm) : programm_(std::move(programm)) {}
+XdgAutostart::XdgAutostart(QString program) : program_(std::move(program)) {}
 
-QString XdgAutostart::dateiPfad()
+QString XdgAutostart::entryPath()
 {
-    QString basis = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (basis.isEmpty() || !QDir::isAbsolutePath(basis))
-        basis = QDir::homePath() + QStringLiteral("/.config");
-    return basis + QStringLiteral("/autostart/quovex.desktop");
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.config");
+    return base + QStringLiteral("/autostart/quovex.desktop");
 }
 
-bool XdgAutostart::scheitern(const QString &pfad, const QString &grund)
+bool XdgAutostart::fail(const QString &path, const QString &reason)
 {
-    fehler_ = pfad + QStringLiteral(": ") + grund;
+    error_ = path + QStringLiteral(": ") + reason;
     return false;
 }
 
 bool XdgAutostart::eintragen()
 {
-    const QString pfad = dateiPfad();
-    const QString ordner = QFileInfo(pfad).path();
-    if (!QDir().mkpath(ordner))
-        return scheitern(ordner, QStringLiteral("the folder cannot be created"));
-    QSaveFile datei(pfad);
-    if (!datei.open(QIODevice::WriteOnly))
-        return scheitern(pfad, datei.errorString());
-    datei.write(autostartEintrag(programm_).toUtf8());
-    if (!datei.commit())
-        return scheitern(pfad, datei.errorString());
+    const QString path = entryPath();
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        return fail(folder, QStringLiteral("the folder cannot be created"));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(path, file.errorString());
+    file.write(autostartEntry(program_).toUtf8());
+    if (!file.commit())
+        return fail(path, file.errorString());
     return true;
 }
 
 bool XdgAutostart::entfernen()
 {
-    const QString pfad = dateiPfad();
-    QFile datei(pfad);
-    if (!datei.exists() || datei.remove())
+    const QString path = entryPath();
+    QFile file(path);
+    if (!file.exists() || file.remove())
         return true;
-    return scheitern(pfad, datei.errorString());
+    return fail(path, file.errorString());
 }
 
-NicePrioritaet::NicePrioritaet()
+NicePriority::NicePriority()
 {
     errno = 0;
     const int n = getpriority(PRIO_PROCESS, 0);
     start_ = errno == 0 ? n : 0;
 }
 
-void NicePrioritaet::erhoehen()
+void NicePriority::erhoehen()
 {
     // Lowering the nice value needs CAP_SYS_NICE or RLIMIT_NICE; without them
     // the call fails and the priority stays as it is.
     (void)setpriority(PRIO_PROCESS, 0, start_ - 5);
 }
 
-void NicePrioritaet::zuruecksetzen()
+void NicePriority::zuruecksetzen()
 {
     (void)setpriority(PRIO_PROCESS, 0, start_);
 }

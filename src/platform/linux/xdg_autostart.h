@@ -6,10 +6,10 @@ namespace quovex::platform {
 
 /** The text of a desktop entry that starts `programm` (an absolute path) at
  *  login; the path is quoted by the desktop entry rules. */
-QString autostartEintrag(const QString &programm);
+QString autostartEntry(const QString &program);
 /** `programm` as one quoted argument of a desktop entry's Exec key, with the
  *  string escapes of the file format applied. */
-QString execArgument(const QString &programm);
+QString execArgument(const QString &program);
 
 
 /** The XDG autostart entry $XDG_CONFIG_HOME/autostart/quovex.desktop
@@ -17,25 +17,25 @@ QString execArgument(const QString &programm);
 class XdgAutostart : public Autostart {
 public:
     /** `programm`: absolute path of the program to start. */
-    explicit XdgAutostart(QString programm);
+    explicit XdgAutostart(QString program);
     bool eintragen() override;
     bool entfernen() override;
-    QString fehler() const override { return fehler_; }
+    QString fehler() const override { return error_; }
     /** Where the entry lives. */
-    static QString dateiPfad();
+    static QString entryPath();
 
 private:
-    bool scheitern(const QString &pfad, const QString &grund);
+    bool fail(const QString &path, const QString &reason);
 
-    QString programm_;
-    QString fehler_;
+    QString program_;
+    QString error_;
 };
 
 /** The nice value of the interface thread: 5 lower while raised, never a
  *  real-time class. */
-class NicePrioritaet : public Prioritaet {
+class NicePriority : public Priority {
 public:
-    NicePrioritaet();
+    NicePriority();
     void erhoehen() override;
     void zuruecksetzen() override;
 

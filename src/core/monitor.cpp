@@ -113,7 +113,7 @@ probes::Icmp Monitor::makeIcmp() const
 
 void Monitor::initialize()
 {
-    int interval = int(roundHalfEven(svc.clock.cpuTaktMessen())) / 2;
+    int interval = int(roundHalfEven(svc.clock.measureClockRate())) / 2;
     // A clock that cannot be measured must not give a timer that fires continuously.
     if (interval < 1)
         interval = 1000;
@@ -168,7 +168,7 @@ void Monitor::initialize()
 
 void Monitor::start()
 {
-    startedAtMs = svc.clock.zeitMs();
+    startedAtMs = svc.clock.nowMs();
     lastPingAt = 0;
     lastHostQueryAt = 0;
     pinned = cfg.windowPinned;
@@ -201,7 +201,7 @@ void Monitor::tick()
     if (stopped_)
         return;
     collectResults();
-    cycleTime = svc.clock.zeitMs();
+    cycleTime = svc.clock.nowMs();
     const bool traceTimes = diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CycleTime);
     if (traceTimes)
         trace(QStringLiteral("Timer1Timer Start: %1").arg(cycleTime), diagnostics::Channel::CycleTime);
@@ -243,7 +243,7 @@ void Monitor::tick()
     if (onlineCount > 2 && !discoveryRunning)
         discoveryDue = retry || elapsedMoreThan(cycleTime, lastDiscoveryAt, discoveryInterval);
     if (discoveryDue) {
-        lastDiscoveryAt = svc.clock.zeitMs();
+        lastDiscoveryAt = svc.clock.nowMs();
         discoveryRunning = true;
         if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CyclePublicAddress))
             trace(QStringLiteral("Timer1Timer: public address query started"),
@@ -287,14 +287,14 @@ void Monitor::tick()
     if (diagnosticsOpen && hooks.updateMemoryPanel)
         hooks.updateMemoryPanel();
 
-    cycleTime = svc.clock.zeitMs();
+    cycleTime = svc.clock.nowMs();
     if (traceTimes)
         trace(QStringLiteral("Timer1Timer End: %1").arg(cycleTime), diagnostics::Channel::CycleTime);
 }
 
 void Monitor::collectResults()
 {
-    svc.workers.abholen();
+    svc.workers.collectHandBacks();
     std::erase_if(pendingEchoes_, [](const std::function<bool()> &fertig) { return fertig(); });
 }
 
@@ -330,7 +330,7 @@ void Monitor::startPing()
         job->skipNameLookup = true;
     }
 
-    lastPingAt = svc.clock.zeitMs();
+    lastPingAt = svc.clock.nowMs();
     ++pingNumber;
     if (pingNumber > kMaxPingNumber) {
         for (PingResult &p : history)
@@ -398,7 +398,7 @@ void Monitor::startPing()
     if (cfg.pingBeep)
         svc.workers.start(std::move(work));
     else
-        svc.workers.startZumTakt(std::move(work));
+        svc.workers.startForTick(std::move(work));
 }
 
 void Monitor::onPingFinished(int rtt, int number, const QString &remarkIn, const QString &time,
@@ -514,7 +514,7 @@ void Monitor::evaluateState()
             t->targetFromRouteTrace = false;
             t->failedTraces = 0;
         }
-        if (svc.clock.zeitMs() > statusLineQuietUntil && optionsOpen && hooks.showStatusLine)
+        if (svc.clock.nowMs() > statusLineQuietUntil && optionsOpen && hooks.showStatusLine)
             hooks.showStatusLine(target == QLatin1String("default")
                                   ? currentlyOfflineText
                                   : target + QStringLiteral(" - ") + currentlyOfflineText);
@@ -555,7 +555,7 @@ void Monitor::testTarget(const QString &input)
         return;
     }
     currentTarget = text;
-    statusLineQuietUntil = double(svc.clock.zeitMs()) + 2000;
+    statusLineQuietUntil = double(svc.clock.nowMs()) + 2000;
     testedTarget = text;
     targetTestState = 1;
 }

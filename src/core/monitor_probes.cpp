@@ -47,7 +47,7 @@ int Monitor::randomNumber(int bound, bool reseed)
     if (randomSource)
         return randomSource(bound);
     if (reseed || !randomSeeded_) {
-        defaultRandom_.seed(svc.clock.zeitMs());
+        defaultRandom_.seed(svc.clock.nowMs());
         randomSeeded_ = true;
     }
     return std::uniform_int_distribution<int>(0, bound - 1)(defaultRandom_);
@@ -137,7 +137,7 @@ void Monitor::notePublicAddressResult(const QString &result)
     if (failedDiscoveries > 1)
         delay = std::min<int64_t>(int64_t(kPublicAddressRetryStartMs) << (failedDiscoveries - 2),
                                   std::max(discoveryInterval, kPublicAddressRetryStartMs));
-    nextDiscoveryAt = svc.clock.zeitMs() + uint32_t(delay);
+    nextDiscoveryAt = svc.clock.nowMs() + uint32_t(delay);
     trace(QStringLiteral("public address: no valid result %1 time(s) in a row, next page %2, wait %3 ms")
                       .arg(failedDiscoveries).arg(pageIndex + 1).arg(delay),
                   diagnostics::Channel::PublicAddress);
@@ -234,7 +234,7 @@ bool Monitor::routeTraceDue()
 
 void Monitor::noteRouteTraceFailed()
 {
-    const uint32_t now = svc.clock.zeitMs();
+    const uint32_t now = svc.clock.nowMs();
     auto t = routeTraceState.lock();
     // Routers that never answer "time exceeded" would otherwise be traced forever.
     if (t->failedTraces < 30)
@@ -275,7 +275,7 @@ Monitor::AnchorHolder::~AnchorHolder()
 void Monitor::startHostQueries()
 {
     traceProcedure("sonstige_Abfragen");
-    lastHostQueryAt = svc.clock.zeitMs();
+    lastHostQueryAt = svc.clock.nowMs();
     trace(QStringLiteral("Sonstige Abfragen Thread"), diagnostics::Channel::CycleHostQueries);
     // The first and third cycle after a change of state read the user name again.
     const bool readUserName = onlineCount == 1 || onlineCount == 3 || offlineCount == 1 || offlineCount == 3;
@@ -285,7 +285,7 @@ void Monitor::startHostQueries()
     const QString defaultLocal = defaultLocalAddress;
 
     // Only the next cycle reads the results, so they wait for it.
-    svc.workers.startZumTakt([=, this, icmp = makeIcmp()]() -> platform::Workers::HandBack {
+    svc.workers.startForTick([=, this, icmp = makeIcmp()]() -> platform::Workers::HandBack {
         try {
             QString userName;
             if (readUserName && facts)
@@ -293,7 +293,7 @@ void Monitor::startHostQueries()
             const QString gateway = probes::findGatewayAddress(icmp, network);
             QString local = defaultLocal;
             if (gateway != defaultGateway) {
-                local = icmp.addressByName(facts ? facts->computerName() : QString());
+                local = icmp.addressByName(facts ? facts->machineName() : QString());
                 if (network)
                     local = probes::localIpv4(local, gateway, network->ipv4Addresses());
             }
@@ -321,7 +321,7 @@ void Monitor::readHostFacts()
     programVersion = QStringLiteral("Version: " QUOVEX_VERSION_TEXT);
     if (!svc.hostFacts)
         return;
-    computerName = svc.hostFacts->computerName();
+    computerName = svc.hostFacts->machineName();
     const platform::HostFacts::Version version = svc.hostFacts->systemVersion();
     systemVersionMajor = version.major;
     systemVersionMinor = version.minor;
@@ -336,7 +336,7 @@ bool Monitor::isAdmin()
 
 QString Monitor::cpuClockRate()
 {
-    return QString::number(roundHalfEven(svc.clock.cpuTaktMessen()));
+    return QString::number(roundHalfEven(svc.clock.measureClockRate()));
 }
 
 } // namespace quovex::core

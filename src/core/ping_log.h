@@ -21,7 +21,7 @@ public:
 
     /** Told the system's error text when a write fails; called once per streak of
      *  failed writes, not again until a write has succeeded. */
-    std::function<void(const QString &fehler)> onWriteError;
+    std::function<void(const QString &error)> onWriteError;
 
     /** Appends every history record newer than `letzte_geloggte_nr`. Only a batch
      *  that reached the file moves `letzte_geloggte_nr` on, so a failed batch is

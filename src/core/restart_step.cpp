@@ -35,7 +35,7 @@ RestartStep::RestartStep(Monitor &monitor, platform::Reboot *reboot) : monitor_(
 void RestartStep::computeRemaining()
 {
     msUntilRestart = restartDelayMs(monitor_.cfg.restartDelay)
-        - int64_t(platform::elapsedMs(monitor_.svc.clock.zeitMs(), countdownStart_));
+        - int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), countdownStart_));
 }
 
 void RestartStep::updateCountdownText()
@@ -123,7 +123,7 @@ void RestartStep::step()
     if (monitor_.offlineCount == 5 && status == 1) {
         status = 2;
         monitor_.offlineSince = monitor_.svc.clock.now();
-        countdownStart_ = monitor_.svc.clock.zeitMs();
+        countdownStart_ = monitor_.svc.clock.nowMs();
         *refused_ = false;
         if (window.show)
             window.show();
@@ -181,7 +181,7 @@ void RestartStep::step()
             if (allowed && environment.testMessage) {
                 // The box stands for the request: one at a time, repeated like a refusal.
                 *answered_ = true;
-                *answeredAt_ = monitor_.svc.clock.zeitMs();
+                *answeredAt_ = monitor_.svc.clock.nowMs();
                 environment.testMessage(QStringLiteral("Neustart wäre jetzt!!"));
             }
         } else if (allowed) {
@@ -197,7 +197,7 @@ bool RestartStep::requestAllowed() const
 {
     return !*requestPending_
         && !(*answered_
-             && int64_t(platform::elapsedMs(monitor_.svc.clock.zeitMs(), *answeredAt_)) < retryMs);
+             && int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), *answeredAt_)) < retryMs);
 }
 
 bool RestartStep::requestRestart()
@@ -209,13 +209,13 @@ bool RestartStep::requestRestart()
     *requestPending_ = true;
     trace(QStringLiteral("MyExitWindows: restart requested"), kChannel);
     platform::Clock *clock = &monitor_.svc.clock;
-    reboot_->neustartAnfordern([pending = requestPending_, answeredAt = answeredAt_, answered = answered_,
+    reboot_->requestRestart([pending = requestPending_, answeredAt = answeredAt_, answered = answered_,
                                 refused = refused_, clock](bool ok, const QString &error) {
         *pending = false;
         // A refusal (or the user's cancel at the system's prompt) cancels this
         // restart; a request taken but not carried out is sent again after the pause.
         *answered = true;
-        *answeredAt = clock->zeitMs();
+        *answeredAt = clock->nowMs();
         *refused = !ok;
         trace(ok ? QStringLiteral("MyExitWindows: restart accepted")
                          : QStringLiteral("MyExitWindows: restart refused: ") + error,

@@ -18,7 +18,7 @@ struct RestartWindowHooks {
     std::function<void()> show;       ///< create the window if needed, show it
     std::function<void()> hide;    ///< hide it if it exists
     std::function<void()> destroy;   ///< destroy it if it exists
-    std::function<void(uint32_t farbe)> setColor; ///< background, 0x00BBGGRR
+    std::function<void(uint32_t color)> setColor; ///< background, 0x00BBGGRR
     std::function<void(const QString &)> setCountdownText;
 };
 

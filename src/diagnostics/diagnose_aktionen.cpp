@@ -99,9 +99,9 @@ void DiagnosticsActions::saveLog()
 
 QStringList DiagnosticsActions::gatewayTest()
 {
-    const uint32_t start = m_.svc.clock.zeitMs();
+    const uint32_t start = m_.svc.clock.nowMs();
     QStringList lines = m_.svc.network ? m_.svc.network->gateways() : QStringList();
-    lines << QStringLiteral("Dauer: ") + QString::number(platform::elapsedMs(m_.svc.clock.zeitMs(), start));
+    lines << QStringLiteral("Dauer: ") + QString::number(platform::elapsedMs(m_.svc.clock.nowMs(), start));
     return lines;
 }
 

@@ -15,7 +15,7 @@ namespace quovex::diagnostics {
 class LineBuffer : public QObject {
     Q_OBJECT
 public:
-    using Receiver = std::function<void(const QStringList &zeilen)>;
+    using Receiver = std::function<void(const QStringList &lines)>;
 
     /** `ausgabe` receives the lines on the owning thread. At most `hoechstzahl`
      *  lines wait; beyond that the oldest waiting ones are dropped, as the list

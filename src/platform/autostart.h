@@ -10,11 +10,11 @@ public:
     virtual ~Autostart() = default;
     /** Writes (or rewrites) the entry for the running program; false when it
      *  could not be written, and `fehler` says why. */
-    virtual bool eintragen() = 0;
+    virtual bool install() = 0;
     /** Removes the entry; true when none is left, else `fehler` says why. */
-    virtual bool entfernen() = 0;
+    virtual bool remove() = 0;
     /** Why the last call that failed failed: the entry and the system's reason. */
-    virtual QString fehler() const = 0;
+    virtual QString error() const = 0;
 };
 
 /** The scheduling priority of the interface thread. Best effort: a priority
@@ -23,9 +23,9 @@ class Priority {
 public:
     virtual ~Priority() = default;
     /** A higher priority for fast ping intervals. */
-    virtual void erhoehen() = 0;
+    virtual void raise() = 0;
     /** Back to the priority found at start. */
-    virtual void zuruecksetzen() = 0;
+    virtual void restore() = 0;
 };
 
 } // namespace quovex::platform

@@ -49,14 +49,14 @@ public:
     /** Sends like send() without waiting for the answer; nachsehen() then tells
      *  whether it is in. This default runs send() here, for handles that can
      *  only wait. */
-    virtual void abschicken(uint32_t destination, int ttl, int timeoutMs)
+    virtual void sendNoWait(uint32_t destination, int ttl, int timeoutMs)
     {
         noWaitReply_ = send(destination, ttl, timeoutMs);
     }
     /** The reply to the last abschicken(), once it has arrived or its time-out
      *  has passed (then with ReqTimedOut); nullopt while it may still come, and
      *  after the reply has been taken. Never blocks. */
-    virtual std::optional<EchoReply> nachsehen()
+    virtual std::optional<EchoReply> poll()
     {
         std::optional<EchoReply> reply;
         reply.swap(noWaitReply_);
@@ -77,7 +77,7 @@ public:
     virtual int timeoutMs() const { return 5000; }
     /** True when its handles' abschicken() returns at once, so that the
      *  interface thread may send and look for answers itself. */
-    virtual bool wartetNicht() const { return false; }
+    virtual bool sendsWithoutWaiting() const { return false; }
 };
 
 } // namespace quovex::platform

@@ -13,7 +13,7 @@ public:
         int minor = 0;
     };
     virtual ~HostFacts() = default;
-    virtual QString computerName() = 0;
+    virtual QString machineName() = 0;
     virtual QString userName() = 0;
     /** The user may administer the machine. */
     virtual bool isAdmin() = 0;

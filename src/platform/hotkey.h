@@ -34,16 +34,16 @@ public:
      *  NumLock and CapsLock, releasing any earlier binding first. False, with
      *  nothing bound, when another program holds the key or there is no
      *  display that offers global keys. */
-    virtual bool binden(int functionKey) = 0;
+    virtual bool bind(int functionKey) = 0;
     /** Releases the binding; harmless when nothing is bound. */
-    virtual void loesen() = 0;
+    virtual void release() = 0;
 
     /** The keys of the active layout, read now. Empty without a display. */
-    virtual QList<KeyMapping> tastenbelegung() = 0;
+    virtual QList<KeyMapping> keyMappings() = 0;
     /** Sends the key presses in order, each with Shift held around it when
      *  asked; nothing else (no delay, no Enter, no focus change). A borrowed
      *  key is given back shortly after, so the user's keymap ends as it was. */
-    virtual void tippen(const QList<KeyStroke> &keys) = 0;
+    virtual void typeKeys(const QList<KeyStroke> &keys) = 0;
 
     /** Called once for each press of the bound key, after the key has been let
      *  go, so that typed keys reach the focused window and not the binding. */

@@ -17,10 +17,10 @@ public:
     /** Like start(), but the hand-back waits for the next abholen() instead of
      *  waking the interface thread on its own: for results that only the next
      *  cycle reads anyway. */
-    virtual void startZumTakt(Work work) { start(std::move(work)); }
-    /** Runs, on the interface thread, the hand-backs that startZumTakt() work
+    virtual void startForTick(Work work) { start(std::move(work)); }
+    /** Runs, on the interface thread, the hand-backs that startForTick() work
      *  has left since the last call. */
-    virtual void abholen() {}
+    virtual void collectHandBacks() {}
     /** From now on hand-backs are dropped; work still running finishes unseen. */
     virtual void shutdown() = 0;
     /** Work started and not yet finished. */

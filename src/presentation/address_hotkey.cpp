@@ -60,7 +60,7 @@ AddressHotkey::~AddressHotkey()
     if (service_) {
         service_->pressed = nullptr;
         if (bound_)
-            service_->loesen();
+            service_->release();
     }
 }
 
@@ -68,14 +68,14 @@ bool AddressHotkey::bind()
 {
     traceProcedure("Hotkey_initialisieren");
     if (service_)
-        service_->loesen();
+        service_->release();
     bound_ = false;
     if (!m_.cfg.hotkeyEnabled)
         return false;
     const int fKey = functionKeyNumber(m_.cfg.hotkeyKey);
     if (fKey == 0 || !service_)
         return false;
-    bound_ = service_->binden(fKey);
+    bound_ = service_->bind(fKey);
     return bound_;
 }
 
@@ -95,7 +95,7 @@ void AddressHotkey::typeAddress()
         return;
     }
     const QString text = typeableOnly(m_.cfg.hotkeyPrefix + m_.publicAddress + m_.cfg.hotkeySuffix);
-    service_->tippen(planKeyStrokes(text, service_->tastenbelegung()));
+    service_->typeKeys(planKeyStrokes(text, service_->keyMappings()));
 }
 
 } // namespace quovex::presentation

@@ -52,24 +52,24 @@ DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidge
         switchBoxes_[size_t(k)] = box;
     }
 
-    addButton("Timeranaus", QStringLiteral("Timer an/aus"), [this] { lines(actions_.toggleTimer()); });
-    addButton("Btn_getRouerIpLan", QStringLiteral("GetRouerIpLan"), [this] { lines(actions_.gatewayAddress()); });
-    addButton("btn_tracert", QStringLiteral("Tracert"), [this] { lines(actions_.routeTrace(testAddressEdit_->text())); });
-    addButton("Button5", QStringLiteral("options = nil"), [this] { lines(actions_.optionsWindowState()); });
-    addButton("Button1", QStringLiteral("ping_adr[1]"), [this] { lines(actions_.pingAddresses()); });
-    addButton("Button9", QStringLiteral("php"), [this] { actions_.fetchPhpPage([this](const QStringList &z) { lines(z); }); });
+    addButton("Timeranaus", QStringLiteral("Timer an/aus"), [this] { appendLines(actions_.toggleTimer()); });
+    addButton("Btn_getRouerIpLan", QStringLiteral("GetRouerIpLan"), [this] { appendLines(actions_.gatewayAddress()); });
+    addButton("btn_tracert", QStringLiteral("Tracert"), [this] { appendLines(actions_.routeTrace(testAddressEdit_->text())); });
+    addButton("Button5", QStringLiteral("options = nil"), [this] { appendLines(actions_.optionsWindowState()); });
+    addButton("Button1", QStringLiteral("ping_adr[1]"), [this] { appendLines(actions_.pingAddresses()); });
+    addButton("Button9", QStringLiteral("php"), [this] { actions_.fetchPhpPage([this](const QStringList &z) { appendLines(z); }); });
     addButton("Clear", QStringLiteral("Memo Clear"), [this] {
         flushLines();
         traceList_->clear();
     });
-    addButton("Btn_GetHostByName", QStringLiteral("GetHostByName()"), [this] { lines(actions_.hostNameOfTarget()); });
+    addButton("Btn_GetHostByName", QStringLiteral("GetHostByName()"), [this] { appendLines(actions_.hostNameOfTarget()); });
     addButton("Button3", QStringLiteral("log speichern"), [this] { actions_.saveLog(); });
-    addButton("Button7", QStringLiteral("Gateway-Test"), [this] { lines(actions_.gatewayTest()); });
-    addButton("Button8", QStringLiteral("getipv6adr"), [this] { lines(actions_.ipv6Address()); });
-    addButton("Button10", QStringLiteral("GetIpAddressByName"), [this] { lines(actions_.addressOfPublicHost()); });
+    addButton("Button7", QStringLiteral("Gateway-Test"), [this] { appendLines(actions_.gatewayTest()); });
+    addButton("Button8", QStringLiteral("getipv6adr"), [this] { appendLines(actions_.ipv6Address()); });
+    addButton("Button10", QStringLiteral("GetIpAddressByName"), [this] { appendLines(actions_.addressOfPublicHost()); });
     addButton("Button4", QStringLiteral("show Form4"), [this] { actions_.showRestartWindow(); });
     addButton("Button6", QStringLiteral("CPU-Speed"), [this] { buttons_[13]->setText(actions_.cpuSpeed()); });
-    addButton("B_WanIP_Test", QStringLiteral("WanIP_Test"), [this] { lines(actions_.publicAddressTest()); });
+    addButton("B_WanIP_Test", QStringLiteral("WanIP_Test"), [this] { appendLines(actions_.publicAddressTest()); });
 
     testAddressEdit_ = new QLineEdit(QStringLiteral("8.8.8.8"), this);
     testAddressEdit_->setObjectName(QStringLiteral("eiptest"));
@@ -126,7 +126,7 @@ void DebugWindow::resizeEvent(QResizeEvent *) { arrangeChildren(); }
 
 void DebugWindow::flushLines() { lineBuffer_.flush(); }
 
-void DebugWindow::lines(const QStringList &lines)
+void DebugWindow::appendLines(const QStringList &lines)
 {
     flushLines();
     showLines(lines);

@@ -42,7 +42,7 @@ public:
     ~DebugWindow() override;
 
     /** Appends lines to the list after every line still on its way. Interface thread. */
-    void lines(const QStringList &zeilen);
+    void appendLines(const QStringList &lines);
     /** Refresh of the memory labels (called by each monitor cycle). */
     void updateMemoryLabels();
     /** Delivers the trace lines that are on their way now. */

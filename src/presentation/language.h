@@ -37,12 +37,12 @@ class Language : public settings::LanguageSource {
 public:
     explicit Language(QString systemLanguage = detectSystemLanguage());
 
-    QString systemSprache() const override { return systemLanguageName; }
-    int auswahlAnzahl(bool online) const override
+    QString systemLanguage() const override { return systemLanguageName; }
+    int choiceCount(bool online) const override
     {
         return int((online ? onlineTextChoices : offlineTextChoices).size());
     }
-    void spracheAnwenden(const QString &setting) override { setProgramLanguage(setting); }
+    void applyLanguage(const QString &setting) override { setProgramLanguage(setting); }
 
     /** Name of the system's language as read at start-up, at most seven characters. */
     QString systemLanguageName;

@@ -393,7 +393,7 @@ void MainWindow::onMenuAboutToShow()
     menu_->pauseAction->setChecked(m_.paused);
     menu_->lockForStartUp(m_.inStartUp);
     if (!m_.inStartUp)
-        m_.menuOpenedAt = m_.svc.clock.zeitMs();
+        m_.menuOpenedAt = m_.svc.clock.nowMs();
 }
 
 void MainWindow::onPinClicked()

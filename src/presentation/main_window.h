@@ -76,7 +76,7 @@ public:
     std::function<void(const QString &)> diagnosticsLine;
     /** The log file dialog: folder, file name and title in, the chosen full
      *  path out (empty: cancelled). Empty hook: the toolkit's save dialog. */
-    std::function<QString(const QString &ordner, const QString &datei, const QString &titel)>
+    std::function<QString(const QString &folder, const QString &file, const QString &title)>
         chooseLogFile;
     /** A message box for the user; empty hook: a non-modal box. */
     std::function<void(const QString &)> message;

@@ -705,7 +705,7 @@ void OptionsWindow::onPageChanged(int index)
             rightsEdit_->setText(services_.language->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
                                                            : QStringLiteral("e_admin.keinadmin")));
         if (m_.svc.hostFacts)
-            m_.computerName = m_.svc.hostFacts->computerName();
+            m_.computerName = m_.svc.hostFacts->machineName();
         computerNameEdit_->setText(m_.computerName);
     } else if (index == AddressPage) {
         refresh();
@@ -735,7 +735,7 @@ void OptionsWindow::storeState()
     c.optionsWindowLeft = pos().x();
     c.optionsWindowTop = pos().y();
     if (services_.priority)
-        services_.priority->zuruecksetzen();
+        services_.priority->restore();
     // The store keeps 100 targets; further entries of the box are not kept.
     const QStringList list = targetBoxEntries();
     for (int slot = 1; slot <= 100; ++slot)
@@ -762,10 +762,10 @@ void OptionsWindow::onPingIntervalChanged(int position)
             fastPingWarning_->setText(
                 services_.language->text(QStringLiteral("i_aktualisierungsgeschwindigkeit.text")));
         if (services_.priority)
-            services_.priority->erhoehen();
+            services_.priority->raise();
     } else {
         if (services_.priority)
-            services_.priority->zuruecksetzen();
+            services_.priority->restore();
         p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     }
     valueLabel->setPalette(p);
@@ -830,7 +830,7 @@ void OptionsWindow::onAutostartToggled(bool on)
     m_.cfg.autostart = on;
     if (!services_.autostart)
         return;
-    if (on ? services_.autostart->eintragen() : services_.autostart->entfernen())
+    if (on ? services_.autostart->install() : services_.autostart->remove())
         return;
     // The box shows what is there: no entry after a failed write, the entry
     // still there after a failed removal.
@@ -840,7 +840,7 @@ void OptionsWindow::onAutostartToggled(bool on)
         autostartBox_->setChecked(!on);
     }
     notify((on ? QStringLiteral("Autostart entry not written: ") : QStringLiteral("Autostart entry not removed: "))
-           + services_.autostart->fehler());
+           + services_.autostart->error());
 }
 
 void OptionsWindow::onHotkeyToggled(bool on)

@@ -23,7 +23,7 @@ public:
 
     std::unique_ptr<platform::EchoHandle> open() override;
     int timeoutMs() const override { return inner_.timeoutMs(); }
-    bool wartetNicht() const override { return inner_.wartetNicht(); }
+    bool sendsWithoutWaiting() const override { return inner_.sendsWithoutWaiting(); }
 
 private:
     platform::EchoService &inner_;

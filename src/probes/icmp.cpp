@@ -157,11 +157,11 @@ std::optional<PendingPing> Icmp::sendPing(const QString &host) const
     // Dotted numbers are read by the resolver itself, the way inetAddr reads
     // them; anything else may need a name server.
     const auto address = isDottedIpv4(host) ? inetAddr(host) : std::nullopt;
-    if (!address || *address == 0 || !echo_.wartetNicht())
+    if (!address || *address == 0 || !echo_.sendsWithoutWaiting())
         return std::nullopt;
     auto handle = openForPing(echo_);
     if (handle)
-        handle->abschicken(*address, -1, echo_.timeoutMs());
+        handle->sendNoWait(*address, -1, echo_.timeoutMs());
     return PendingPing(std::move(handle));
 }
 
@@ -169,7 +169,7 @@ std::optional<int> PendingPing::poll(int &status)
 {
     if (!handle_)
         return -1;
-    const auto reply = handle_->nachsehen();
+    const auto reply = handle_->poll();
     if (!reply)
         return std::nullopt;
     handle_.reset(); // its socket serves the next echo

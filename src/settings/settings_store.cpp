@@ -362,9 +362,9 @@ void SettingsStore::checkValues()
     if (effects.clearStatusLabel)
         effects.clearStatusLabel();
 
-    if (c.onlineTextChoice < 0 || c.onlineTextChoice >= language_.auswahlAnzahl(true))
+    if (c.onlineTextChoice < 0 || c.onlineTextChoice >= language_.choiceCount(true))
         c.onlineTextChoice = 0;
-    if (c.offlineTextChoice < 0 || c.offlineTextChoice >= language_.auswahlAnzahl(false))
+    if (c.offlineTextChoice < 0 || c.offlineTextChoice >= language_.choiceCount(false))
         c.offlineTextChoice = 0;
 
     if (effects.setLogMenuChecked)
@@ -462,7 +462,7 @@ void SettingsStore::loadAtStart()
     // or tray icon taken from the damaged store would outlive its removal.
     checkValues();
     monitor_.errorMarker.clear();
-    language_.spracheAnwenden(monitor_.cfg.language);
+    language_.applyLanguage(monitor_.cfg.language);
 }
 
 } // namespace quovex::settings

@@ -56,11 +56,11 @@ class LanguageSource {
 public:
     virtual ~LanguageSource() = default;
     /** The system language name as read once at start, at most seven characters. */
-    virtual QString systemSprache() const = 0;
+    virtual QString systemLanguage() const = 0;
     /** Number of entries of the normal-mode display choice list (online or offline). */
-    virtual int auswahlAnzahl(bool online) const = 0;
+    virtual int choiceCount(bool online) const = 0;
     /** Applies a "sprache" setting to the interface texts. */
-    virtual void spracheAnwenden(const QString &language) = 0;
+    virtual void applyLanguage(const QString &language) = 0;
 };
 
 /** What loading and saving ask of the windows. Every member may stay empty; that

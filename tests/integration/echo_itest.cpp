@@ -159,12 +159,12 @@ private slots:
         const auto reply = handle->send(address(destination.toLatin1()), ttl, kShortTimeoutMs);
         if (status == status::ReqTimedOut)
             QVERIFY(clock.elapsed() >= kShortTimeoutMs);
-        handle->abschicken(address(destination.toLatin1()), ttl, kShortTimeoutMs);
+        handle->sendNoWait(address(destination.toLatin1()), ttl, kShortTimeoutMs);
         clock.restart();
         std::optional<platform::EchoReply> later;
         while (!later && clock.elapsed() < 3 * kShortTimeoutMs) {
             QTest::qSleep(250);
-            later = handle->nachsehen();
+            later = handle->poll();
         }
         QVERIFY(later);
         if (status == status::ReqTimedOut)
@@ -175,7 +175,7 @@ private slots:
             QCOMPARE(probes::formatIpv4(r.address), from);
             QVERIFY2(r.rtt >= minRtt && r.rtt < 200, qPrintable(QString::number(r.rtt)));
         }
-        QVERIFY(!handle->nachsehen());
+        QVERIFY(!handle->poll());
     }
 
     // An answer read long after it came: in time it counts with its own round
@@ -196,9 +196,9 @@ private slots:
         LinuxEchoService service(timeoutMs);
         auto handle = openKind(service, kind);
         QVERIFY(handle);
-        handle->abschicken(address("10.10.0.6"), -1, timeoutMs);
+        handle->sendNoWait(address("10.10.0.6"), -1, timeoutMs);
         QTest::qSleep(1000);
-        const auto reply = handle->nachsehen();
+        const auto reply = handle->poll();
         QVERIFY(reply);
         QCOMPARE(reply->replied, replied);
         QCOMPARE(reply->status, replied ? 0 : int(status::ReqTimedOut));
@@ -264,12 +264,12 @@ private slots:
         if (firstRead) {
             QVERIFY(handle->send(address(first.toLatin1()), firstTtl, kShortTimeoutMs).replied);
         } else {
-            handle->abschicken(address(first.toLatin1()), firstTtl, kShortTimeoutMs);
+            handle->sendNoWait(address(first.toLatin1()), firstTtl, kShortTimeoutMs);
             QTest::qSleep(250);
         }
-        handle->abschicken(address(second.toLatin1()), secondTtl, kShortTimeoutMs);
+        handle->sendNoWait(address(second.toLatin1()), secondTtl, kShortTimeoutMs);
         QTest::qSleep(250);
-        const auto reply = handle->nachsehen();
+        const auto reply = handle->poll();
         QVERIFY(reply);
         QCOMPARE(reply->status, status);
         QVERIFY(reply->replied);
@@ -289,14 +289,14 @@ private slots:
         LinuxEchoService service(kShortTimeoutMs);
         auto handle = openKind(service, kind);
         QVERIFY(handle);
-        handle->abschicken(address("10.31.0.9"), 1, 200);
+        handle->sendNoWait(address("10.31.0.9"), 1, 200);
         QTest::qSleep(250);
-        const auto givenUp = handle->nachsehen();
+        const auto givenUp = handle->poll();
         QVERIFY(givenUp);
         QCOMPARE(givenUp->status, int(status::ReqTimedOut));
-        handle->abschicken(address("10.10.0.6"), -1, 3000);
+        handle->sendNoWait(address("10.10.0.6"), -1, 3000);
         QTest::qSleep(850);
-        const auto reply = handle->nachsehen();
+        const auto reply = handle->poll();
         QVERIFY(reply);
         QCOMPARE(reply->status, 0);
         QCOMPARE(probes::formatIpv4(reply->address), QString("10.10.0.6"));

@@ -46,7 +46,7 @@ void LogindRebootTest::initTestCase()
 
 void LogindRebootTest::requestAndRetry_data()
 {
-    QTest::addColumn<QString>("art");
+    QTest::addColumn<QString>("kind");
     QTest::newRow("refused: this restart is cancelled") << "refuse";
     QTest::newRow("unanswered, never sent twice") << "hold";
     QTest::newRow("accepted but still running: sent again a minute later") << "accept";
@@ -54,10 +54,10 @@ void LogindRebootTest::requestAndRetry_data()
 
 void LogindRebootTest::requestAndRetry()
 {
-    QFETCH(QString, art);
+    QFETCH(QString, kind);
     QTemporaryDir folder;
     const QString file = folder.path() + QStringLiteral("/calls");
-    QVERIFY(bus_->startLogind(QCoreApplication::applicationDirPath(), file, art));
+    QVERIFY(bus_->startLogind(QCoreApplication::applicationDirPath(), file, kind));
 
     testing::MonitorFixture f;
     platform::LogindReboot logind;
@@ -75,15 +75,15 @@ void LogindRebootTest::requestAndRetry()
     };
     cycles(1, 1000);
     QTRY_COMPARE_WITH_TIMEOUT(calls(file), QStringList{"Reboot interactive=true"}, 20000);
-    if (art != QLatin1String("hold"))
+    if (kind != QLatin1String("hold"))
         QTRY_VERIFY_WITH_TIMEOUT(!n.requestPending(), 20000);
     cycles(10, 1000);
     QCOMPARE(calls(file).size(), 1);
     cycles(1, 60000);
-    if (art == QLatin1String("hold")) {
+    if (kind == QLatin1String("hold")) {
         QVERIFY(n.requestPending());
         QCOMPARE(calls(file).size(), 1);
-    } else if (art == QLatin1String("refuse")) {
+    } else if (kind == QLatin1String("refuse")) {
         QCOMPARE(f.m.restartState, 0);
         QTest::qWait(500);
         QCOMPARE(calls(file).size(), 1);

@@ -90,7 +90,7 @@ private slots:
         X11Hotkey hotkey;
         int pressed = 0;
         hotkey.pressed = [&] { ++pressed; };
-        QVERIFY(hotkey.binden(3));
+        QVERIFY(hotkey.bind(3));
         setLock(numLockMask(), numLock);
         setLock(LockMask, capsLock);
         press(3);
@@ -101,10 +101,10 @@ private slots:
     {
         X11Hotkey hotkey;
         QList<int> pressed;
-        QVERIFY(hotkey.binden(3));
+        QVERIFY(hotkey.bind(3));
         QVERIFY(!otherClientGrabs(3));
         // The key selector moves the binding: F3 goes back to everyone.
-        QVERIFY(hotkey.binden(4));
+        QVERIFY(hotkey.bind(4));
         hotkey.pressed = [&] { pressed << 4; };
         press(3);
         press(4);
@@ -112,7 +112,7 @@ private slots:
         QVERIFY(otherClientGrabs(3));
         otherClientReleases(3);
         // Switched off: F4 is inert and free.
-        hotkey.loesen();
+        hotkey.release();
         press(4);
         QTest::qWait(300);
         QCOMPARE(pressed, QList<int>{4});
@@ -126,7 +126,7 @@ private slots:
         X11Hotkey hotkey;
         int pressed = 0;
         hotkey.pressed = [&] { ++pressed; };
-        QVERIFY(!hotkey.binden(5));
+        QVERIFY(!hotkey.bind(5));
         // None of the lock variants was kept after the failure.
         QVERIFY(otherClientGrabs(5, numLockMask()));
         QVERIFY(otherClientGrabs(5, LockMask));
@@ -134,7 +134,7 @@ private slots:
         QTest::qWait(300);
         QCOMPARE(pressed, 0);
         otherClientReleases(5);
-        QVERIFY(hotkey.binden(5));
+        QVERIFY(hotkey.bind(5));
     }
 };
 

@@ -22,9 +22,9 @@ public:
     uint32_t ms = 0;
     QDateTime dateTime = QDateTime(QDate(2026, 1, 5), QTime(12, 0, 0));
     double mhz = 3000.0;
-    uint32_t zeitMs() override { return ms; }
+    uint32_t nowMs() override { return ms; }
     QDateTime now() override { return dateTime; }
-    double cpuTaktMessen() override { return mhz; }
+    double measureClockRate() override { return mhz; }
     /** Moves both the millisecond clock (with its wrap) and the date-time. */
     void advance(uint32_t delta)
     {
@@ -58,7 +58,7 @@ public:
             return nullptr;
         return std::make_unique<Handle>(*this);
     }
-    bool wartetNicht() const override { return noWait; }
+    bool sendsWithoutWaiting() const override { return noWait; }
 
 private:
     class Handle : public platform::EchoHandle {
@@ -73,11 +73,11 @@ private:
                 return it->second;
             return owner_.fallback;
         }
-        std::optional<platform::EchoReply> nachsehen() override
+        std::optional<platform::EchoReply> poll() override
         {
             if (owner_.holdBack)
                 return std::nullopt;
-            return EchoHandle::nachsehen();
+            return EchoHandle::poll();
         }
 
     private:
@@ -125,7 +125,7 @@ public:
 
     void start(Work work) override { queue.push_back(std::move(work)); }
     /** Queued like start(); runNext() hands back at once, as a cycle would fetch it. */
-    void startZumTakt(Work work) override
+    void startForTick(Work work) override
     {
         ++forTick;
         start(std::move(work));

@@ -15,7 +15,7 @@ public:
     QList<platform::KeyMapping> bindings;
     QList<QList<platform::KeyStroke>> typed;
 
-    bool binden(int functionKey) override
+    bool bind(int functionKey) override
     {
         bound = 0;
         if (taken.contains(functionKey))
@@ -23,9 +23,9 @@ public:
         bound = functionKey;
         return true;
     }
-    void loesen() override { bound = 0; }
-    QList<platform::KeyMapping> tastenbelegung() override { return bindings; }
-    void tippen(const QList<platform::KeyStroke> &keys) override { typed << keys; }
+    void release() override { bound = 0; }
+    QList<platform::KeyMapping> keyMappings() override { return bindings; }
+    void typeKeys(const QList<platform::KeyStroke> &keys) override { typed << keys; }
 
     /** The user presses F`n`: only a bound key reaches the program. */
     void press(int functionKey)

@@ -50,7 +50,7 @@ public:
     QString language = QStringLiteral("Deutsch");
     int userNameCalls = 0;
 
-    QString computerName() override { return computer; }
+    QString machineName() override { return computer; }
     QString userName() override
     {
         ++userNameCalls;

@@ -49,10 +49,10 @@ class AddressHotkeyTest : public QObject {
 private slots:
     void typedText_data()
     {
-        QTest::addColumn<QString>("prae");
-        QTest::addColumn<QString>("wanip");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("publicAddress");
         QTest::addColumn<QString>("post");
-        QTest::addColumn<QString>("getippt");
+        QTest::addColumn<QString>("typed");
         QTest::newRow("empty prefix and suffix type the address alone")
             << "" << "203.0.113.7" << "" << "203.0.113.7";
         QTest::newRow("prefix and suffix around the address")
@@ -66,18 +66,18 @@ private slots:
     }
     void typedText()
     {
-        QFETCH(QString, prae);
-        QFETCH(QString, wanip);
+        QFETCH(QString, prefix);
+        QFETCH(QString, publicAddress);
         QFETCH(QString, post);
-        QFETCH(QString, getippt);
+        QFETCH(QString, typed);
         HotkeyFixture f;
-        f.m.cfg.hotkeyPrefix = prae;
+        f.m.cfg.hotkeyPrefix = prefix;
         f.m.cfg.hotkeySuffix = post;
-        f.m.publicAddress = wanip;
+        f.m.publicAddress = publicAddress;
         QVERIFY(f.configure(true, QStringLiteral("F2")));
         f.service.press(2);
         QCOMPARE(f.service.typed.size(), 1);
-        QCOMPARE(f.service.text(), getippt);
+        QCOMPARE(f.service.text(), typed);
     }
 
     void addressAtTheTimeOfThePress()
@@ -95,40 +95,40 @@ private slots:
     // the prefix; a beep says the key was heard.
     void withoutAddressOnlyABeep_data()
     {
-        QTest::addColumn<QString>("wanip");
+        QTest::addColumn<QString>("publicAddress");
         QTest::addColumn<bool>("offline");
-        QTest::addColumn<QString>("getippt");
+        QTest::addColumn<QString>("typed");
         QTest::newRow("address not yet known") << "0.0.0.0" << false << "";
         QTest::newRow("offline, last address still shown") << "203.0.113.7" << true << "";
         QTest::newRow("known address while online") << "203.0.113.7" << false << "IP <203.0.113.7>";
     }
     void withoutAddressOnlyABeep()
     {
-        QFETCH(QString, wanip);
+        QFETCH(QString, publicAddress);
         QFETCH(bool, offline);
-        QFETCH(QString, getippt);
+        QFETCH(QString, typed);
         HotkeyFixture f;
         int beeps = 0;
         f.m.hooks.beep = [&beeps] { ++beeps; };
         f.m.cfg.hotkeyPrefix = QStringLiteral("IP <");
         f.m.cfg.hotkeySuffix = QStringLiteral(">");
-        f.m.publicAddress = wanip;
+        f.m.publicAddress = publicAddress;
         if (offline)
             f.offline();
         else
             f.online();
         QVERIFY(f.configure(true, QStringLiteral("F2")));
         f.service.press(2);
-        QCOMPARE(f.service.text(), getippt);
-        QCOMPARE(f.service.typed.isEmpty(), getippt.isEmpty());
-        QCOMPARE(beeps, getippt.isEmpty() ? 1 : 0);
+        QCOMPARE(f.service.text(), typed);
+        QCOMPARE(f.service.typed.isEmpty(), typed.isEmpty());
+        QCOMPARE(beeps, typed.isEmpty() ? 1 : 0);
     }
 
     void keysAndShift_data()
     {
         QTest::addColumn<QString>("layout");
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QList<KeyStroke>>("tasten");
+        QTest::addColumn<QList<KeyStroke>>("keys");
         using L = QList<KeyStroke>;
         QTest::newRow("us: lower and upper case on one key")
             << "us" << "aA" << L{{38, false, u'a'}, {38, true, u'A'}};
@@ -149,8 +149,8 @@ private slots:
     {
         QFETCH(QString, layout);
         QFETCH(QString, text);
-        QFETCH(QList<KeyStroke>, tasten);
-        QCOMPARE(planKeyStrokes(text, ::layout(layout)), tasten);
+        QFETCH(QList<KeyStroke>, keys);
+        QCOMPARE(planKeyStrokes(text, ::layout(layout)), keys);
     }
 
     void unshiftedBeforeShifted()
@@ -162,11 +162,11 @@ private slots:
 
     void bind_data()
     {
-        QTest::addColumn<bool>("an");
+        QTest::addColumn<bool>("on");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<int>("belegt");
-        QTest::addColumn<bool>("ergebnis");
-        QTest::addColumn<int>("gebunden");
+        QTest::addColumn<int>("taken");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<int>("bound");
         QTest::newRow("off binds nothing") << false << "F2" << 0 << false << 0;
         QTest::newRow("F2") << true << "F2" << 0 << true << 2;
         QTest::newRow("F11") << true << "F11" << 0 << true << 11;
@@ -178,18 +178,18 @@ private slots:
     }
     void bind()
     {
-        QFETCH(bool, an);
+        QFETCH(bool, on);
         QFETCH(QString, key);
-        QFETCH(int, belegt);
-        QFETCH(bool, ergebnis);
-        QFETCH(int, gebunden);
+        QFETCH(int, taken);
+        QFETCH(bool, result);
+        QFETCH(int, bound);
         HotkeyFixture f;
-        f.service.taken = {belegt};
+        f.service.taken = {taken};
         // Whatever was bound before goes first.
         QVERIFY(f.configure(true, QStringLiteral("F9")));
-        QCOMPARE(f.configure(an, key), ergebnis);
-        QCOMPARE(f.service.bound, gebunden);
-        QCOMPARE(f.hotkey.isBound(), ergebnis);
+        QCOMPARE(f.configure(on, key), result);
+        QCOMPARE(f.service.bound, bound);
+        QCOMPARE(f.hotkey.isBound(), result);
     }
 
     void switchingOffAndMovingSilenceTheOldKey()
@@ -232,7 +232,7 @@ private slots:
         AddressHotkey hotkey(f.m, &x11);
         f.m.cfg.hotkeyEnabled = true;
         QVERIFY(!hotkey.bind());
-        QVERIFY(x11.tastenbelegung().isEmpty());
+        QVERIFY(x11.keyMappings().isEmpty());
         hotkey.typeAddress();
     }
 

@@ -25,7 +25,7 @@ private slots:
 
 void AutostartTest::writtenValidAndRemoved_data()
 {
-    QTest::addColumn<QString>("programm");
+    QTest::addColumn<QString>("program");
     QTest::newRow("plain") << "/usr/bin/quovex";
     QTest::newRow("blanks") << "/opt/my apps/quovex";
     QTest::newRow("quote, dollar, backtick") << "/opt/a\"b$c`d/quovex";
@@ -36,17 +36,17 @@ void AutostartTest::writtenValidAndRemoved_data()
 
 void AutostartTest::writtenValidAndRemoved()
 {
-    QFETCH(QString, programm);
+    QFETCH(QString, program);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     qputenv("XDG_CONFIG_HOME", dir.path().toUtf8());
     const QString file = dir.path() + QStringLiteral("/autostart/quovex.desktop");
     QCOMPARE(platform::XdgAutostart::entryPath(), file);
 
-    platform::XdgAutostart a(programm);
-    QVERIFY(a.eintragen());
+    platform::XdgAutostart a(program);
+    QVERIFY(a.install());
     QVERIFY(QFile::exists(file));
-    QVERIFY(a.eintragen()); // rewriting an existing entry
+    QVERIFY(a.install()); // rewriting an existing entry
 
     const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (!validate.isEmpty()) {
@@ -82,11 +82,11 @@ void AutostartTest::writtenValidAndRemoved()
             ++i;
         arg += value[i];
     }
-    QCOMPARE(arg, programm);
+    QCOMPARE(arg, program);
 
-    QVERIFY(a.entfernen());
+    QVERIFY(a.remove());
     QVERIFY(!QFile::exists(file));
-    QVERIFY(a.entfernen()); // nothing left to remove
+    QVERIFY(a.remove()); // nothing left to remove
 }
 
 void AutostartTest::relativeConfigHomeFallsBackToHome()
@@ -110,19 +110,19 @@ void AutostartTest::failuresSayWhy()
         QFile f(folder);
         QVERIFY(f.open(QIODevice::WriteOnly));
     }
-    QVERIFY(!a.eintragen());
-    QVERIFY2(a.fehler().startsWith(folder + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY(!a.install());
+    QVERIFY2(a.error().startsWith(folder + QStringLiteral(": ")), qPrintable(a.error()));
     QVERIFY(QFile::remove(folder));
 
     // A folder with contents where the entry should be: it can be neither
     // written nor removed.
     QVERIFY(QDir().mkpath(file + QStringLiteral("/inhalt")));
-    QVERIFY(!a.eintragen());
-    QVERIFY2(a.fehler().startsWith(file + QStringLiteral(": ")), qPrintable(a.fehler()));
-    QVERIFY(!a.entfernen());
-    QVERIFY2(a.fehler().startsWith(file + QStringLiteral(": ")), qPrintable(a.fehler()));
+    QVERIFY(!a.install());
+    QVERIFY2(a.error().startsWith(file + QStringLiteral(": ")), qPrintable(a.error()));
+    QVERIFY(!a.remove());
+    QVERIFY2(a.error().startsWith(file + QStringLiteral(": ")), qPrintable(a.error()));
     QVERIFY(QDir(file).removeRecursively());
-    QVERIFY(a.entfernen());
+    QVERIFY(a.remove());
 }
 
 void AutostartTest::execQuoting_data()

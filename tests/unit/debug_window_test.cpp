@@ -128,8 +128,8 @@ private slots:
 
     void buttonsWithLines_data()
     {
-        QTest::addColumn<QString>("knopf");
-        QTest::addColumn<QStringList>("zeilen");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("lines");
         QTest::newRow("gateway with an answer") << "Btn_getRouerIpLan" << QStringList{"routeriplanv4:10.0.0.1"};
         QTest::newRow("options window absent") << "Button5" << QStringList{"Quovex_options = nil"};
         QTest::newRow("target list and current target")
@@ -147,8 +147,8 @@ private slots:
     }
     void buttonsWithLines()
     {
-        QFETCH(QString, knopf);
-        QFETCH(QStringList, zeilen);
+        QFETCH(QString, button);
+        QFETCH(QStringList, lines);
         Fixture f;
         f.network.gatewayTexts = {"10.0.0.1", "0.0.0.0"};
         f.network.v6 = {QHostAddress("fe80::1%1"), QHostAddress("2001:db8::5")};
@@ -166,16 +166,16 @@ private slots:
         f.m.target = QStringLiteral("a.example");
 
         DebugWindow w(f.m, f.services);
-        w.lines({QStringLiteral("before")});
-        click(w, knopf.toLatin1().constData());
+        w.appendLines({QStringLiteral("before")});
+        click(w, button.toLatin1().constData());
         f.workers.runAll(); // the page of "php" is fetched on a worker
         // Trace lines of the probe (on the channels on at start) may come between.
         const QStringList actual = logLines(w);
         QCOMPARE(actual.first(), QStringLiteral("before"));
-        QCOMPARE(actual.mid(actual.size() - zeilen.size()), zeilen);
+        QCOMPARE(actual.mid(actual.size() - lines.size()), lines);
         QVERIFY(!f.m.pageTestMode);
         // Only the "php" button fetches a page: the sample page is scanned in place.
-        QCOMPARE(f.http.requests.size(), knopf == QLatin1String("Button9") ? 1 : 0);
+        QCOMPARE(f.http.requests.size(), button == QLatin1String("Button9") ? 1 : 0);
     }
 
     void buttonsWithoutLines()
@@ -200,18 +200,18 @@ private slots:
     // meanwhile, and a window closed before the page comes gets nothing.
     void pageFetchOnAWorker_data()
     {
-        QTest::addColumn<bool>("schliessen");
+        QTest::addColumn<bool>("closeWindow");
         QTest::newRow("window still open") << false;
         QTest::newRow("window closed before the page comes") << true;
     }
     void pageFetchOnAWorker()
     {
-        QFETCH(bool, schliessen);
+        QFETCH(bool, closeWindow);
         Fixture f;
         f.http.pages[f.services.environment.phpPage] = testing::FakeHttp::page("hallo 132");
         auto *w = new DebugWindow(f.m, f.services);
         QPointer<DebugWindow> window = w;
-        w->lines({QStringLiteral("before")});
+        w->appendLines({QStringLiteral("before")});
         click(*w, "Button9");
         QCOMPARE(f.http.requests.size(), 0);
         QCOMPARE(f.workers.queue.size(), size_t(1));
@@ -219,12 +219,12 @@ private slots:
         platform::Workers::HandBack handBack = f.workers.takeAndRun();
         QCOMPARE(f.http.requests.size(), 1);
         QVERIFY(handBack);
-        if (schliessen) {
+        if (closeWindow) {
             w->close();
             QTRY_VERIFY(!window);
         }
         handBack();
-        if (!schliessen) {
+        if (!closeWindow) {
             QCOMPARE(logLines(*w), (QStringList{"before", "phpl: hallo 132"}));
             delete w;
         }
@@ -272,8 +272,8 @@ private slots:
 
     void routeTrace_data()
     {
-        QTest::addColumn<QString>("eingabe");
-        QTest::addColumn<QString>("zeile");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("line");
         QTest::newRow("valid address") << "8.8.8.8" << "8.8.8.8 : ja";
         QTest::newRow("octet above 255") << "8.8.8.256" << "8.8.8.256 : nein";
         QTest::newRow("a name") << "example.com" << "example.com : nein";
@@ -281,15 +281,15 @@ private slots:
     }
     void routeTrace()
     {
-        QFETCH(QString, eingabe);
-        QFETCH(QString, zeile);
+        QFETCH(QString, input);
+        QFETCH(QString, line);
         Fixture f;
         f.m.defaultAddress = QStringLiteral("10.5.5.5");
         f.resolver.forward[QStringLiteral("10.5.5.5")] = {ip4(10, 5, 5, 5)};
         DebugWindow w(f.m, f.services);
-        w.findChild<QLineEdit *>("eiptest")->setText(eingabe);
+        w.findChild<QLineEdit *>("eiptest")->setText(input);
         click(w, "btn_tracert");
-        QCOMPARE(logLines(w).value(0), zeile);
+        QCOMPARE(logLines(w).value(0), line);
         // Whatever the edit says, the trace goes towards the default target.
         QCOMPARE(f.workers.queue.size(), size_t(1));
         QVERIFY(f.m.traceRunning);
@@ -303,7 +303,7 @@ private slots:
     {
         Fixture f;
         DebugWindow w(f.m, f.services);
-        w.lines({QStringLiteral("one"), QStringLiteral("two")});
+        w.appendLines({QStringLiteral("one"), QStringLiteral("two")});
         trace(QStringLiteral("on its way"), diagnostics::Channel::None);
         click(w, "Clear");
         QCoreApplication::processEvents();
@@ -315,7 +315,7 @@ private slots:
     void memoryLabels_data()
     {
         QTest::addColumn<QLocale>("locale");
-        QTest::addColumn<QStringList>("texte");
+        QTest::addColumn<QStringList>("texts");
         QTest::newRow("German separators")
             << QLocale(QLocale::German, QLocale::Germany)
             << QStringList{"Total system memory: 16.323.584 KByte", "Free physical memory: 9.876.543 KByte",
@@ -328,7 +328,7 @@ private slots:
     void memoryLabels()
     {
         QFETCH(QLocale, locale);
-        QFETCH(QStringList, texte);
+        QFETCH(QStringList, texts);
         QLocale::setDefault(locale);
         Fixture f;
         DebugWindow w(f.m, f.services);
@@ -345,11 +345,11 @@ private slots:
         // The monitor cycle refreshes the panel while the window exists.
         f.memory.figures.processResident = 52224LL * 1024;
         f.m.tick();
-        QCOMPARE(currentTexts(), texte);
+        QCOMPARE(currentTexts(), texts);
         // Figures that cannot be read leave their labels as they were.
         f.memory.figures = {};
         w.updateMemoryLabels();
-        QCOMPARE(currentTexts(), texte);
+        QCOMPARE(currentTexts(), texts);
         QLocale::setDefault(QLocale::c());
     }
 

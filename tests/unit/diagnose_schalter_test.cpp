@@ -70,9 +70,9 @@ private slots:
 
     void channelGate_data()
     {
-        QTest::addColumn<QString>("kanal");
-        QTest::addColumn<QList<bool>>("klicks"); // the switch's clicks, in order
-        QTest::addColumn<bool>("gezeigt");
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QList<bool>>("clicks"); // the switch's clicks, in order
+        QTest::addColumn<bool>("shown");
         QTest::newRow("off at start") << "ping" << QList<bool>{} << false;
         QTest::newRow("switched on") << "ping" << QList<bool>{true} << true;
         QTest::newRow("on and off again") << "ping" << QList<bool>{true, false} << false;
@@ -83,20 +83,20 @@ private slots:
     }
     void channelGate()
     {
-        QFETCH(QString, kanal);
-        QFETCH(QList<bool>, klicks);
-        QFETCH(bool, gezeigt);
+        QFETCH(QString, channel);
+        QFETCH(QList<bool>, clicks);
+        QFETCH(bool, shown);
         Fixture f;
-        for (bool on : klicks)
-            f.switches.click(channelIndex(kanal), on);
-        trace(QStringLiteral("line"), static_cast<diagnostics::Channel>(channelIndex(kanal)));
-        QCOMPARE(f.lines.size(), gezeigt ? 1 : 0);
+        for (bool on : clicks)
+            f.switches.click(channelIndex(channel), on);
+        trace(QStringLiteral("line"), static_cast<diagnostics::Channel>(channelIndex(channel)));
+        QCOMPARE(f.lines.size(), shown ? 1 : 0);
     }
 
     void collectionRun_data()
     {
-        QTest::addColumn<QStringList>("klicks"); // "kanal=0/1"
-        QTest::addColumn<bool>("ipsammlung");
+        QTest::addColumn<QStringList>("clicks"); // "kanal=0/1"
+        QTest::addColumn<bool>("addressCollection");
         QTest::newRow("collection switch on") << QStringList{"ipsammlung=1"} << true;
         QTest::newRow("collection switch off again") << QStringList{"ipsammlung=1", "ipsammlung=0"} << false;
         QTest::newRow("extraction switch takes the collection switch's state")
@@ -106,19 +106,19 @@ private slots:
     }
     void collectionRun()
     {
-        QFETCH(QStringList, klicks);
-        QFETCH(bool, ipsammlung);
+        QFETCH(QStringList, clicks);
+        QFETCH(bool, addressCollection);
         Fixture f;
-        for (const QString &k : klicks)
+        for (const QString &k : clicks)
             f.switches.click(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
-        QCOMPARE(f.m.collectionRun, ipsammlung);
+        QCOMPARE(f.m.collectionRun, addressCollection);
     }
 
     // A restart countdown that forced offline results set going must end with them.
     void forcedEnd_data()
     {
-        QTest::addColumn<QStringList>("klicks"); // "kanal=0/1", or "zu" for the window's closing
-        QTest::addColumn<int>("enden");
+        QTest::addColumn<QStringList>("clicks"); // "kanal=0/1", or "zu" for the window's closing
+        QTest::addColumn<int>("ends");
         QTest::newRow("offline switched off") << QStringList{"offlineschalten=1", "offlineschalten=0"} << 1;
         QTest::newRow("offline on, window closed") << QStringList{"offlineschalten=1", "zu"} << 1;
         QTest::newRow("window closed, nothing forced") << QStringList{"zu"} << 1;
@@ -128,25 +128,25 @@ private slots:
     }
     void forcedEnd()
     {
-        QFETCH(QStringList, klicks);
-        QFETCH(int, enden);
+        QFETCH(QStringList, clicks);
+        QFETCH(int, ends);
         int end = 0; // outlives the switches, which close at their end
         Fixture f;
         f.switches.onForcedEnded = [&end] { ++end; };
-        for (const QString &k : klicks) {
+        for (const QString &k : clicks) {
             if (k == QLatin1String("zu"))
                 f.switches.close();
             else
                 f.switches.click(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
         }
-        QCOMPARE(end, enden);
+        QCOMPARE(end, ends);
     }
 
     void forced_data()
     {
-        QTest::addColumn<Forced>("schalter");
+        QTest::addColumn<Forced>("switches");
         QTest::addColumn<QString>("probe");
-        QTest::addColumn<QString>("ergebnis");
+        QTest::addColumn<QString>("result");
 
         struct Row {
             const char *probe;
@@ -174,16 +174,16 @@ private slots:
     }
     void forced()
     {
-        QFETCH(Forced, schalter);
+        QFETCH(Forced, switches);
         QFETCH(QString, probe);
-        QFETCH(QString, ergebnis);
+        QFETCH(QString, result);
         Fixture f;
         f.m.randomSource = [](int) { return 5; };
-        if (schalter == Forced::Online || schalter == Forced::Both || schalter == Forced::OnlineWindowClosed)
+        if (switches == Forced::Online || switches == Forced::Both || switches == Forced::OnlineWindowClosed)
             f.click("onlineschalten", true);
-        if (schalter == Forced::Offline || schalter == Forced::Both)
+        if (switches == Forced::Offline || switches == Forced::Both)
             f.click("offlineschalten", true);
-        if (schalter == Forced::OnlineWindowClosed)
+        if (switches == Forced::OnlineWindowClosed)
             f.switches.close();
 
         core::Monitor &m = f.m;
@@ -211,7 +211,7 @@ private slots:
             m.onHostQueriesFinished(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), QString());
             actual = m.gatewayAddress + u' ' + m.localAddress;
         }
-        QCOMPARE(actual, ergebnis);
+        QCOMPARE(actual, result);
     }
 };
 

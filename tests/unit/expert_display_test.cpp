@@ -81,10 +81,10 @@ private slots:
 void ExpertDisplayTest::graph_data()
 {
     QTest::addColumn<core::PingHistory>("h");
-    QTest::addColumn<QSize>("groesse");
-    QTest::addColumn<int>("ergebnis");
-    QTest::addColumn<QList<int>>("werte"); // max, min, avg, cur
-    QTest::addColumn<Columns>("balken");   // every column with a bar
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QList<int>>("values"); // max, min, avg, cur
+    QTest::addColumn<Columns>("bars");   // every column with a bar
 
     // Height 100: abzo 5, mast 95 / (max − min), abzuw = Round(min · mast).
     // 10/20/30: mast 4.75, abzuw Round(47.5) = 48; 30 → Round(5.5) = 6, 20 → 53, 10 → 100 (none).
@@ -119,23 +119,23 @@ void ExpertDisplayTest::graph_data()
 void ExpertDisplayTest::graph()
 {
     QFETCH(core::PingHistory, h);
-    QFETCH(QSize, groesse);
-    QFETCH(int, ergebnis);
-    QFETCH(QList<int>, werte);
-    QFETCH(Columns, balken);
+    QFETCH(QSize, size);
+    QFETCH(int, result);
+    QFETCH(QList<int>, values);
+    QFETCH(Columns, bars);
 
-    QImage image(groesse, QImage::Format_RGB32);
+    QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     const GraphFigures g = drawGraph(image, h, kBackground, kPen);
-    QCOMPARE(int(g.result), ergebnis);
-    QCOMPARE(g.max, werte[0]);
-    QCOMPARE(g.min, werte[1]);
+    QCOMPARE(int(g.result), result);
+    QCOMPARE(g.max, values[0]);
+    QCOMPARE(g.min, values[1]);
     if (g.result == GraphResult::Drawn)
-        QCOMPARE(g.avg, werte[2]);
-    QCOMPARE(g.cur, werte[3]);
-    for (int x = 0; x < groesse.width(); ++x) {
-        int wanted = groesse.height();
-        for (const auto &b : balken)
+        QCOMPARE(g.avg, values[2]);
+    QCOMPARE(g.cur, values[3]);
+    for (int x = 0; x < size.width(); ++x) {
+        int wanted = size.height();
+        for (const auto &b : bars)
             if (b.first == x)
                 wanted = b.second;
         QCOMPARE(barTop(image, x), wanted);
@@ -145,29 +145,29 @@ void ExpertDisplayTest::graph()
     // gets the same picture from rectangles; a part painted either way matches
     // the whole inside and leaves everything outside alone.
     std::vector<int> columns;
-    computeGraph(h, groesse, &columns);
-    const QRect part(groesse.width() / 3, groesse.height() / 4, groesse.width() / 2, groesse.height() / 2);
-    for (const QRect &area : {QRect(QPoint(), groesse), part}) {
-        QImage direct(groesse, QImage::Format_RGB32);
+    computeGraph(h, size, &columns);
+    const QRect part(size.width() / 3, size.height() / 4, size.width() / 2, size.height() / 2);
+    for (const QRect &area : {QRect(QPoint(), size), part}) {
+        QImage direct(size, QImage::Format_RGB32);
         direct.fill(Qt::white);
         {
             QPainter p(&direct);
-            paintBars(p, groesse, area, columns, kBackground, kPen);
+            paintBars(p, size, area, columns, kBackground, kPen);
         }
         QPicture recording;
         {
             QPainter p(&recording);
-            paintBars(p, groesse, area, columns, kBackground, kPen);
+            paintBars(p, size, area, columns, kBackground, kPen);
         }
-        QImage replayed(groesse, QImage::Format_RGB32);
+        QImage replayed(size, QImage::Format_RGB32);
         replayed.fill(Qt::white);
         {
             QPainter p(&replayed);
             recording.play(&p);
         }
         QCOMPARE(replayed, direct);
-        for (int y = 0; y < groesse.height(); ++y)
-            for (int x = 0; x < groesse.width(); ++x)
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
                 QCOMPARE(direct.pixel(x, y), area.contains(x, y) ? image.pixel(x, y) : QColor(Qt::white).rgb());
     }
 }
@@ -249,9 +249,9 @@ void ExpertDisplayTest::emptyGraphKeepsWords()
 void ExpertDisplayTest::layoutHidesWhatDoesNotFit_data()
 {
     QTest::addColumn<QSize>("client");
-    QTest::addColumn<int>("wanBreite");
-    QTest::addColumn<int>("abgeschaltet"); // label switched off, or -1
-    QTest::addColumn<QList<int>>("verborgen");
+    QTest::addColumn<int>("publicAddressWidth");
+    QTest::addColumn<int>("switchedOff"); // label switched off, or -1
+    QTest::addColumn<QList<int>>("hidden");
 
     // Labels 60×20 (the public address as given), font 14 pt: 2·fs = 28.
     QTest::newRow("everything fits a large window") << QSize(800, 300) << 60 << -1 << QList<int>{};
@@ -273,25 +273,25 @@ void ExpertDisplayTest::layoutHidesWhatDoesNotFit_data()
 void ExpertDisplayTest::layoutHidesWhatDoesNotFit()
 {
     QFETCH(QSize, client);
-    QFETCH(int, wanBreite);
-    QFETCH(int, abgeschaltet);
-    QFETCH(QList<int>, verborgen);
+    QFETCH(int, publicAddressWidth);
+    QFETCH(int, switchedOff);
+    QFETCH(QList<int>, hidden);
 
     std::array<QSize, kExpertLabelCount> sizes;
     sizes.fill(QSize(60, 20));
-    sizes[PublicAddressLabel] = QSize(wanBreite, 20);
+    sizes[PublicAddressLabel] = QSize(publicAddressWidth, 20);
     std::array<bool, kExpertLabelCount> on;
     on.fill(true);
-    if (abgeschaltet >= 0)
-        on[size_t(abgeschaltet)] = false;
+    if (switchedOff >= 0)
+        on[size_t(switchedOff)] = false;
     const auto p = expertLayout(client, sizes, on, 14);
     for (int i = 0; i < kExpertLabelCount; ++i)
-        QCOMPARE(p[size_t(i)].fits && on[size_t(i)], !verborgen.contains(i));
+        QCOMPARE(p[size_t(i)].fits && on[size_t(i)], !hidden.contains(i));
 
     const int marginHeight = client.width() / 100;
     const int gap = client.width() / 25;
     QCOMPARE(p[LocalAddressLabel].rect.left(), marginHeight + 3);
-    if (abgeschaltet == GatewayLabel)
+    if (switchedOff == GatewayLabel)
         QCOMPARE(p[PublicAddressLabel].rect.left(), marginHeight + 3 + 60 + gap);
     else
         QCOMPARE(p[PublicAddressLabel].rect.left(), marginHeight + 3 + 2 * (60 + gap));
@@ -351,9 +351,9 @@ void ExpertDisplayTest::equalTimesLeaveLabelsInPlace()
 
 void ExpertDisplayTest::paintsOnlyWhatChanges_data()
 {
-    QTest::addColumn<int>("aenderung");
-    QTest::addColumn<bool>("gemalt");
-    QTest::addColumn<bool>("wenig"); // less than a quarter of the window painted
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("painted");
+    QTest::addColumn<bool>("little"); // less than a quarter of the window painted
     QTest::newRow("nothing changed") << 0 << false << true;
     QTest::newRow("a new ping within the scale") << 1 << true << true;
     QTest::newRow("a failed ping") << 2 << true << true;
@@ -371,9 +371,9 @@ void ExpertDisplayTest::paintsOnlyWhatChanges_data()
 
 void ExpertDisplayTest::paintsOnlyWhatChanges()
 {
-    QFETCH(int, aenderung);
-    QFETCH(bool, gemalt);
-    QFETCH(bool, wenig);
+    QFETCH(int, change);
+    QFETCH(bool, painted);
+    QFETCH(bool, little);
     // A full history whose every stretch of 40 holds the extremes 10 and 49, so
     // that the scale stays when the oldest shown ping leaves the window.
     core::PingHistory h{};
@@ -407,9 +407,9 @@ void ExpertDisplayTest::paintsOnlyWhatChanges()
     };
     testing::PaintCounter painter(&w);
     QRegion paintedRegion; // painted by the window's own refreshes; grab() paints as well
-    const int steps = aenderung == 8 ? 10 : 1;
+    const int steps = change == 8 ? 10 : 1;
     for (int step = 0; step < steps; ++step) {
-        switch (aenderung) {
+        switch (change) {
         case 1: newPing(30); break;
         case 2: newPing(-1); break;
         case 3: newPing(80); break;
@@ -427,7 +427,7 @@ void ExpertDisplayTest::paintsOnlyWhatChanges()
         case 12: f.m.cfg.labelColor[MaximumLabel] ^= 0xFFFFFF; break;
         default: break;
         }
-        if (aenderung == 10)
+        if (change == 10)
             w.redrawExpertDisplay();
         else
             w.updateDisplay();
@@ -436,12 +436,12 @@ void ExpertDisplayTest::paintsOnlyWhatChanges()
         QCOMPARE(onScreen(), fullyPainted());
         painter.painted = QRegion();
     }
-    QCOMPARE(!paintedRegion.isEmpty(), gemalt);
-    QCOMPARE(onScreen() != before, gemalt);
+    QCOMPARE(!paintedRegion.isEmpty(), painted);
+    QCOMPARE(onScreen() != before, painted);
     qint64 area = 0;
     for (const QRect &r : paintedRegion)
         area += qint64(r.width()) * r.height();
-    QCOMPARE(area < 600 * 300 / 4, wenig);
+    QCOMPARE(area < 600 * 300 / 4, little);
 }
 
 QTEST_MAIN(ExpertDisplayTest)

@@ -271,7 +271,7 @@ private slots:
     void sendPingOnlyWithoutLookup_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::addColumn<bool>("ohneWarten");
+        QTest::addColumn<bool>("noWait");
         QTest::addColumn<uint32_t>("sentTo"); // 0: not sent without a worker
         QTest::newRow("plain address") << "10.1.2.3" << true << ip4(10, 1, 2, 3);
         QTest::newRow("leading zero is octal") << "010.1.2.030" << true << ip4(8, 1, 2, 24);
@@ -285,9 +285,9 @@ private slots:
     void sendPingOnlyWithoutLookup()
     {
         QFETCH(QString, host);
-        QFETCH(bool, ohneWarten);
+        QFETCH(bool, noWait);
         QFETCH(uint32_t, sentTo);
-        echo.noWait = ohneWarten;
+        echo.noWait = noWait;
         const auto pending = makeIcmp().sendPing(host);
         QCOMPARE(pending.has_value(), sentTo != 0);
         QCOMPARE(int(echo.requests.size()), sentTo != 0 ? 1 : 0);

@@ -13,9 +13,9 @@ class LanguageTest : public QObject {
 private slots:
     void choiceRule_data()
     {
-        QTest::addColumn<QString>("sprache");
-        QTest::addColumn<QString>("systemsprache");
-        QTest::addColumn<LanguageId>("erwartet");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("systemLanguage");
+        QTest::addColumn<LanguageId>("expected");
         QTest::newRow("System on a German system gives German") << "System" << "Deutsch" << LanguageId::German;
         QTest::newRow("System on a French system: cut name is not francais") << "System" << "françai" << LanguageId::English;
         QTest::newRow("System on a Spanish system: espa\u00f1ol is not espanol") << "System" << "español" << LanguageId::English;
@@ -29,21 +29,21 @@ private slots:
     }
     void choiceRule()
     {
-        QFETCH(QString, sprache);
-        QFETCH(QString, systemsprache);
-        QFETCH(LanguageId, erwartet);
-        QCOMPARE(quovex::presentation::effectiveLanguage(sprache, systemsprache), erwartet);
-        Language l(systemsprache);
-        l.setProgramLanguage(sprache);
-        QCOMPARE(l.languageId(), erwartet);
-        QCOMPARE(l.donationLogo(), erwartet == LanguageId::German ? 2 : 1);
+        QFETCH(QString, language);
+        QFETCH(QString, systemLanguage);
+        QFETCH(LanguageId, expected);
+        QCOMPARE(quovex::presentation::effectiveLanguage(language, systemLanguage), expected);
+        Language l(systemLanguage);
+        l.setProgramLanguage(language);
+        QCOMPARE(l.languageId(), expected);
+        QCOMPARE(l.donationLogo(), expected == LanguageId::German ? 2 : 1);
     }
 
     void texts_data()
     {
-        QTest::addColumn<QString>("sprache");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("key");
-        QTest::addColumn<QString>("erwartet");
+        QTest::addColumn<QString>("expected");
         QTest::newRow("French options item") << "francais" << "MOptionen.text" << "parametres";
         QTest::newRow("French fix item") << "francais" << "Mfixieren.text" << "fixer";
         QTest::newRow("French log item") << "francais" << "Mloggen.text" << "prendre note de";
@@ -92,12 +92,12 @@ private slots:
     }
     void texts()
     {
-        QFETCH(QString, sprache);
+        QFETCH(QString, language);
         QFETCH(QString, key);
-        QFETCH(QString, erwartet);
+        QFETCH(QString, expected);
         Language l(QStringLiteral("English"));
-        l.setProgramLanguage(sprache);
-        QCOMPARE(l.text(key), erwartet);
+        l.setProgramLanguage(language);
+        QCOMPARE(l.text(key), expected);
     }
 
     void noTextNamesWindows()
@@ -154,7 +154,7 @@ private slots:
 
     void choiceLists_data()
     {
-        QTest::addColumn<QString>("sprache");
+        QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("online1");
         QTest::addColumn<QString>("offline9");
         QTest::newRow("English") << "english" << "own text" << "Gateway LAN-IP";
@@ -163,13 +163,13 @@ private slots:
     }
     void choiceLists()
     {
-        QFETCH(QString, sprache);
+        QFETCH(QString, language);
         QFETCH(QString, online1);
         QFETCH(QString, offline9);
         Language l(QStringLiteral("English"));
         l.onlineTextChoices = QStringList(25, QStringLiteral("x"));
         l.offlineTextChoices.clear();
-        l.setProgramLanguage(sprache);
+        l.setProgramLanguage(language);
         QCOMPARE(l.onlineTextChoices.size(), 10);
         QCOMPARE(l.offlineTextChoices.size(), 10);
         QCOMPARE(l.onlineTextChoices[0], QStringLiteral("\"online\""));
@@ -194,7 +194,7 @@ private slots:
         QTest::addColumn<QString>("lcAll");
         QTest::addColumn<QString>("lcMessages");
         QTest::addColumn<QString>("lang");
-        QTest::addColumn<QString>("erwartet");
+        QTest::addColumn<QString>("expected");
         QTest::newRow("German desktop") << "" << "" << "" << "de_DE.UTF-8" << "Deutsch";
         QTest::newRow("Austrian German is still Deutsch") << "" << "" << "" << "de_AT.UTF-8" << "Deutsch";
         QTest::newRow("LANGUAGE list: first entry wins") << "de:en" << "" << "" << "en_US.UTF-8" << "Deutsch";
@@ -210,7 +210,7 @@ private slots:
         QFETCH(QString, lcAll);
         QFETCH(QString, lcMessages);
         QFETCH(QString, lang);
-        QFETCH(QString, erwartet);
+        QFETCH(QString, expected);
         const char *names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
         const QString values[] = {language, lcAll, lcMessages, lang};
         QByteArray alt[4];
@@ -221,7 +221,7 @@ private slots:
         const QString name = quovex::presentation::detectSystemLanguage();
         for (int i = 0; i < 4; ++i)
             qputenv(names[i], alt[i]);
-        QCOMPARE(name, erwartet);
+        QCOMPARE(name, expected);
         QVERIFY(name.size() <= 7);
     }
 };

@@ -68,9 +68,9 @@ private slots:
 void MainWindowTest::positionCorrection_data()
 {
     QTest::addColumn<bool>("expert");
-    QTest::addColumn<QPoint>("lage");
-    QTest::addColumn<QSize>("groesse");
-    QTest::addColumn<QPoint>("erwartet");
+    QTest::addColumn<QPoint>("place");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("expected");
 
     QTest::newRow("normal far left comes back to 0") << false << QPoint(-500, 100) << QSize(100, 50) << QPoint(0, 100);
     QTest::newRow("normal 20 px visible stays") << false << QPoint(-80, 100) << QSize(100, 50) << QPoint(-80, 100);
@@ -87,10 +87,10 @@ void MainWindowTest::positionCorrection_data()
 void MainWindowTest::positionCorrection()
 {
     QFETCH(bool, expert);
-    QFETCH(QPoint, lage);
-    QFETCH(QSize, groesse);
-    QFETCH(QPoint, erwartet);
-    QCOMPARE(correctedPosition(expert, lage, groesse, kScreen), erwartet);
+    QFETCH(QPoint, place);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, expected);
+    QCOMPARE(correctedPosition(expert, place, size, kScreen), expected);
 }
 
 void MainWindowTest::modeSwitchCorrectsAndClamps()
@@ -184,8 +184,8 @@ void MainWindowTest::pinnedFromSettingsStaysAtStoredPlace()
 
 void MainWindowTest::transparency_data()
 {
-    QTest::addColumn<int>("wert");
-    QTest::addColumn<int>("deckung");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("overlap");
     QTest::newRow("0 leaves the window slightly transparent") << 0 << 250;
     QTest::newRow("default 50") << 50 << 200;
     QTest::newRow("170 gives 80") << 170 << 80;
@@ -195,17 +195,17 @@ void MainWindowTest::transparency_data()
 
 void MainWindowTest::transparency()
 {
-    QFETCH(int, wert);
-    QFETCH(int, deckung);
+    QFETCH(int, value);
+    QFETCH(int, overlap);
     MonitorFixture f;
     MainWindow w(f.m, kScreen);
-    w.setTransparency(wert);
-    QCOMPARE(qRound(w.windowOpacity() * 255), deckung);
+    w.setTransparency(value);
+    QCOMPARE(qRound(w.windowOpacity() * 255), overlap);
 }
 
 void MainWindowTest::fadeInAndOutEnd_data()
 {
-    QTest::addColumn<int>("transparenz");
+    QTest::addColumn<int>("transparency");
     QTest::newRow("steps of 3 in and 5 out") << 50;
     QTest::newRow("step 0 below 10") << 5;
     QTest::newRow("no transparency") << 0;
@@ -213,13 +213,13 @@ void MainWindowTest::fadeInAndOutEnd_data()
 
 void MainWindowTest::fadeInAndOutEnd()
 {
-    QFETCH(int, transparenz);
+    QFETCH(int, transparency);
     WindowFixture f;
-    f.m.cfg.transparency = transparenz;
+    f.m.cfg.transparency = transparency;
     f.w.applyExpertMode();
     f.w.fadeIn();
     QVERIFY(f.w.isVisible());
-    QCOMPARE(qRound(f.w.windowOpacity() * 255), 250 - transparenz);
+    QCOMPARE(qRound(f.w.windowOpacity() * 255), 250 - transparency);
 
     f.w.onExitClicked();
     QVERIFY(!f.w.isVisible());
@@ -231,45 +231,45 @@ void MainWindowTest::fadeInAndOutEnd()
 
 void MainWindowTest::fadeInKeepsTheSize_data()
 {
-    QTest::addColumn<int>("hoehe");
+    QTest::addColumn<int>("height");
     QTest::newRow("at the minimum height") << 40;
     QTest::newRow("above the minimum") << 100;
 }
 
 void MainWindowTest::fadeInKeepsTheSize()
 {
-    QFETCH(int, hoehe);
+    QFETCH(int, height);
     WindowFixture f;
-    f.m.cfg.normalWindowHeight = hoehe;
+    f.m.cfg.normalWindowHeight = height;
     f.w.applyExpertMode();
     const QSize before = f.w.size();
-    QCOMPARE(before.height(), hoehe);
+    QCOMPARE(before.height(), height);
     f.w.fadeIn();
     QCOMPARE(f.w.size(), before);
     f.w.storeGeometry();
-    QCOMPARE(f.m.cfg.normalWindowHeight, hoehe);
+    QCOMPARE(f.m.cfg.normalWindowHeight, height);
 }
 
 void MainWindowTest::closeWaitsForHandBack_data()
 {
-    QTest::addColumn<int>("offen");
-    QTest::addColumn<int>("rueckgabeNachMs");
-    QTest::addColumn<bool>("angekommen");
+    QTest::addColumn<int>("stillOpen");
+    QTest::addColumn<int>("handBackAfterMs");
+    QTest::addColumn<bool>("arrived");
     QTest::newRow("outstanding ping hands back during the wait") << 1 << 50 << true;
     QTest::newRow("worker that never hands back ends the wait") << 1 << -1 << false;
 }
 
 void MainWindowTest::closeWaitsForHandBack()
 {
-    QFETCH(int, offen);
-    QFETCH(int, rueckgabeNachMs);
-    QFETCH(bool, angekommen);
+    QFETCH(int, stillOpen);
+    QFETCH(int, handBackAfterMs);
+    QFETCH(bool, arrived);
     WindowFixture f;
     f.w.timings = {0, 20, 400};
-    f.m.probesInFlight = offen;
+    f.m.probesInFlight = stillOpen;
     bool returned = false;
-    if (rueckgabeNachMs >= 0) {
-        QTimer::singleShot(rueckgabeNachMs, &f.w, [&] {
+    if (handBackAfterMs >= 0) {
+        QTimer::singleShot(handBackAfterMs, &f.w, [&] {
             // The hand-back still finds a live monitor.
             QVERIFY(!f.m.stopped());
             --f.m.probesInFlight;
@@ -278,7 +278,7 @@ void MainWindowTest::closeWaitsForHandBack()
     }
     f.w.show();
     f.w.close();
-    QCOMPARE(returned, angekommen);
+    QCOMPARE(returned, arrived);
     QCOMPARE(f.saved, 1);
     QCOMPARE(f.intervals.value(0, -1), 0);
     QVERIFY(f.m.stopped());
@@ -333,18 +333,18 @@ void MainWindowTest::sessionEndDuringStartUp()
 
 void MainWindowTest::menuNotesOpeningAfterStart_data()
 {
-    QTest::addColumn<bool>("startphase");
-    QTest::addColumn<uint>("menuAuf");
+    QTest::addColumn<bool>("startUp");
+    QTest::addColumn<uint>("menuOpen");
     QTest::newRow("start phase: menu opens, cycle goes on") << true << 0u;
     QTest::newRow("running: cycle pauses while the menu is open") << false << 777u;
 }
 
 void MainWindowTest::menuNotesOpeningAfterStart()
 {
-    QFETCH(bool, startphase);
-    QFETCH(uint, menuAuf);
+    QFETCH(bool, startUp);
+    QFETCH(uint, menuOpen);
     WindowFixture f;
-    f.m.inStartUp = startphase;
+    f.m.inStartUp = startUp;
     f.clock.ms = 777;
     f.w.applyExpertMode();
     f.w.show();
@@ -354,11 +354,11 @@ void MainWindowTest::menuNotesOpeningAfterStart()
     QMenu *menu = &f.w.contextMenu();
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(f.m.menuOpenedAt, menuAuf);
+    QCOMPARE(f.m.menuOpenedAt, menuOpen);
     // During the start phase only "exit" can be chosen.
     PopupMenuWidget &p = f.w.contextMenu();
     for (QAction *a : {p.optionsAction, p.pinAction, p.logAction, p.pauseAction})
-        QCOMPARE(a->isEnabled(), !startphase);
+        QCOMPARE(a->isEnabled(), !startUp);
     QVERIFY(p.exitAction->isEnabled());
     QCOMPARE(p.exitAction->text(), QString("exit"));
     menu->close();

@@ -67,7 +67,7 @@ void MenuTrayTest::layout()
 void MenuTrayTest::checksFollowTheSettings_data()
 {
     QTest::addColumn<bool>("fix");
-    QTest::addColumn<bool>("loggen");
+    QTest::addColumn<bool>("logging");
     QTest::addColumn<bool>("pause");
     QTest::newRow("none") << false << false << false;
     QTest::newRow("all") << true << true << true;
@@ -77,16 +77,16 @@ void MenuTrayTest::checksFollowTheSettings_data()
 void MenuTrayTest::checksFollowTheSettings()
 {
     QFETCH(bool, fix);
-    QFETCH(bool, loggen);
+    QFETCH(bool, logging);
     QFETCH(bool, pause);
     Fixture f;
     f.w.setPinned(fix);
-    f.m.cfg.logging = loggen;
+    f.m.cfg.logging = logging;
     f.m.paused = pause;
     f.w.onMenuAboutToShow();
     PopupMenuWidget &p = f.w.contextMenu();
     QCOMPARE(p.pinAction->isChecked(), fix);
-    QCOMPARE(p.logAction->isChecked(), loggen);
+    QCOMPARE(p.logAction->isChecked(), logging);
     QCOMPARE(p.pauseAction->isChecked(), pause);
 }
 

@@ -500,7 +500,7 @@ void MonitorTest::forcedResults_data()
     QTest::addColumn<int>("rtt");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("ip");
-    QTest::addColumn<QString>("bemerkung");
+    QTest::addColumn<QString>("remark");
     QTest::newRow("no switch") << true << false << false << 20 << "0" << "10.0.0.1" << "";
     QTest::newRow("forced online: made-up time from the random source")
         << true << true << false << 98 << "555" << "7.7.7.7" << "online Test";
@@ -518,7 +518,7 @@ void MonitorTest::forcedResults()
     QFETCH(int, rtt);
     QFETCH(QString, status);
     QFETCH(QString, ip);
-    QFETCH(QString, bemerkung);
+    QFETCH(QString, remark);
     Rig rig;
     rig.m.randomSource = [](int bound) { return bound - 1; };
     rig.m.diagnosticsOpen = windowOpen;
@@ -530,7 +530,7 @@ void MonitorTest::forcedResults()
     QCOMPARE(fresh.rtt, rtt);
     QCOMPARE(fresh.status, status);
     QCOMPARE(fresh.ip, ip);
-    QCOMPARE(fresh.remark, bemerkung);
+    QCOMPARE(fresh.remark, remark);
 }
 
 void MonitorTest::pingBeepOncePerResult_data()
@@ -561,9 +561,9 @@ void MonitorTest::pingBeepOncePerResult()
 
 void MonitorTest::echoWithoutWorker_data()
 {
-    QTest::addColumn<QString>("ziel"); // empty: the default target
+    QTest::addColumn<QString>("target"); // empty: the default target
     QTest::addColumn<bool>("beep");
-    QTest::addColumn<bool>("ohneWorker");
+    QTest::addColumn<bool>("withoutWorker");
     QTest::newRow("default target: sent from the cycle") << "" << false << true;
     QTest::newRow("beep on: a worker, so that the beep is not late") << "" << true << false;
     QTest::newRow("host name: a worker looks it up") << "box.test" << false << false;
@@ -573,18 +573,18 @@ void MonitorTest::echoWithoutWorker_data()
 // in by the first cycle after it has arrived, exactly once, and not after stop.
 void MonitorTest::echoWithoutWorker()
 {
-    QFETCH(QString, ziel);
+    QFETCH(QString, target);
     QFETCH(bool, beep);
-    QFETCH(bool, ohneWorker);
+    QFETCH(bool, withoutWorker);
     Rig rig;
     rig.echo.noWait = true;
     rig.echo.holdBack = true;
     rig.m.cfg.pingBeep = beep;
-    if (!ziel.isEmpty()) {
+    if (!target.isEmpty()) {
         const uint32_t box = ip4(10, 0, 0, 5);
-        rig.resolver.forward.insert(ziel, {box});
+        rig.resolver.forward.insert(target, {box});
         rig.echo.replies[box] = answer(box, 7);
-        rig.m.currentTarget = ziel;
+        rig.m.currentTarget = target;
         rig.m.applyLoadedPingTarget();
         rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: its address is not known yet
     }
@@ -592,9 +592,9 @@ void MonitorTest::echoWithoutWorker()
 
     rig.m.startPing();
     const int number = rig.m.pingNumber;
-    QCOMPARE(int(rig.workers.queue.size()), ohneWorker ? 0 : 1);
-    QCOMPARE(rig.m.pendingEchoCount(), ohneWorker ? 1 : 0);
-    if (!ohneWorker)
+    QCOMPARE(int(rig.workers.queue.size()), withoutWorker ? 0 : 1);
+    QCOMPARE(rig.m.pendingEchoCount(), withoutWorker ? 1 : 0);
+    if (!withoutWorker)
         return;
     QCOMPARE(int(rig.echo.requests.size()), 1);
     QCOMPARE(rig.echo.requests.front().destination, ip4(8, 8, 8, 8));
@@ -635,7 +635,7 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless_data()
 {
     QTest::addColumn<QString>("name"); // what the reverse lookup finds
     QTest::addColumn<int>("lookups");  // after ten pings
-    QTest::addColumn<bool>("ohneWarten"); // echoes may be sent without a worker
+    QTest::addColumn<bool>("noWait"); // echoes may be sent without a worker
     for (const bool noWait : {false, true}) {
         const char *kind = noWait ? ", echoes without worker" : "";
         QTest::addRow("nameless address: pings 5 and 10%s", kind) << "" << 2 << noWait;
@@ -647,9 +647,9 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
 {
     QFETCH(QString, name);
     QFETCH(int, lookups);
-    QFETCH(bool, ohneWarten);
+    QFETCH(bool, noWait);
     Rig rig;
-    rig.echo.noWait = ohneWarten;
+    rig.echo.noWait = noWait;
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     if (!name.isEmpty())
@@ -747,19 +747,19 @@ void MonitorTest::pingDueForItsNameGoesWithoutWhileALookupHangs()
 
 void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline_data()
 {
-    QTest::addColumn<bool>("vorgabe");
+    QTest::addColumn<bool>("isDefault");
     QTest::newRow("default target: one trace once online is confirmed") << true;
     QTest::newRow("chosen target: no trace") << false;
 }
 
 void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
 {
-    QFETCH(bool, vorgabe);
+    QFETCH(bool, isDefault);
     Rig rig;
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
-    if (!vorgabe) {
+    if (!isDefault) {
         rig.m.currentTarget = QStringLiteral("10.0.0.5");
         rig.m.applyLoadedPingTarget();
     }
@@ -773,7 +773,7 @@ void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
     }
     for (int i = 0; i < 10; ++i)
         rig.cycle();
-    QCOMPARE(traces(), vorgabe ? 1 : 0);
+    QCOMPARE(traces(), isDefault ? 1 : 0);
 }
 
 void MonitorTest::otherQueriesSchedule()

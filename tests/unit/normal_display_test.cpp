@@ -35,7 +35,7 @@ void NormalDisplayTest::statusTexts_data()
 {
     QTest::addColumn<bool>("online");
     QTest::addColumn<int>("index");
-    QTest::addColumn<qint64>("seitSekunden"); // since-time this many seconds before now
+    QTest::addColumn<qint64>("sinceSeconds"); // since-time this many seconds before now
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("beep");
 
@@ -66,7 +66,7 @@ void NormalDisplayTest::statusTexts()
 {
     QFETCH(bool, online);
     QFETCH(int, index);
-    QFETCH(qint64, seitSekunden);
+    QFETCH(qint64, sinceSeconds);
     QFETCH(QString, text);
     QFETCH(bool, beep);
 
@@ -75,8 +75,8 @@ void NormalDisplayTest::statusTexts()
     f.m.publicAddress = "203.0.113.7";
     f.m.gatewayAddress = "192.168.1.1";
     const QDateTime now = f.clock.now();
-    f.m.onlineSince = now.addSecs(-seitSekunden);
-    f.m.offlineSince = now.addSecs(-seitSekunden);
+    f.m.onlineSince = now.addSecs(-sinceSeconds);
+    f.m.offlineSince = now.addSecs(-sinceSeconds);
     (online ? f.m.cfg.onlineTextChoice : f.m.cfg.offlineTextChoice) = index;
     bool beeped = !beep;
     QCOMPARE(statusText(f.m, online, now, englishTexts(), &beeped).value_or("<none>"), text);
@@ -102,9 +102,9 @@ void NormalDisplayTest::unknownIndexKeepsText()
 
 void NormalDisplayTest::inertia_data()
 {
-    QTest::addColumn<int>("traegheit");
-    QTest::addColumn<bool>("warOnline");
-    QTest::addColumn<int>("offlineSeitSek");
+    QTest::addColumn<int>("inertia");
+    QTest::addColumn<bool>("wasOnline");
+    QTest::addColumn<int>("offlineSinceSeconds");
     QTest::addColumn<bool>("online");
 
     QTest::newRow("inertia 0 keeps online 59 s") << 0 << true << 59 << true;
@@ -119,26 +119,26 @@ void NormalDisplayTest::inertia_data()
 
 void NormalDisplayTest::inertia()
 {
-    QFETCH(int, traegheit);
-    QFETCH(bool, warOnline);
-    QFETCH(int, offlineSeitSek);
+    QFETCH(int, inertia);
+    QFETCH(bool, wasOnline);
+    QFETCH(int, offlineSinceSeconds);
     QFETCH(bool, online);
 
     MonitorFixture f;
     f.offline();
-    f.m.wasOnline = warOnline;
-    f.m.cfg.inertia = traegheit;
-    f.m.offlineSince = f.clock.now().addSecs(-offlineSeitSek);
+    f.m.wasOnline = wasOnline;
+    f.m.cfg.inertia = inertia;
+    f.m.offlineSince = f.clock.now().addSecs(-offlineSinceSeconds);
     QCOMPARE(showsOnline(f.m, f.clock.now()), online);
 }
 
 void NormalDisplayTest::colorsInTheWindow_data()
 {
     QTest::addColumn<bool>("online");
-    QTest::addColumn<uint>("hintergrund");
-    QTest::addColumn<uint>("stift");
-    QTest::addColumn<QColor>("hgErwartet");
-    QTest::addColumn<QColor>("stiftErwartet");
+    QTest::addColumn<uint>("background");
+    QTest::addColumn<uint>("pen");
+    QTest::addColumn<QColor>("expectedBackground");
+    QTest::addColumn<QColor>("expectedPen");
 
     QTest::newRow("online default green on navy")
         << true << 0x0000FF00u << 0x00800000u << QColor(0, 255, 0) << QColor(0, 0, 128);
@@ -153,16 +153,16 @@ void NormalDisplayTest::colorsInTheWindow_data()
 void NormalDisplayTest::colorsInTheWindow()
 {
     QFETCH(bool, online);
-    QFETCH(uint, hintergrund);
-    QFETCH(uint, stift);
-    QFETCH(QColor, hgErwartet);
-    QFETCH(QColor, stiftErwartet);
+    QFETCH(uint, background);
+    QFETCH(uint, pen);
+    QFETCH(QColor, expectedBackground);
+    QFETCH(QColor, expectedPen);
 
     MonitorFixture f;
     online ? f.online() : f.offline();
     auto &c = f.m.cfg;
-    (online ? c.onlineBackgroundColor : c.offlineBackgroundColor) = hintergrund;
-    (online ? c.onlinePenColor : c.offlinePenColor) = stift;
+    (online ? c.onlineBackgroundColor : c.offlineBackgroundColor) = background;
+    (online ? c.onlinePenColor : c.offlinePenColor) = pen;
     c.onlineTextChoice = 1;
     c.offlineTextChoice = 1;
     c.onlineText = c.offlineText = "MMMM";
@@ -171,18 +171,18 @@ void NormalDisplayTest::colorsInTheWindow()
     w.updateDisplay();
     const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(image.size(), QSize(200, 100));
-    QCOMPARE(QColor(image.pixel(2, 2)), hgErwartet);
-    QCOMPARE(QColor(image.pixel(197, 97)), hgErwartet);
+    QCOMPARE(QColor(image.pixel(2, 2)), expectedBackground);
+    QCOMPARE(QColor(image.pixel(197, 97)), expectedBackground);
     const QRect label = w.normalDisplay().label;
     QVERIFY(label.width() > 10);
-    QVERIFY(pixelCount(image, stiftErwartet, label) > 20);
-    QCOMPARE(pixelCount(image, stiftErwartet, QRect(0, 0, 200, label.top())), 0);
+    QVERIFY(pixelCount(image, expectedPen, label) > 20);
+    QCOMPARE(pixelCount(image, expectedPen, QRect(0, 0, 200, label.top())), 0);
 }
 
 void NormalDisplayTest::logoPhase_data()
 {
-    QTest::addColumn<QSize>("fenster");
-    QTest::addColumn<bool>("logoSichtbar");
+    QTest::addColumn<QSize>("window");
+    QTest::addColumn<bool>("logoVisible");
     QTest::newRow("logo centred in a large window") << QSize(200, 100) << true;
     QTest::newRow("logo exactly fits") << QSize(96, 48) << true;
     QTest::newRow("window lower than logo: face colour only") << QSize(200, 47) << false;
@@ -190,8 +190,8 @@ void NormalDisplayTest::logoPhase_data()
 
 void NormalDisplayTest::logoPhase()
 {
-    QFETCH(QSize, fenster);
-    QFETCH(bool, logoSichtbar);
+    QFETCH(QSize, window);
+    QFETCH(bool, logoVisible);
 
     MonitorFixture f;
     f.online();
@@ -199,34 +199,34 @@ void NormalDisplayTest::logoPhase()
     f.m.cfg.onlineText = "MMMM";
     f.m.cfg.onlineTextChoice = 1;
     MainWindow w(f.m, QSize(1920, 1080));
-    w.resize(fenster);
+    w.resize(window);
     w.updateDisplay();
     const QImage logo = logoImage();
     QCOMPARE(logo.size(), QSize(96, 48));
     const QImage image = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     const QColor face = QApplication::palette().color(QPalette::Button);
-    QCOMPARE(w.normalDisplay().logoVisible, logoSichtbar);
-    QCOMPARE(QColor(image.pixel(fenster.width() / 2, fenster.height() / 2)) == face, !logoSichtbar);
-    if (logoSichtbar) {
+    QCOMPARE(w.normalDisplay().logoVisible, logoVisible);
+    QCOMPARE(QColor(image.pixel(window.width() / 2, window.height() / 2)) == face, !logoVisible);
+    if (logoVisible) {
         const QRect r = w.normalDisplay().logoRect;
-        QCOMPARE(r.topLeft(), QPoint((fenster.width() - 96) / 2, (fenster.height() - 48) / 2));
+        QCOMPARE(r.topLeft(), QPoint((window.width() - 96) / 2, (window.height() - 48) / 2));
         QCOMPARE(image.pixel(r.center()), logo.convertToFormat(QImage::Format_RGB32).pixel(r.center() - r.topLeft()));
     } else {
-        QCOMPARE(pixelCount(image, face), fenster.width() * fenster.height());
+        QCOMPARE(pixelCount(image, face), window.width() * window.height());
     }
     // The status text's colours appear only once the start phase is over.
     QCOMPARE(pixelCount(image, QColor(0, 255, 0)), 0);
     f.m.inStartUp = false;
     w.updateDisplay();
     const QImage after = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    QVERIFY(pixelCount(after, QColor(0, 255, 0)) > fenster.width() * fenster.height() / 2);
+    QVERIFY(pixelCount(after, QColor(0, 255, 0)) > window.width() * window.height() / 2);
 }
 
 void NormalDisplayTest::labelGeometry_data()
 {
     QTest::addColumn<QSize>("client");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("beschnitten");
+    QTest::addColumn<bool>("clipped");
     QTest::newRow("short text sits a margin right of centre") << QSize(200, 100) << "on" << false;
     QTest::newRow("wide text clipped to the margins") << QSize(100, 50) << "a very long status text" << true;
 }
@@ -235,14 +235,14 @@ void NormalDisplayTest::labelGeometry()
 {
     QFETCH(QSize, client);
     QFETCH(QString, text);
-    QFETCH(bool, beschnitten);
+    QFETCH(bool, clipped);
 
     const QFont font = displayFont(18);
     const QFontMetrics fm(font);
     const QRect r = normalLabelRect(client, text, font);
     const int m = client.width() / 100;
     QCOMPARE(r.top(), (client.height() - fm.height()) / 2);
-    if (beschnitten) {
+    if (clipped) {
         QCOMPARE(r.left(), 2 * m);
         QCOMPARE(r.left() + r.width(), client.width());
     } else {
@@ -271,8 +271,8 @@ void NormalDisplayTest::beepOnlyOfflineWithSignal()
 
 void NormalDisplayTest::paintsOnlyOnChange_data()
 {
-    QTest::addColumn<int>("aenderung");
-    QTest::addColumn<bool>("gemalt");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<bool>("painted");
     QTest::newRow("nothing changed") << 0 << false;
     QTest::newRow("goes offline") << 1 << true;
     QTest::newRow("own text changed") << 2 << true;
@@ -282,8 +282,8 @@ void NormalDisplayTest::paintsOnlyOnChange_data()
 
 void NormalDisplayTest::paintsOnlyOnChange()
 {
-    QFETCH(int, aenderung);
-    QFETCH(bool, gemalt);
+    QFETCH(int, change);
+    QFETCH(bool, painted);
     MonitorFixture f;
     f.online();
     f.m.cfg.onlineTextChoice = 1;
@@ -295,7 +295,7 @@ void NormalDisplayTest::paintsOnlyOnChange()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::qWait(50);
     testing::PaintCounter painter(&w);
-    switch (aenderung) {
+    switch (change) {
     case 1: f.offline(); break;
     case 2: f.m.cfg.onlineText = "online again"; break;
     case 3: f.m.cfg.fontSize += 4; break;
@@ -305,8 +305,8 @@ void NormalDisplayTest::paintsOnlyOnChange()
     const QRect labelBefore = w.normalDisplay().label;
     w.updateDisplay();
     QTest::qWait(50);
-    QCOMPARE(painter.count > 0, gemalt);
-    if (aenderung == 3) // a new font size is measured again
+    QCOMPARE(painter.count > 0, painted);
+    if (change == 3) // a new font size is measured again
         QVERIFY(w.normalDisplay().label.height() > labelBefore.height());
 }
 

@@ -32,16 +32,16 @@ const QSize kScreen(1920, 1080);
 struct FakeAutostart : platform::Autostart {
     int written = 0, removed = 0;
     bool writeFails = false, removeFails = false;
-    bool eintragen() override { return ++written, !writeFails; }
-    bool entfernen() override { return ++removed, !removeFails; }
-    QString fehler() const override { return QStringLiteral("quovex.desktop: Permission denied"); }
+    bool install() override { return ++written, !writeFails; }
+    bool remove() override { return ++removed, !removeFails; }
+    QString error() const override { return QStringLiteral("quovex.desktop: Permission denied"); }
 };
 
 struct FakePriority : platform::Priority {
     bool raised = false;
     int resets = 0;
-    void erhoehen() override { raised = true; }
-    void zuruecksetzen() override { raised = false, ++resets; }
+    void raise() override { raised = true; }
+    void restore() override { raised = false, ++resets; }
 };
 
 /** A monitor over fakes, its main window and the options window's services. */
@@ -362,10 +362,10 @@ void OptionsWindowTest::restartBar()
 
 void OptionsWindowTest::targetBoxKeys_data()
 {
-    QTest::addColumn<QStringList>("liste");
-    QTest::addColumn<QString>("getippt");
-    QTest::addColumn<int>("taste");
-    QTest::addColumn<QStringList>("danach");
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("after");
     QTest::addColumn<QString>("text");
     QTest::newRow("enter appends the trimmed text") << QStringList{"a.test"} << " 10.0.0.1 " << int(Qt::Key_Return)
                                                     << QStringList{"a.test", "10.0.0.1"} << "10.0.0.1";
@@ -387,82 +387,82 @@ void OptionsWindowTest::targetBoxKeys_data()
 
 void OptionsWindowTest::targetBoxKeys()
 {
-    QFETCH(QStringList, liste);
-    QFETCH(QString, getippt);
-    QFETCH(int, taste);
-    QFETCH(QStringList, danach);
+    QFETCH(QStringList, list);
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(QStringList, after);
     QFETCH(QString, text);
     Fix f;
     f.m.cfg.expertMode = true;
     f.m.cfg.expertOptionsPage = 2;
     for (auto &s : f.m.targetList)
         s.clear();
-    for (int i = 0; i < liste.size(); ++i)
-        f.m.targetList[size_t(i + 1)] = liste[i];
+    for (int i = 0; i < list.size(); ++i)
+        f.m.targetList[size_t(i + 1)] = list[i];
     f.open();
     QComboBox *box = f.target();
     box->lineEdit()->setFocus();
-    box->setEditText(getippt);
+    box->setEditText(typed);
     box->lineEdit()->setCursorPosition(0);
-    QTest::keyClick(box->lineEdit(), Qt::Key(taste));
-    if (taste == Qt::Key_Z)
+    QTest::keyClick(box->lineEdit(), Qt::Key(key));
+    if (key == Qt::Key_Z)
         box->setEditText(box->currentText()); // the key went to the text's start
-    QCOMPARE(f.entries(), danach);
-    if (taste != Qt::Key_Z)
+    QCOMPARE(f.entries(), after);
+    if (key != Qt::Key_Z)
         QCOMPARE(box->currentText(), text);
     else
-        QCOMPARE(box->currentText(), QString("z") + getippt);
+        QCOMPARE(box->currentText(), QString("z") + typed);
     for (int slot = 1; slot <= 7; ++slot)
-        QCOMPARE(f.m.targetList[size_t(slot)], slot - 1 < danach.size() ? danach[slot - 1] : QString());
+        QCOMPARE(f.m.targetList[size_t(slot)], slot - 1 < after.size() ? after[slot - 1] : QString());
 }
 
 void OptionsWindowTest::targetTest_data()
 {
-    QTest::addColumn<QString>("ziel");
-    QTest::addColumn<QString>("meldung");
-    QTest::addColumn<bool>("uebernommen");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("takenOver");
     QTest::newRow("answers") << "10.0.0.5" << "OK - 10.0.0.5 " << true;
     QTest::newRow("silent") << "10.0.0.9" << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
 }
 
 void OptionsWindowTest::targetTest()
 {
-    QFETCH(QString, ziel);
-    QFETCH(QString, meldung);
-    QFETCH(bool, uebernommen);
+    QFETCH(QString, target);
+    QFETCH(QString, message);
+    QFETCH(bool, takenOver);
     Fix f;
     f.m.cfg.expertMode = true;
     f.m.cfg.expertOptionsPage = 2;
     f.open();
     auto *button = f.c<QLabel>("btn_pingip_test");
     auto *status = f.c<QLineEdit>("e_status");
-    f.target()->setEditText(QStringLiteral(" ") + ziel);
+    f.target()->setEditText(QStringLiteral(" ") + target);
     f.click(button);
     QVERIFY(!button->isEnabled());
-    QCOMPARE(status->text(), QString("  is tested...") + ziel);
+    QCOMPARE(status->text(), QString("  is tested...") + target);
     QCOMPARE(f.m.targetTestState, 1);
-    QCOMPARE(f.target()->currentText(), ziel);
-    QVERIFY(f.entries().contains(ziel));
+    QCOMPARE(f.target()->currentText(), target);
+    QVERIFY(f.entries().contains(target));
 
     f.cycle(); // the test runs and hands back
     f.cycle(); // its outcome is shown
-    QCOMPARE(status->text(), meldung);
-    QCOMPARE(f.m.target == ziel, uebernommen);
+    QCOMPARE(status->text(), message);
+    QCOMPARE(f.m.target == target, takenOver);
     QVERIFY(!button->isEnabled());
     const int saved = f.saved;
-    f.cycle(uebernommen ? 2100 : 3100);
+    f.cycle(takenOver ? 2100 : 3100);
     QVERIFY(button->isEnabled());
     QCOMPARE(f.saved, saved + 1);
 
     f.echo.requests.clear();
     f.cycle(2500);
     QVERIFY(!f.echo.requests.empty());
-    QCOMPARE(f.echo.requests.back().destination, uebernommen ? ip4(10, 0, 0, 5) : ip4(8, 8, 8, 8));
+    QCOMPARE(f.echo.requests.back().destination, takenOver ? ip4(10, 0, 0, 5) : ip4(8, 8, 8, 8));
 }
 
 void OptionsWindowTest::defaultChoices_data()
 {
-    QTest::addColumn<QString>("eingabe");
+    QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("box");
     QTest::newRow("empty") << "  " << "default";
     QTest::newRow("default") << "default" << "default";
@@ -471,14 +471,14 @@ void OptionsWindowTest::defaultChoices_data()
 
 void OptionsWindowTest::defaultChoices()
 {
-    QFETCH(QString, eingabe);
+    QFETCH(QString, input);
     QFETCH(QString, box);
     Fix f;
     f.m.cfg.expertMode = true;
     f.open();
     f.m.usingDefault = false;
     f.m.currentTarget = QStringLiteral("10.0.0.5");
-    f.target()->setEditText(eingabe);
+    f.target()->setEditText(input);
     f.click(f.c<QLabel>("btn_pingip_test"));
     QVERIFY(f.m.usingDefault);
     QCOMPARE(f.m.targetTestState, 0);
@@ -519,10 +519,10 @@ void OptionsWindowTest::languageRefillsBothWindows()
 
 void OptionsWindowTest::systemLine_data()
 {
-    QTest::addColumn<QString>("sprache");
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("distribution");
     QTest::addColumn<QString>("label");
-    QTest::addColumn<QString>("feld");
+    QTest::addColumn<QString>("field");
     QTest::newRow("named distribution")
         << "english" << "Debian GNU/Linux 12 (bookworm)" << "System version: "
         << "Linux 6.1, Debian GNU/Linux 12 (bookworm), English";
@@ -533,18 +533,18 @@ void OptionsWindowTest::systemLine_data()
 // The version line says which system it reads and shows what it read.
 void OptionsWindowTest::systemLine()
 {
-    QFETCH(QString, sprache);
+    QFETCH(QString, language);
     QFETCH(QString, distribution);
     Fix f;
     f.m.systemVersionMajor = 6;
     f.m.systemVersionMinor = 1;
     f.m.distribution = distribution;
     f.m.systemLanguage = QStringLiteral("English");
-    f.m.cfg.language = sprache;
-    f.language.setProgramLanguage(sprache);
+    f.m.cfg.language = language;
+    f.language.setProgramLanguage(language);
     f.open();
     QTEST(f.c<QLabel>("l_winvers")->text(), "label");
-    QTEST(f.c<QLineEdit>("e_winvers")->text(), "feld");
+    QTEST(f.c<QLineEdit>("e_winvers")->text(), "field");
 }
 
 void OptionsWindowTest::expertFontRedrawsAtOnce()
@@ -734,8 +734,8 @@ void OptionsWindowTest::closingStoresPlaceListAndPage()
 
 void OptionsWindowTest::leavingSaves_data()
 {
-    QTest::addColumn<int>("weg");
-    QTest::addColumn<bool>("seiteUebernommen");
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<bool>("pageTakenOver");
     QTest::newRow("close button") << 0 << true;
     QTest::newRow("closed by the window manager") << 1 << true;
     QTest::newRow("hidden through the menu") << 2 << false;
@@ -743,8 +743,8 @@ void OptionsWindowTest::leavingSaves_data()
 
 void OptionsWindowTest::leavingSaves()
 {
-    QFETCH(int, weg);
-    QFETCH(bool, seiteUebernommen);
+    QFETCH(int, removed);
+    QFETCH(bool, pageTakenOver);
     Fix f;
     f.m.cfg.expertMode = true;
     f.open();
@@ -760,9 +760,9 @@ void OptionsWindowTest::leavingSaves()
     f.pg()->setCurrentIndex(4);
     QVERIFY(beepWhenSaved.isEmpty()); // a change alone does not save
 
-    if (weg == 0)
+    if (removed == 0)
         o->close();
-    else if (weg == 1)
+    else if (removed == 1)
         o->windowHandle()->close();
     else
         f.w.onOptionsClicked();
@@ -770,17 +770,17 @@ void OptionsWindowTest::leavingSaves()
     // Saved once, with what the window changed and, when it closed, what it
     // hands back on closing.
     QCOMPARE(beepWhenSaved, QList<bool>{true});
-    QCOMPARE(pageWhenSaved, QList<int>{seiteUebernommen ? 4 : 0});
+    QCOMPARE(pageWhenSaved, QList<int>{pageTakenOver ? 4 : 0});
 }
 
 void OptionsWindowTest::failedSwitchesShowWhatIsTrue_data()
 {
     QTest::addColumn<QString>("box");
-    QTest::addColumn<bool>("anBeimOeffnen");
-    QTest::addColumn<bool>("scheitertSchonBeimOeffnen");
-    QTest::addColumn<bool>("tasteWechseln"); // else the box is clicked
-    QTest::addColumn<bool>("danachAn");
-    QTest::addColumn<QString>("meldung");
+    QTest::addColumn<bool>("onWhenOpened");
+    QTest::addColumn<bool>("failsAlreadyWhenOpened");
+    QTest::addColumn<bool>("switchKey"); // else the box is clicked
+    QTest::addColumn<bool>("onAfterwards");
+    QTest::addColumn<QString>("message");
     const QString reason = QStringLiteral("quovex.desktop: Permission denied");
     QTest::newRow("autostart entry not written") << "cb_autostart" << false << false << false << false
                                                   << "Autostart entry not written: " + reason;
@@ -799,9 +799,9 @@ void OptionsWindowTest::failedSwitchesShowWhatIsTrue_data()
 void OptionsWindowTest::failedSwitchesShowWhatIsTrue()
 {
     QFETCH(QString, box);
-    QFETCH(bool, anBeimOeffnen);
-    QFETCH(bool, scheitertSchonBeimOeffnen);
-    QFETCH(bool, tasteWechseln);
+    QFETCH(bool, onWhenOpened);
+    QFETCH(bool, failsAlreadyWhenOpened);
+    QFETCH(bool, switchKey);
     Fix f;
     auto &c = f.m.cfg;
     const bool autostart = box == QLatin1String("cb_autostart");
@@ -812,23 +812,23 @@ void OptionsWindowTest::failedSwitchesShowWhatIsTrue()
         else
             f.hotkeyFree = !yes;
     };
-    value = anBeimOeffnen;
-    fail(scheitertSchonBeimOeffnen);
+    value = onWhenOpened;
+    fail(failsAlreadyWhenOpened);
     f.open();
     auto *checkBox = f.c<QCheckBox>(qPrintable(box));
-    if (!scheitertSchonBeimOeffnen) {
+    if (!failsAlreadyWhenOpened) {
         QVERIFY(f.messages.isEmpty());
         fail(true);
-        if (tasteWechseln)
+        if (switchKey)
             f.c<QComboBox>("co_waniphotkeyauswahl")->setCurrentIndex(3);
         else
             checkBox->click();
     }
 
-    QTEST(checkBox->isChecked(), "danachAn");
-    QTEST(value, "danachAn");
-    QFETCH(QString, meldung);
-    QCOMPARE(f.messages, QStringList{meldung});
+    QTEST(checkBox->isChecked(), "onAfterwards");
+    QTEST(value, "onAfterwards");
+    QFETCH(QString, message);
+    QCOMPARE(f.messages, QStringList{message});
     if (!autostart) {
         // A key that cannot be bound leaves the choice of another one open.
         auto *keyBox = f.c<QComboBox>("co_waniphotkeyauswahl");

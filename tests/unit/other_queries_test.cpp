@@ -228,7 +228,7 @@ private slots:
     void linuxFactsAnswer()
     {
         platform::LinuxHostFacts facts([] { return QStringLiteral("Deutsch"); });
-        QVERIFY(!facts.computerName().isEmpty());
+        QVERIFY(!facts.machineName().isEmpty());
         QCOMPARE(facts.languageName(), QStringLiteral("Deutsch"));
         QVERIFY(facts.systemVersion().major > 0);
         if (QFile::exists(QStringLiteral("/etc/os-release")) || QFile::exists(QStringLiteral("/usr/lib/os-release")))

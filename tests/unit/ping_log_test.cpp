@@ -97,8 +97,8 @@ void PingLogTest::lineFormat_data()
 {
     QTest::addColumn<int>("rtt");
     QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("bemerkung");
-    QTest::addColumn<QByteArray>("erwartet");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QByteArray>("expected");
     QTest::newRow("answered") << 23 << "0" << ""
         << QByteArray("5\t2026-01-05 12:00:05\t23\t[203.0.113.7]\tdefault\t(dns.google)\t0\t\r\n");
     QTest::newRow("failed: -1 and its status") << -1 << "11010" << ""
@@ -111,11 +111,11 @@ void PingLogTest::lineFormat()
 {
     QFETCH(int, rtt);
     QFETCH(QString, status);
-    QFETCH(QString, bemerkung);
-    QFETCH(QByteArray, erwartet);
+    QFETCH(QString, remark);
+    QFETCH(QByteArray, expected);
     core::PingResult p = ping(5, rtt, status);
-    p.remark = bemerkung;
-    QCOMPARE(core::logLine(p).toUtf8(), erwartet);
+    p.remark = remark;
+    QCOMPARE(core::logLine(p).toUtf8(), expected);
 }
 
 void PingLogTest::batchThroughTheCycle()
@@ -234,14 +234,14 @@ void PingLogTest::switchingOffAndSavingWriteAtOnce()
 
 void PingLogTest::existingFileIsContinued_data()
 {
-    QTest::addColumn<bool>("abbrechen");
+    QTest::addColumn<bool>("cancel");
     QTest::newRow("existing file chosen") << false;
     QTest::newRow("dialog cancelled") << true;
 }
 
 void PingLogTest::existingFileIsContinued()
 {
-    QFETCH(bool, abbrechen);
+    QFETCH(bool, cancel);
     LogFixture f;
     presentation::MainWindow w{f.m, QSize(1920, 1080)};
     const QString file = f.folder.path() + QStringLiteral("/alt.log");
@@ -254,7 +254,7 @@ void PingLogTest::existingFileIsContinued()
     w.chooseLogFile = [&](const QString &folder, const QString &name, const QString &t) {
         title = t;
         suggestion = folder + name;
-        return abbrechen ? QString() : file;
+        return cancel ? QString() : file;
     };
     QStringList messages;
     w.message = [&](const QString &t) { messages << t; };
@@ -262,9 +262,9 @@ void PingLogTest::existingFileIsContinued()
     w.onLogClicked();
     QCOMPARE(title, QStringLiteral(" Choose a new or an existing file..."));
     QCOMPARE(suggestion, previous);
-    QCOMPARE(f.m.cfg.logging, !abbrechen);
-    QCOMPARE(w.contextMenu().logAction->isChecked(), !abbrechen);
-    if (abbrechen) {
+    QCOMPARE(f.m.cfg.logging, !cancel);
+    QCOMPARE(w.contextMenu().logAction->isChecked(), !cancel);
+    if (cancel) {
         QVERIFY(messages.isEmpty());
         QCOMPARE(f.path(), previous);
         return;

@@ -148,22 +148,22 @@ private slots:
         ThreadWorkers workers;
         int ran = 0;
         for (int i = 0; i < 3; ++i)
-            workers.startZumTakt([&ran]() -> Workers::HandBack { return [&ran] { ++ran; }; });
+            workers.startForTick([&ran]() -> Workers::HandBack { return [&ran] { ++ran; }; });
         QTRY_COMPARE(workers.outstanding(), 0);
         QTest::qWait(50);
         QCOMPARE(ran, 0);
         if (shutDownFirst)
             workers.shutdown();
-        workers.abholen();
+        workers.collectHandBacks();
         QCOMPARE(ran, shutDownFirst ? 0 : 3);
-        workers.abholen();
+        workers.collectHandBacks();
         QCOMPARE(ran, shutDownFirst ? 0 : 3);
     }
 
     void clockFromMeasuredTime_data()
     {
         QTest::addColumn<qulonglong>("ticks");
-        QTest::addColumn<double>("mikrosekunden");
+        QTest::addColumn<double>("microseconds");
         QTest::addColumn<double>("mhz");
         QTest::newRow("woken on time") << 300000000ull << 100000.0 << 3000.0;
         // A fixed 100 ms would give 6000 MHz and twice the cycle period.
@@ -174,9 +174,9 @@ private slots:
     void clockFromMeasuredTime()
     {
         QFETCH(qulonglong, ticks);
-        QFETCH(double, mikrosekunden);
+        QFETCH(double, microseconds);
         QFETCH(double, mhz);
-        QCOMPARE(clockRateFromTicks(ticks, mikrosekunden), mhz);
+        QCOMPARE(clockRateFromTicks(ticks, microseconds), mhz);
     }
 
     void clockFromCpuinfo_data()

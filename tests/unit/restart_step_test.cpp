@@ -15,7 +15,7 @@ class FakeReboot : public platform::Reboot {
 public:
     std::vector<Answer> pendingAnswers;
     int requests = 0;
-    void neustartAnfordern(Answer answer) override
+    void requestRestart(Answer answer) override
     {
         ++requests;
         pendingAnswers.push_back(std::move(answer));
@@ -162,11 +162,11 @@ void RestartStepTest::blinksAndCountsDown()
 
 void RestartStepTest::buttons_data()
 {
-    QTest::addColumn<int>("knopf");
+    QTest::addColumn<int>("button");
     QTest::addColumn<int>("status");
-    QTest::addColumn<bool>("restartAn");
-    QTest::addColumn<int>("anfragenSofort");
-    QTest::addColumn<int>("gespeichert");
+    QTest::addColumn<bool>("restartOn");
+    QTest::addColumn<int>("requestsAtOnce");
+    QTest::addColumn<int>("saved");
     QTest::newRow("B2 cancels this restart") << 2 << 0 << true << 0 << 0;
     QTest::newRow("B3 cancels, disables and saves at once") << 3 << 0 << false << 0 << 1;
     QTest::newRow("B4 hides, countdown runs") << 4 << 5 << true << 0 << 0;
@@ -175,15 +175,15 @@ void RestartStepTest::buttons_data()
 
 void RestartStepTest::buttons()
 {
-    QFETCH(int, knopf);
+    QFETCH(int, button);
     QFETCH(int, status);
-    QFETCH(bool, restartAn);
-    QFETCH(int, anfragenSofort);
-    QFETCH(int, gespeichert);
+    QFETCH(bool, restartOn);
+    QFETCH(int, requestsAtOnce);
+    QFETCH(int, saved);
     Rig r;
     r.untilWindow();
     r.cycle(6, 10000); // 20 s left
-    switch (knopf) {
+    switch (button) {
     case 2: r.n.cancelClicked(); break;
     case 3: r.n.disableClicked(); break;
     case 4: r.n.countdownClicked(); break;
@@ -192,11 +192,11 @@ void RestartStepTest::buttons()
     QVERIFY(!r.visible);
     r.cycle(7);
     QCOMPARE(r.m.restartState, status);
-    QCOMPARE(r.m.cfg.restartEnabled, restartAn);
-    QCOMPARE(r.checkBox, restartAn ? 0 : 1);
-    QCOMPARE(r.reboot.requests, anfragenSofort);
-    QCOMPARE(r.saved, gespeichert);
-    if (knopf == 4) {
+    QCOMPARE(r.m.cfg.restartEnabled, restartOn);
+    QCOMPARE(r.checkBox, restartOn ? 0 : 1);
+    QCOMPARE(r.reboot.requests, requestsAtOnce);
+    QCOMPARE(r.saved, saved);
+    if (button == 4) {
         QVERIFY(!r.exists);
         r.cycle(8, 19000); // 0 left
         QCOMPARE(r.reboot.requests, 0);
@@ -204,7 +204,7 @@ void RestartStepTest::buttons()
         QCOMPARE(r.m.restartState, 6);
         QCOMPARE(r.reboot.requests, 1);
     }
-    if (knopf == 2 || knopf == 3) {
+    if (button == 2 || button == 3) {
         r.cycle(99, 60000); // the same loss brings nothing back
         QVERIFY(!r.exists);
         QCOMPARE(r.reboot.requests, 0);
@@ -245,7 +245,7 @@ void RestartStepTest::connectionBackStopsCountdown()
 
 void RestartStepTest::buttonsAfterReturnCancel_data()
 {
-    QTest::addColumn<int>("knopf");
+    QTest::addColumn<int>("button");
     QTest::newRow("B4 hide and restart") << 4;
     QTest::newRow("B5 restart now") << 5;
 }
@@ -253,11 +253,11 @@ void RestartStepTest::buttonsAfterReturnCancel_data()
 void RestartStepTest::buttonsAfterReturnCancel()
 {
     // The first answer is in, not yet confirmed: the state still counts down.
-    QFETCH(int, knopf);
+    QFETCH(int, button);
     Rig r;
     r.untilWindow();
     r.m.isOffline = false;
-    knopf == 4 ? r.n.countdownClicked() : r.n.restartNowClicked();
+    button == 4 ? r.n.countdownClicked() : r.n.restartNowClicked();
     r.cycle(0);
     QCOMPARE(r.m.restartState, 0); // as "cancel this restart"
     QVERIFY(!r.exists);

@@ -74,9 +74,9 @@ class RetryBackoffTest : public QObject {
 private slots:
     void pagesInAnHour_data()
     {
-        QTest::addColumn<int>("lebendeSeite"); // position of the one page that answers, or -1
+        QTest::addColumn<int>("livePage"); // position of the one page that answers, or -1
         QTest::addColumn<bool>("online");
-        QTest::addColumn<int>("abrufe");
+        QTest::addColumn<int>("fetches");
         // Retry at once, then after 10, 20, 40 … 2560 s: ten fetches instead of one a second.
         QTest::newRow("every page dead") << -1 << true << 10;
         QTest::newRow("first page dead, the second answers") << 1 << true << 2;
@@ -85,19 +85,19 @@ private slots:
     }
     void pagesInAnHour()
     {
-        QFETCH(int, lebendeSeite);
+        QFETCH(int, livePage);
         QFETCH(bool, online);
-        QFETCH(int, abrufe);
+        QFETCH(int, fetches);
         Hour s;
-        if (lebendeSeite >= 0)
-            s.http.pages[s.m.addressPages[lebendeSeite]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
+        if (livePage >= 0)
+            s.http.pages[s.m.addressPages[livePage]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
         s.offline(!online);
         s.seconds(kHour);
-        QCOMPARE(s.http.requests.size(), abrufe);
+        QCOMPARE(s.http.requests.size(), fetches);
         // Each retry asks the next page of the shuffled list.
-        for (int i = 0; i < abrufe; ++i)
+        for (int i = 0; i < fetches; ++i)
             QCOMPARE(s.urls()[i], s.m.addressPages[i]);
-        if (lebendeSeite >= 0)
+        if (livePage >= 0)
             QCOMPARE(s.m.publicAddress, QStringLiteral("203.0.113.7"));
     }
 

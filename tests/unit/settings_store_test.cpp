@@ -122,8 +122,8 @@ private slots:
 
     void defaultsOfAnEmptyStore_data()
     {
-        QTest::addColumn<QSize>("bildschirm");
-        QTest::addColumn<QList<int>>("fenster"); // rows 1..10
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QList<int>>("window"); // rows 1..10
         QTest::newRow("full HD") << QSize(1920, 1080)
                                  << QList<int>{76, 688, 320, 640, 76, 912, 96, 192, 760, 340};
         QTest::newRow("1366x768") << QSize(1366, 768)
@@ -133,10 +133,10 @@ private slots:
     }
     void defaultsOfAnEmptyStore()
     {
-        QFETCH(QSize, bildschirm);
-        QFETCH(QList<int>, fenster);
+        QFETCH(QSize, screen);
+        QFETCH(QList<int>, window);
         Environment u;
-        u.store.screenSize = bildschirm;
+        u.store.screenSize = screen;
         u.m.inStartUp = false;
         u.m.pinned = true;
         u.m.lastLoggedNumber = 7;
@@ -152,7 +152,7 @@ private slots:
                                    "Window nor height", "Window nor width", "Window opt left",
                                    "Window opt top"};
         for (int i = 0; i < 10; ++i)
-            QCOMPARE(storedValue(names[i]), QString::number(fenster[i]));
+            QCOMPARE(storedValue(names[i]), QString::number(window[i]));
         const QList<QPair<QString, QString>> rest = {
             {"ping-speed", "2000"}, {"ping-beep", "0"}, {"Hotkey-on", "0"}, {"Hotkey-key", "F2"},
             {"Hotkey-prae", ""}, {"Hotkey-post", ""}, {"autostart", "1"}, {"restart", "0"},
@@ -181,8 +181,8 @@ private slots:
     void checksOnLoad_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QVariant>("wert");
-        QTest::addColumn<QString>("erwartet");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("expected");
         auto row = [](const char *what, const char *name, const QVariant &value, const char *expected) {
             QTest::newRow(what) << QString::fromUtf8(name) << value << QString::fromUtf8(expected);
         };
@@ -231,21 +231,21 @@ private slots:
     void checksOnLoad()
     {
         QFETCH(QString, name);
-        QFETCH(QVariant, wert);
-        QFETCH(QString, erwartet);
-        preset({{name, wert}});
+        QFETCH(QVariant, value);
+        QFETCH(QString, expected);
+        preset({{name, value}});
         Environment u;
         u.store.loadAtStart();
         QVERIFY(u.m.errorMarker.isEmpty());
         QVERIFY(u.store.save());
-        QCOMPARE(storedValue(name), erwartet);
+        QCOMPARE(storedValue(name), expected);
     }
 
     void targetAfterLoad_data()
     {
-        QTest::addColumn<QVariant>("akt"); // invalid: not stored
-        QTest::addColumn<bool>("vorgabe");
-        QTest::addColumn<QString>("ipws");
+        QTest::addColumn<QVariant>("current"); // invalid: not stored
+        QTest::addColumn<bool>("isDefault");
+        QTest::addColumn<QString>("target");
         QTest::newRow("missing installs the default target") << QVariant() << true << "";
         QTest::newRow("empty installs the default target") << QVariant("") << true << "";
         QTest::newRow("default installs the default target") << QVariant("default") << true << "";
@@ -256,17 +256,17 @@ private slots:
     }
     void targetAfterLoad()
     {
-        QFETCH(QVariant, akt);
-        QFETCH(bool, vorgabe);
-        QFETCH(QString, ipws);
-        if (akt.isValid())
-            preset({{"ping adress akt", akt}});
+        QFETCH(QVariant, current);
+        QFETCH(bool, isDefault);
+        QFETCH(QString, target);
+        if (current.isValid())
+            preset({{"ping adress akt", current}});
         Environment u;
-        u.m.usingDefault = !vorgabe;
+        u.m.usingDefault = !isDefault;
         u.store.loadAtStart();
-        QCOMPARE(u.m.usingDefault, vorgabe);
-        QCOMPARE(u.m.target, ipws);
-        if (vorgabe) {
+        QCOMPARE(u.m.usingDefault, isDefault);
+        QCOMPARE(u.m.target, target);
+        if (isDefault) {
             QCOMPARE(u.m.routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
             QCOMPARE(u.m.routeTraceState.lock()->pingHostName, QStringLiteral("default"));
         } else {
@@ -363,7 +363,7 @@ private slots:
     void wrongKindTakesTheErrorPath_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QVariant>("wert");
+        QTest::addColumn<QVariant>("value");
         QTest::newRow("text under ping-speed") << "ping-speed" << QVariant("schnell");
         QTest::newRow("true instead of 1 for a flag") << "ping-beep" << QVariant("true");
         QTest::newRow("number beyond 32 bits") << "Transparenz" << QVariant("4294967296");
@@ -374,8 +374,8 @@ private slots:
     void wrongKindTakesTheErrorPath()
     {
         QFETCH(QString, name);
-        QFETCH(QVariant, wert);
-        preset({{"Window exp left", 5}, {name, wert}, {"Register_exp", 3},
+        QFETCH(QVariant, value);
+        preset({{"Window exp left", 5}, {name, value}, {"Register_exp", 3},
                     {"ping adress akt", "ziel.example"}, {"Hotkey-prae", "%"}});
         const QByteArray content = [] {
             QFile f(Environment().store.fileName());
@@ -404,22 +404,22 @@ private slots:
 
     void damagedFileWithoutCopy_data()
     {
-        QTest::addColumn<QString>("hindernis");
-        QTest::addColumn<bool>("behalten"); // the damaged file is kept under the other name
-        QTest::addColumn<int>("meldungen");
+        QTest::addColumn<QString>("obstacle");
+        QTest::addColumn<bool>("kept"); // the damaged file is kept under the other name
+        QTest::addColumn<int>("messages");
         QTest::newRow("copy fails: the file is renamed") << "unlesbar" << true << 0;
         QTest::newRow("neither copy nor rename: said once, then cleaned") << "ordner" << false << 1;
     }
     void damagedFileWithoutCopy()
     {
-        QFETCH(QString, hindernis);
-        QFETCH(bool, behalten);
-        QFETCH(int, meldungen);
+        QFETCH(QString, obstacle);
+        QFETCH(bool, kept);
+        QFETCH(int, messages);
         preset({{"Window exp left", 5}, {"ping-speed", "schnell"}});
         Environment u;
         const QString file = u.store.fileName();
         const QString copy = file + QStringLiteral(".damaged");
-        if (hindernis == QLatin1String("unlesbar")) {
+        if (obstacle == QLatin1String("unlesbar")) {
             if (::geteuid() == 0)
                 QSKIP("root reads any file, so the copy cannot be made to fail this way");
             QFile::setPermissions(file, QFileDevice::WriteOwner);
@@ -431,17 +431,17 @@ private slots:
         u.store.loadAtStart();
         QVERIFY(u.m.errorMarker.isEmpty());
         QVERIFY(!QFile::exists(file));
-        QCOMPARE(QFileInfo(copy).isFile(), behalten);
-        QCOMPARE(trace.starting(QStringLiteral("The damaged settings file")).size(), meldungen);
+        QCOMPARE(QFileInfo(copy).isFile(), kept);
+        QCOMPARE(trace.starting(QStringLiteral("The damaged settings file")).size(), messages);
         QDir(copy).removeRecursively();
     }
 
     void effectsOnLoad_data()
     {
         QTest::addColumn<bool>("hotkeyOn");
-        QTest::addColumn<bool>("registriert");
-        QTest::addColumn<int>("versuche");
-        QTest::addColumn<QStringList>("meldungen");
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<int>("attempts");
+        QTest::addColumn<QStringList>("messages");
         QTest::newRow("hot key off: not registered") << false << false << 0 << QStringList();
         QTest::newRow("hot key registered: no message") << true << true << 1 << QStringList();
         QTest::newRow("hot key failing: one message")
@@ -450,24 +450,24 @@ private slots:
     void effectsOnLoad()
     {
         QFETCH(bool, hotkeyOn);
-        QFETCH(bool, registriert);
-        QFETCH(int, versuche);
-        QFETCH(QStringList, meldungen);
+        QFETCH(bool, registered);
+        QFETCH(int, attempts);
+        QFETCH(QStringList, messages);
         preset({{"Hotkey-on", hotkeyOn ? 1 : 0}, {"Icon", 0}, {"Farbe min IP", 42},
                     {"Expert Font Size", 99}, {"Font Size", 20}, {"loggen", 1}});
         Environment u;
         int calls = 0, icon = 0, hidden = 0, cleared = 0;
         QStringList shown;
         bool checkBox = false;
-        u.store.effects.initHotkey = [&] { ++calls; return registriert; };
+        u.store.effects.initHotkey = [&] { ++calls; return registered; };
         u.store.effects.message = [&](const QString &t) { shown << t; };
         u.store.effects.showTrayIcon = [&] { ++icon; };
         u.store.effects.hideStatusLabel = [&] { ++hidden; };
         u.store.effects.clearStatusLabel = [&] { ++cleared; };
         u.store.effects.setLogMenuChecked = [&](bool h) { checkBox = h; };
         u.store.loadAtStart();
-        QCOMPARE(calls, versuche);
-        QCOMPARE(shown, meldungen);
+        QCOMPARE(calls, attempts);
+        QCOMPARE(shown, messages);
         QCOMPARE(u.m.cfg.hotkeyEnabled, hotkeyOn); // stays on after a failure
         QCOMPARE(icon, 1);
         QCOMPARE(hidden, 1);
@@ -503,10 +503,10 @@ private slots:
 
     void logRule_data()
     {
-        QTest::addColumn<bool>("loggen");
-        QTest::addColumn<bool>("dateiDa");
-        QTest::addColumn<bool>("ordnerBeschreibbar");
-        QTest::addColumn<QString>("ordner"); // "" stored, "programm" or "daten" expected
+        QTest::addColumn<bool>("logging");
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("folderWritable");
+        QTest::addColumn<QString>("folder"); // "" stored, "programm" or "daten" expected
         QTest::newRow("logging off keeps a missing path") << false << false << true << "";
         QTest::newRow("existing file is kept") << true << true << true << "";
         QTest::newRow("missing file falls back to the program folder") << true << false << true << "programm";
@@ -514,26 +514,26 @@ private slots:
     }
     void logRule()
     {
-        QFETCH(bool, loggen);
-        QFETCH(bool, dateiDa);
-        QFETCH(bool, ordnerBeschreibbar);
-        QFETCH(QString, ordner);
+        QFETCH(bool, logging);
+        QFETCH(bool, fileExists);
+        QFETCH(bool, folderWritable);
+        QFETCH(QString, folder);
         QTemporaryDir logs, program;
-        const QString logDir = logs.path() + (dateiDa ? "/" : "/fehlt/");
-        if (dateiDa) {
+        const QString logDir = logs.path() + (fileExists ? "/" : "/fehlt/");
+        if (fileExists) {
             QFile f(logDir + "alt.log");
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        preset({{"loggen", loggen ? 1 : 0}, {"LogDir", logDir}, {"LogFile", "alt.log"}});
+        preset({{"loggen", logging ? 1 : 0}, {"LogDir", logDir}, {"LogFile", "alt.log"}});
         Environment u;
-        u.store.programFolder = ordnerBeschreibbar ? program.path() : program.path() + "/gibtsnicht";
+        u.store.programFolder = folderWritable ? program.path() : program.path() + "/gibtsnicht";
         u.store.loadAtStart();
-        if (ordner.isEmpty()) {
+        if (folder.isEmpty()) {
             QCOMPARE(u.m.cfg.logDir, logDir);
             QCOMPARE(u.m.cfg.logFile, QStringLiteral("alt.log"));
             return;
         }
-        const QString expected = ordner == "programm"
+        const QString expected = folder == "programm"
             ? program.path() + '/'
             : qEnvironmentVariable("XDG_DATA_HOME") + "/Brightfold/Quovex/";
         QCOMPARE(u.m.cfg.logDir, expected);
@@ -631,8 +631,8 @@ private slots:
 
     void startStamp_data()
     {
-        QTest::addColumn<QString>("systemsprache");
-        QTest::addColumn<QString>("ende");
+        QTest::addColumn<QString>("systemLanguage");
+        QTest::addColumn<QString>("end");
         const QString version = QStringLiteral("#%1.%2.%3.%4#")
                                     .arg(QUOVEX_VERSION_MAJOR).arg(QUOVEX_VERSION_MINOR)
                                     .arg(QUOVEX_VERSION_PATCH).arg(QUOVEX_VERSION_TWEAK);
@@ -641,11 +641,11 @@ private slots:
     }
     void startStamp()
     {
-        QFETCH(QString, systemsprache);
-        QFETCH(QString, ende);
+        QFETCH(QString, systemLanguage);
+        QFETCH(QString, end);
         const QDateTime start(QDate(2026, 12, 5), QTime(21, 7, 9));
-        const QString stamp = settings::makeStartStamp(start, systemsprache);
-        QVERIFY2(stamp.endsWith(ende), qPrintable(stamp));
+        const QString stamp = settings::makeStartStamp(start, systemLanguage);
+        QVERIFY2(stamp.endsWith(end), qPrintable(stamp));
         QCOMPARE(stamp.count('#'), 2);
         QVERIFY(stamp.contains(QStringLiteral("21:07:09")));
     }

@@ -63,17 +63,17 @@ private slots:
 
 void TargetChangeTest::pingInFlightKeepsNewTarget_data()
 {
-    QTest::addColumn<QString>("alt");
+    QTest::addColumn<QString>("old");
     QTest::newRow("from the default target") << QString();
     QTest::newRow("from a chosen target") << QStringLiteral("10.0.0.6");
 }
 
 void TargetChangeTest::pingInFlightKeepsNewTarget()
 {
-    QFETCH(QString, alt);
+    QFETCH(QString, old);
     Rig rig;
-    if (!alt.isEmpty())
-        rig.apply(alt);
+    if (!old.isEmpty())
+        rig.apply(old);
     rig.workers.runAll();
 
     // One cycle launches a ping for the old target and the test of the new one.

@@ -62,7 +62,7 @@ double clockRateFromTicks(uint64_t ticks, double microseconds)
     return microseconds > 0 ? double(ticks) / microseconds : 0.0;
 }
 
-uint32_t LinuxClock::zeitMs()
+uint32_t LinuxClock::nowMs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -95,7 +95,7 @@ LinuxClock::LinuxClock()
 
 QDateTime LinuxClock::now() { return localTime_.fromUtc(QDateTime::currentDateTimeUtc()); }
 
-double LinuxClock::cpuTaktMessen()
+double LinuxClock::measureClockRate()
 {
     double mhz = 0;
 #if defined(__x86_64__) || defined(__i386__)

@@ -35,11 +35,11 @@ private:
 class LinuxClock : public Clock {
 public:
     LinuxClock();
-    uint32_t zeitMs() override;
+    uint32_t nowMs() override;
     QDateTime now() override;
     /** Time-stamp counter over about 100 ms (divided by the time measured) on x86-64; elsewhere the processor's nominal
      *  clock as the system reports it; 2000 when nothing can be read. */
-    double cpuTaktMessen() override;
+    double measureClockRate() override;
 
 private:
     LocalTimeCache localTime_;

@@ -113,8 +113,8 @@ public:
     LinuxEchoHandle &operator=(const LinuxEchoHandle &) = delete;
 
     EchoReply send(uint32_t destination, int ttl, int timeoutMs) override;
-    void abschicken(uint32_t destination, int ttl, int timeoutMs) override;
-    std::optional<EchoReply> nachsehen() override;
+    void sendNoWait(uint32_t destination, int ttl, int timeoutMs) override;
+    std::optional<EchoReply> poll() override;
 
 private:
     struct Request {
@@ -221,12 +221,12 @@ EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
     }
 }
 
-void LinuxEchoHandle::abschicken(uint32_t destination, int ttl, int timeoutMs)
+void LinuxEchoHandle::sendNoWait(uint32_t destination, int ttl, int timeoutMs)
 {
     pending_ = sendRequest(destination, ttl, timeoutMs);
 }
 
-std::optional<EchoReply> LinuxEchoHandle::nachsehen()
+std::optional<EchoReply> LinuxEchoHandle::poll()
 {
     if (!pending_)
         return std::nullopt;
@@ -558,11 +558,11 @@ public:
     {
         return inner_->send(destination, ttl, timeoutMs);
     }
-    void abschicken(uint32_t destination, int ttl, int timeoutMs) override
+    void sendNoWait(uint32_t destination, int ttl, int timeoutMs) override
     {
-        inner_->abschicken(destination, ttl, timeoutMs);
+        inner_->sendNoWait(destination, ttl, timeoutMs);
     }
-    std::optional<EchoReply> nachsehen() override { return inner_->nachsehen(); }
+    std::optional<EchoReply> poll() override { return inner_->poll(); }
 
 private:
     std::unique_ptr<EchoHandle> inner_;

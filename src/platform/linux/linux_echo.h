@@ -64,7 +64,7 @@ public:
 
     std::unique_ptr<EchoHandle> open() override;
     int timeoutMs() const override { return timeoutMs_; }
-    bool wartetNicht() const override { return true; }
+    bool sendsWithoutWaiting() const override { return true; }
 
     /** Kind of the socket the last successful open() got (Any before that). */
     SocketKind lastKind() const { return lastKind_.load(); }

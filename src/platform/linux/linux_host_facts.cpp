@@ -13,7 +13,7 @@ namespace quovex::platform {
 
 LinuxHostFacts::LinuxHostFacts(std::function<QString()> language) : language_(std::move(language)) {}
 
-QString LinuxHostFacts::computerName()
+QString LinuxHostFacts::machineName()
 {
     char name[1024] = {};
     if (gethostname(name, sizeof name - 1) != 0)

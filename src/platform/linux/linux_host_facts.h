@@ -17,7 +17,7 @@ public:
      *  catalogue's reading of the locale); empty: the locale's language in
      *  English words. */
     explicit LinuxHostFacts(std::function<QString()> language = {});
-    QString computerName() override;
+    QString machineName() override;
     QString userName() override;
     bool isAdmin() override;
     Version systemVersion() override;

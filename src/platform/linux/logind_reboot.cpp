@@ -13,7 +13,7 @@ LogindReboot::LogindReboot(int answerTimeoutMs, QObject *parent)
 {
 }
 
-void LogindReboot::neustartAnfordern(Answer answer)
+void LogindReboot::requestRestart(Answer answer)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {

@@ -14,7 +14,7 @@ class LogindReboot : public QObject, public Reboot {
 public:
     /** `antwortZeitMs`: how long a request may wait for the user's consent. */
     explicit LogindReboot(int answerTimeoutMs = 10 * 60 * 1000, QObject *parent = nullptr);
-    void neustartAnfordern(Answer answer) override;
+    void requestRestart(Answer answer) override;
 
 private:
     int answerTimeoutMs_;

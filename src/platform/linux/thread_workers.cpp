@@ -89,7 +89,7 @@ ThreadWorkers::~ThreadWorkers() { shutdown(); }
 
 void ThreadWorkers::start(Work work) { enqueue(std::move(work), false); }
 
-void ThreadWorkers::startZumTakt(Work work) { enqueue(std::move(work), true); }
+void ThreadWorkers::startForTick(Work work) { enqueue(std::move(work), true); }
 
 void ThreadWorkers::enqueue(Work work, bool forTick)
 {
@@ -151,7 +151,7 @@ void runOne(const std::shared_ptr<ThreadWorkers::Shared> &shared, ThreadWorkers:
 
 } // namespace
 
-void ThreadWorkers::abholen()
+void ThreadWorkers::collectHandBacks()
 {
     std::vector<HandBack> due;
     {

@@ -11,7 +11,7 @@ namespace quovex::platform {
  *  piece starts at once on an idle thread or on a new one, up to `maxThreads`
  *  at a time (beyond that it waits for the first to come free); a thread idle
  *  for `idleMs` ends. The hand-back is queued to the thread that created this
- *  object, or kept there for abholen() (startZumTakt). Threads never touch
+ *  object, or kept there for abholen() (startForTick). Threads never touch
  *  this object: they share a small state block with it, so destroying it
  *  while work is still out is safe, and late hand-backs are dropped. */
 class ThreadWorkers : public Workers {
@@ -19,8 +19,8 @@ public:
     explicit ThreadWorkers(int maxThreads = 12, int idleMs = 60000);
     ~ThreadWorkers() override;
     void start(Work work) override;
-    void startZumTakt(Work work) override;
-    void abholen() override;
+    void startForTick(Work work) override;
+    void collectHandBacks() override;
     void shutdown() override;
     int outstanding() const override;
 

@@ -172,13 +172,13 @@ void X11Hotkey::cleanUp()
 {
     if (!d->dpy)
         return;
-    loesen();
+    release();
     d->giveBack();
 }
 
-bool X11Hotkey::binden(int functionKey)
+bool X11Hotkey::bind(int functionKey)
 {
-    loesen();
+    release();
     if (!d->dpy || functionKey < 2 || functionKey > 11)
         return false;
     const xcb_keycode_t kc = XKeysymToKeycode(d->dpy, KeySym(XK_F1 + (functionKey - 1)));
@@ -208,7 +208,7 @@ bool X11Hotkey::binden(int functionKey)
     return true;
 }
 
-void X11Hotkey::loesen()
+void X11Hotkey::release()
 {
     if (!d->dpy || d->keycode == 0)
         return;
@@ -216,14 +216,14 @@ void X11Hotkey::loesen()
     d->keycode = 0;
 }
 
-QList<KeyMapping> X11Hotkey::tastenbelegung()
+QList<KeyMapping> X11Hotkey::keyMappings()
 {
     if (!d->dpy)
         return {};
     return readKeyboard(d->dpy).mappings;
 }
 
-void X11Hotkey::tippen(const QList<KeyStroke> &keys)
+void X11Hotkey::typeKeys(const QList<KeyStroke> &keys)
 {
     if (!d->dpy || keys.isEmpty())
         return;

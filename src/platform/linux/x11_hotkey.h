@@ -22,10 +22,10 @@ public:
     X11Hotkey(const X11Hotkey &) = delete;
     X11Hotkey &operator=(const X11Hotkey &) = delete;
 
-    bool binden(int functionKey) override;
-    void loesen() override;
-    QList<KeyMapping> tastenbelegung() override;
-    void tippen(const QList<KeyStroke> &keys) override;
+    bool bind(int functionKey) override;
+    void release() override;
+    QList<KeyMapping> keyMappings() override;
+    void typeKeys(const QList<KeyStroke> &keys) override;
     /** Releases the key and gives back any borrowed key code now; for a program
      *  about to end without running destructors. */
     void cleanUp();

@@ -66,7 +66,7 @@ bool XdgAutostart::fail(const QString &path, const QString &reason)
     return false;
 }
 
-bool XdgAutostart::eintragen()
+bool XdgAutostart::install()
 {
     const QString path = entryPath();
     const QString folder = QFileInfo(path).path();
@@ -81,7 +81,7 @@ bool XdgAutostart::eintragen()
     return true;
 }
 
-bool XdgAutostart::entfernen()
+bool XdgAutostart::remove()
 {
     const QString path = entryPath();
     QFile file(path);
@@ -97,14 +97,14 @@ NicePriority::NicePriority()
     start_ = errno == 0 ? n : 0;
 }
 
-void NicePriority::erhoehen()
+void NicePriority::raise()
 {
     // Lowering the nice value needs CAP_SYS_NICE or RLIMIT_NICE; without them
     // the call fails and the priority stays as it is.
     (void)setpriority(PRIO_PROCESS, 0, start_ - 5);
 }
 
-void NicePriority::zuruecksetzen()
+void NicePriority::restore()
 {
     (void)setpriority(PRIO_PROCESS, 0, start_);
 }

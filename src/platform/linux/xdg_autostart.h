@@ -18,9 +18,9 @@ class XdgAutostart : public Autostart {
 public:
     /** `programm`: absolute path of the program to start. */
     explicit XdgAutostart(QString program);
-    bool eintragen() override;
-    bool entfernen() override;
-    QString fehler() const override { return error_; }
+    bool install() override;
+    bool remove() override;
+    QString error() const override { return error_; }
     /** Where the entry lives. */
     static QString entryPath();
 
@@ -36,8 +36,8 @@ private:
 class NicePriority : public Priority {
 public:
     NicePriority();
-    void erhoehen() override;
-    void zuruecksetzen() override;
+    void raise() override;
+    void restore() override;
 
 private:
     int start_ = 0;

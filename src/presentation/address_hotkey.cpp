@@ -1,6 +1,6 @@
 #include "presentation/address_hotkey.h"
 
-#include "core/hotkey_zeichen.h"
+#include "core/hotkey_characters.h"
 #include "core/monitor.h"
 #include "diagnostics/trace.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "diagnostics/diagnose_aktionen.h"
-#include "diagnostics/diagnose_schalter.h"
-#include "diagnostics/speicher_anzeige.h"
-#include "diagnostics/zeilen_puffer.h"
+#include "diagnostics/diagnostics_actions.h"
+#include "diagnostics/diagnostics_switches.h"
+#include "diagnostics/memory_panel_texts.h"
+#include "diagnostics/line_buffer.h"
 #include "platform/memory_facts.h"
 
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "settings/settings_store.h"
 
-#include "core/hotkey_zeichen.h"
+#include "core/hotkey_characters.h"
 #include "core/monitor.h"
 #include "diagnostics/trace.h"
 #include "quovex_version.h"

@@ -34,7 +34,7 @@ inline constexpr char kApplication[] = "Quovex";
 QString slotName(int n);
 
 /** True when every character of `text` may be typed by the address hot key
- *  (`hotkey_zeichen`: blank * + - 0-9 < > ? A-Z a-z Ä Ö Ü ß ä ö ü). */
+ *  (blank * + - 0-9 < > ? A-Z a-z Ä Ö Ü ß ä ö ü). */
 bool hotkeyTextValid(const QString &text);
 
 /** The restart delay as loaded: a valid time below 00:00:05 (or no valid time at

@@ -1,4 +1,4 @@
-#include "diagnostics/zeilen_puffer.h"
+#include "diagnostics/line_buffer.h"
 
 namespace quovex::diagnostics {
 

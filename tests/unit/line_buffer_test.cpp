@@ -1,7 +1,7 @@
 // Trace lines from several threads reach the interface thread complete and in
 // the order each thread wrote them.
 
-#include "diagnostics/zeilen_puffer.h"
+#include "diagnostics/line_buffer.h"
 
 #include <QtTest>
 #include <thread>
@@ -66,4 +66,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(LineBufferTest)
-#include "zeilen_puffer_test.moc"
+#include "line_buffer_test.moc"

@@ -1,4 +1,4 @@
-#include "diagnostics/diagnose_aktionen.h"
+#include "diagnostics/diagnostics_actions.h"
 
 #include "core/monitor.h"
 #include "probes/icmp.h"

@@ -1,4 +1,4 @@
-#include "diagnostics/speicher_anzeige.h"
+#include "diagnostics/memory_panel_texts.h"
 
 namespace quovex::diagnostics {
 

@@ -2,7 +2,7 @@
 // reopening resets, which lines pass, and the forced results they cause.
 
 #include "core/monitor.h"
-#include "diagnostics/diagnose_schalter.h"
+#include "diagnostics/diagnostics_switches.h"
 #include "monitor_fakes.h"
 
 #include <QtTest>
@@ -216,4 +216,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(DiagnosticsSwitchesTest)
-#include "diagnose_schalter_test.moc"
+#include "diagnostics_switches_test.moc"

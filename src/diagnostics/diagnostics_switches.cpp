@@ -1,4 +1,4 @@
-#include "diagnostics/diagnose_schalter.h"
+#include "diagnostics/diagnostics_switches.h"
 
 #include "core/monitor.h"
 

@@ -96,8 +96,9 @@ int main(int argc, char **argv)
         });
         ping += nsPerRun(runs, newPing);
     }
-    std::printf("expert refresh and paint 2000x500: %.1f us per refresh, plain fill %.1f us, ratio %.2f (goal < 5)\n",
-                refresh / 3 / 1000.0, fill / 3 / 1000.0, refresh / fill);
+    std::printf(
+        "expert refresh and paint 2000x500: %.1f us per refresh, plain fill %.1f us, ratio %.2f (goal < 5)\n",
+        refresh / 3 / 1000.0, fill / 3 / 1000.0, refresh / fill);
     std::printf("a new ping, only what differs painted: %.1f us, ratio to the plain fill %.2f\n",
                 ping / 3 / 1000.0, ping / fill);
     return 0;

@@ -45,9 +45,10 @@ int main()
         const qint64 scan = nanos([&] { answer = probes::addressFromPage(text); });
         const QString fourfold = text.repeated(4);
         const qint64 longScan = nanos([&] { probes::addressFromPage(fourfold); });
-        std::printf("%-28s scan/reference %6.1f  4x page/4x scan %5.2f  (%.1f ms, answer %s)\n", page.name,
-                    double(scan) / double(reference), double(longScan) / (4.0 * double(scan)),
-                    double(scan) / 1e6, qPrintable(answer));
+        std::printf("%-28s scan/reference %6.1f  4x page/4x scan %5.2f  (%.1f ms, answer %s)\n",
+                    page.name, double(scan) / double(reference),
+                    double(longScan) / (4.0 * double(scan)), double(scan) / 1e6,
+                    qPrintable(answer));
     }
     return 0;
 }

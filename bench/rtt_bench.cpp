@@ -107,7 +107,7 @@ int main(int argc, char **argv)
         }
         const double a = median(ours), b = median(theirs), c = median(raw);
         const bool met = ours.size() == kEchoes && theirs.size() == kEchoes && raw.size() == kEchoes
-            && std::abs(a - b) < 1.0 && std::abs(c - b) < 1.0;
+                         && std::abs(a - b) < 1.0 && std::abs(c - b) < 1.0;
         allMet = allMet && met;
         std::printf("%6d ms %12.3f %12.3f %12.3f %8s %12.3f %12.3f   (%zu/%zu/%zu answers)\n",
                     kDelays[i], a, b, a - b, met ? "met" : "MISSED", c, c - b, ours.size(),

@@ -123,12 +123,10 @@ int main(int argc, char **argv)
     restart.environment.testMessage = [&mainWindow](const QString &text) {
         presentation::showNonModalMessage(text, &mainWindow);
     };
-    restart.environment.restartSwitchOn = [] {
-        return diagnostics::TraceRouter::instance().wants(diagnostics::Channel::Restart);
-    };
-    restart.environment.diagnosticsLine = [](const QString &text) {
-        trace(text, diagnostics::Channel::Restart);
-    };
+    restart.environment.restartSwitchOn
+        = [] { return diagnostics::TraceRouter::instance().wants(diagnostics::Channel::Restart); };
+    restart.environment.diagnosticsLine
+        = [](const QString &text) { trace(text, diagnostics::Channel::Restart); };
     restart.environment.uncheckOptionsRestart = [&mainWindow] {
         if (mainWindow.optionsWindow)
             mainWindow.optionsWindow->onRestartSwitchedOff();
@@ -141,7 +139,8 @@ int main(int argc, char **argv)
             restart.window.show();
     };
     mainWindow.debugServices.environment.onForcedEnded = [&restart] { restart.reset(); };
-    mainWindow.diagnosticsLine = [](const QString &text) { trace(text, diagnostics::Channel::None); };
+    mainWindow.diagnosticsLine
+        = [](const QString &text) { trace(text, diagnostics::Channel::None); };
     store.loadAtStart(); // applies the loaded language
 
     QTimer cycleTimer;
@@ -158,8 +157,9 @@ int main(int argc, char **argv)
     // Called on a worker; the box is shown by the interface thread. A worker that
     // calls this is still counted as outstanding, so the application outlives it.
     showMessage = m.hooks.message = [](const QString &text) {
-        QMetaObject::invokeMethod(qApp, [text] { presentation::showNonModalMessage(text, nullptr, true); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            qApp, [text] { presentation::showNonModalMessage(text, nullptr, true); },
+            Qt::QueuedConnection);
     };
     mainWindow.writeGeometry = [&store] { store.saveWindowPlacement(); };
 
@@ -167,7 +167,8 @@ int main(int argc, char **argv)
     mainWindow.debugServices.memoryFacts = &memoryFacts;
     mainWindow.debugServices.environment.timer = &cycleTimer;
     // Kept by the store, so that it outlives the diagnostics window.
-    mainWindow.debugServices.environment.setClearAfterSave = [&store](bool on) { store.clearAfterSave = on; };
+    mainWindow.debugServices.environment.setClearAfterSave
+        = [&store](bool on) { store.clearAfterSave = on; };
     mainWindow.debugServices.environment.saveLog = [&m] {
         if (m.hooks.saveLog)
             m.hooks.saveLog();
@@ -192,11 +193,12 @@ int main(int argc, char **argv)
     mainWindow.setPinned(m.pinned);
     m.startStamp = settings::makeStartStamp(systemClock.now(), language.systemLanguageName);
 
-    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &mainWindow, [&mainWindow] {
-        mainWindow.show();
-        mainWindow.raise();
-        mainWindow.activateWindow();
-    });
+    QObject::connect(&instance, &platform::SingleInstance::raiseRequested, &mainWindow,
+                     [&mainWindow] {
+                         mainWindow.show();
+                         mainWindow.raise();
+                         mainWindow.activateWindow();
+                     });
 
     cycleTimer.start(1000);
     mainWindow.finishStartUp();

@@ -13,8 +13,21 @@ inline bool hotkeyCanType(QChar ch)
     if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
         return true;
     switch (u) {
-    case u' ': case u'*': case u'+': case u'-': case u'.': case u'<': case u'>': case u'?':
-    case u'Ä': case u'Ö': case u'Ü': case u'ß': case u'ä': case u'ö': case u'ü':
+    case u' ':
+    case u'*':
+    case u'+':
+    case u'-':
+    case u'.':
+    case u'<':
+    case u'>':
+    case u'?':
+    case u'Ä':
+    case u'Ö':
+    case u'Ü':
+    case u'ß':
+    case u'ä':
+    case u'ö':
+    case u'ü':
         return true;
     default:
         return false;

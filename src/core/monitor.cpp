@@ -4,7 +4,6 @@
 #include "diagnostics/trace.h"
 #include "probes/icmp.h"
 
-
 namespace quovex::core {
 
 namespace {
@@ -87,9 +86,13 @@ struct PingJob {
 
 } // namespace
 
-Monitor::Monitor(Services services) : svc(services) {}
+Monitor::Monitor(Services services) : svc(services)
+{}
 
-Monitor::~Monitor() { stop(); }
+Monitor::~Monitor()
+{
+    stop();
+}
 
 void Monitor::stop()
 {
@@ -202,25 +205,28 @@ void Monitor::tick()
         return;
     collectResults();
     cycleTime = svc.clock.nowMs();
-    const bool traceTimes = diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CycleTime);
+    const bool traceTimes
+        = diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CycleTime);
     if (traceTimes)
-        trace(QStringLiteral("Timer1Timer Start: %1").arg(cycleTime), diagnostics::Channel::CycleTime);
+        trace(QStringLiteral("Timer1Timer Start: %1").arg(cycleTime),
+              diagnostics::Channel::CycleTime);
 
     if (menuOpenedAt != 0 && platform::elapsedMs(cycleTime, menuOpenedAt) > 1000)
         menuOpenedAt = 0;
     if (menuOpenedAt != 0 || paused) {
-        if (menuOpenedAt != 0 && diagnostics::TraceRouter::instance().wants(diagnostics::Channel::Menu))
+        if (menuOpenedAt != 0
+            && diagnostics::TraceRouter::instance().wants(diagnostics::Channel::Menu))
             trace(QStringLiteral("Timer1Timer: menu open since %1 ms")
-                              .arg(platform::elapsedMs(cycleTime, menuOpenedAt)),
-                          diagnostics::Channel::Menu);
+                      .arg(platform::elapsedMs(cycleTime, menuOpenedAt)),
+                  diagnostics::Channel::Menu);
         return;
     }
 
     if (usingDefault && onlineCount > 2 && !traceRunning && routeTraceDue())
         startRouteTrace();
 
-    if (elapsedMoreThan(cycleTime, lastPingAt, cfg.pingInterval)
-        || (isOffline && !wasOffline) || onlineCount < 3)
+    if (elapsedMoreThan(cycleTime, lastPingAt, cfg.pingInterval) || (isOffline && !wasOffline)
+        || onlineCount < 3)
         startPing();
 
     targetTestStep();
@@ -239,7 +245,7 @@ void Monitor::tick()
     }
     // After invalid results in a row the retry waits (see wanipErgebnisWerten).
     const bool retry = !publicAddressValid
-        && (failedDiscoveries <= 1 || int32_t(cycleTime - nextDiscoveryAt) >= 0);
+                       && (failedDiscoveries <= 1 || int32_t(cycleTime - nextDiscoveryAt) >= 0);
     if (onlineCount > 2 && !discoveryRunning)
         discoveryDue = retry || elapsedMoreThan(cycleTime, lastDiscoveryAt, discoveryInterval);
     if (discoveryDue) {
@@ -247,12 +253,13 @@ void Monitor::tick()
         discoveryRunning = true;
         if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CyclePublicAddress))
             trace(QStringLiteral("Timer1Timer: public address query started"),
-                          diagnostics::Channel::CyclePublicAddress);
+                  diagnostics::Channel::CyclePublicAddress);
         startPublicAddressDiscovery();
     }
 
     if ((lastHostQueryAt == 0 && elapsedMoreThan(cycleTime, startedAtMs, 1000))
-        || elapsedMoreThan(cycleTime, lastHostQueryAt, hostQueryInterval) || onlineCount == 1 || offlineCount == 1)
+        || elapsedMoreThan(cycleTime, lastHostQueryAt, hostQueryInterval) || onlineCount == 1
+        || offlineCount == 1)
         startHostQueries();
 
     {
@@ -267,7 +274,7 @@ void Monitor::tick()
         for (const PingResult &p : newResults)
             if (p.number != 0)
                 trace(QStringLiteral("Einordnung: nr %1 rtt %2").arg(p.number).arg(p.rtt),
-                              diagnostics::Channel::MergeIntoHistory);
+                      diagnostics::Channel::MergeIntoHistory);
     mergeIntoHistory(newResults, history);
 
     if (startUpCycles < 1) {
@@ -289,7 +296,8 @@ void Monitor::tick()
 
     cycleTime = svc.clock.nowMs();
     if (traceTimes)
-        trace(QStringLiteral("Timer1Timer End: %1").arg(cycleTime), diagnostics::Channel::CycleTime);
+        trace(QStringLiteral("Timer1Timer End: %1").arg(cycleTime),
+              diagnostics::Channel::CycleTime);
 }
 
 void Monitor::collectResults()
@@ -322,9 +330,10 @@ void Monitor::startPing()
     // its address goes without.
     if (lookupPending) {
         if (job->needsForwardLookup()) {
-            trace(QStringLiteral("Ping_Thread: the previous ping is still looking up %1, no ping now")
-                              .arg(job->target),
-                          diagnostics::Channel::Ping);
+            trace(
+                QStringLiteral("Ping_Thread: the previous ping is still looking up %1, no ping now")
+                    .arg(job->target),
+                diagnostics::Channel::Ping);
             return;
         }
         job->skipNameLookup = true;
@@ -342,15 +351,17 @@ void Monitor::startPing()
     job->number = pingNumber;
     if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CycleTargetChange))
         trace(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->hostName, job->target),
-                      diagnostics::Channel::CycleTargetChange);
-    trace(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->number).arg(job->ip), diagnostics::Channel::Ping);
+              diagnostics::Channel::CycleTargetChange);
+    trace(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->number).arg(job->ip),
+          diagnostics::Channel::Ping);
 
     platform::Clock *clock = &svc.clock;
     probes::Icmp icmp = makeIcmp();
     const auto deliver = [this](const PingJob &finished) {
-        const bool zielAktuell = finished.targetChangeCount == routeTraceState.lock()->targetChangeCount;
-        onPingFinished(finished.rtt, finished.number, finished.remark, finished.time, finished.hostName, finished.ip,
-                      finished.status, zielAktuell);
+        const bool zielAktuell
+            = finished.targetChangeCount == routeTraceState.lock()->targetChangeCount;
+        onPingFinished(finished.rtt, finished.number, finished.remark, finished.time,
+                       finished.hostName, finished.ip, finished.status, zielAktuell);
     };
 
     // An echo to an address that needs no lookup is sent from here; the next
@@ -359,15 +370,15 @@ void Monitor::startPing()
     if (!cfg.pingBeep && job->echoOnly())
         if (auto sent = icmp.sendPing(job->ip)) {
             job->time = timeText(clock->now());
-            pendingEchoes_.push_back([job, deliver, ping = std::make_shared<probes::PendingPing>(
-                                                          std::move(*sent))] {
-                const auto rtt = ping->poll(job->status);
-                if (!rtt)
-                    return false;
-                job->rtt = *rtt;
-                deliver(*job);
-                return true;
-            });
+            pendingEchoes_.push_back(
+                [job, deliver, ping = std::make_shared<probes::PendingPing>(std::move(*sent))] {
+                    const auto rtt = ping->poll(job->status);
+                    if (!rtt)
+                        return false;
+                    job->rtt = *rtt;
+                    deliver(*job);
+                    return true;
+                });
             return;
         }
 
@@ -382,7 +393,8 @@ void Monitor::startPing()
         if (looksUp)
             lookupPending = false;
     };
-    platform::Workers::Work work = [job, clock, icmp, deliver, lookupDone]() -> platform::Workers::HandBack {
+    platform::Workers::Work work
+        = [job, clock, icmp, deliver, lookupDone]() -> platform::Workers::HandBack {
         try {
             job->time = timeText(clock->now());
             job->run(icmp);
@@ -402,8 +414,8 @@ void Monitor::startPing()
 }
 
 void Monitor::onPingFinished(int rtt, int number, const QString &remarkIn, const QString &time,
-                            const QString &hostNameIn, const QString &ipIn, int status,
-                            bool targetCurrent)
+                             const QString &hostNameIn, const QString &ipIn, int status,
+                             bool targetCurrent)
 {
     --probesInFlight;
     if (cfg.pingBeep && hooks.beep)
@@ -457,8 +469,11 @@ void Monitor::onPingFinished(int rtt, int number, const QString &remarkIn, const
     }
     if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::PingDetail))
         trace(QStringLiteral("BinFertigPing nr %1 rtt %2 status %3 ip %4 ws %5")
-                          .arg(number).arg(rtt).arg(status).arg(ip, hostName),
-                      diagnostics::Channel::PingDetail);
+                  .arg(number)
+                  .arg(rtt)
+                  .arg(status)
+                  .arg(ip, hostName),
+              diagnostics::Channel::PingDetail);
 }
 
 void Monitor::evaluateState()
@@ -499,8 +514,9 @@ void Monitor::evaluateState()
             ++onlineCount;
         if (targetTestState == 0 && optionsOpen && cycleTime > resultMessageUntil
             && hooks.showStatusLine)
-            hooks.showStatusLine(target.isEmpty() ? currentlyOnlineText
-                                                  : target + QStringLiteral(" - ") + currentlyOnlineText);
+            hooks.showStatusLine(target.isEmpty()
+                                     ? currentlyOnlineText
+                                     : target + QStringLiteral(" - ") + currentlyOnlineText);
     } else if (!isOnline && wasOnline) {
         offlineSince = svc.clock.now();
     } else if (isOffline && wasOffline) {
@@ -516,29 +532,43 @@ void Monitor::evaluateState()
         }
         if (svc.clock.nowMs() > statusLineQuietUntil && optionsOpen && hooks.showStatusLine)
             hooks.showStatusLine(target == QLatin1String("default")
-                                  ? currentlyOfflineText
-                                  : target + QStringLiteral(" - ") + currentlyOfflineText);
+                                     ? currentlyOfflineText
+                                     : target + QStringLiteral(" - ") + currentlyOfflineText);
     }
 }
 
 QString Monitor::echoStatusName(int code)
 {
     switch (code) {
-    case 0: return {};
-    case 11002: return QStringLiteral("IP_DEST_NET_UNREACHABLE");
-    case 11003: return QStringLiteral("IP_DEST_HOST_UNREACHABLE");
-    case 11004: return QStringLiteral("IP_DEST_PROT_UNREACHABLE");
-    case 11005: return QStringLiteral("IP_DEST_PORT_UNREACHABLE");
-    case 11006: return QStringLiteral("IP_NO_RESOURCES");
-    case 11007: return QStringLiteral("IP_BAD_OPTION");
-    case 11008: return QStringLiteral("IP_HARDWARE_ERROR");
-    case 11010: return QStringLiteral("IP_REQ_TIMED_OUT");
-    case 11011: return QStringLiteral("IP_BAD_REQ");
-    case 11012: return QStringLiteral("IP_BAD_ROUTE");
+    case 0:
+        return {};
+    case 11002:
+        return QStringLiteral("IP_DEST_NET_UNREACHABLE");
+    case 11003:
+        return QStringLiteral("IP_DEST_HOST_UNREACHABLE");
+    case 11004:
+        return QStringLiteral("IP_DEST_PROT_UNREACHABLE");
+    case 11005:
+        return QStringLiteral("IP_DEST_PORT_UNREACHABLE");
+    case 11006:
+        return QStringLiteral("IP_NO_RESOURCES");
+    case 11007:
+        return QStringLiteral("IP_BAD_OPTION");
+    case 11008:
+        return QStringLiteral("IP_HARDWARE_ERROR");
+    case 11010:
+        return QStringLiteral("IP_REQ_TIMED_OUT");
+    case 11011:
+        return QStringLiteral("IP_BAD_REQ");
+    case 11012:
+        return QStringLiteral("IP_BAD_ROUTE");
     case 11013:
-    case 11014: return QStringLiteral("IP_TTL_EXPIRED");
-    case 11018: return QStringLiteral("IP_BAD_DESTINATION");
-    default: return QStringLiteral("UNKNOWN") + QString::number(code);
+    case 11014:
+        return QStringLiteral("IP_TTL_EXPIRED");
+    case 11018:
+        return QStringLiteral("IP_BAD_DESTINATION");
+    default:
+        return QStringLiteral("UNKNOWN") + QString::number(code);
     }
 }
 
@@ -631,18 +661,22 @@ void Monitor::startTargetTest()
             // could not be sent at all.
             if (ip == QLatin1String("0"))
                 error = QStringLiteral("keine oder falsche IP-Adresse");
-            else if (!icmp.pingStatusRtt(ip, status, rtt) && status != platform::echo_status::ReqTimedOut)
+            else if (!icmp.pingStatusRtt(ip, status, rtt)
+                     && status != platform::echo_status::ReqTimedOut)
                 error = QStringLiteral("Fehler");
         } catch (...) {
-            trace(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"), diagnostics::Channel::TargetTest);
+            trace(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"),
+                  diagnostics::Channel::TargetTest);
             return {};
         }
-        return [this, rtt, status, error, ip, hostName] { onTargetTestFinished(rtt, status, error, ip, hostName); };
+        return [this, rtt, status, error, ip, hostName] {
+            onTargetTestFinished(rtt, status, error, ip, hostName);
+        };
     });
 }
 
 void Monitor::onTargetTestFinished(int rtt, int status, const QString &errorIn, const QString &ipIn,
-                                const QString &hostNameIn)
+                                   const QString &hostNameIn)
 {
     QString error = errorIn, ip = ipIn, hostName = hostNameIn;
     if (const ForcedResult forced = forcedResult(); forced != ForcedResult::None) {
@@ -674,8 +708,8 @@ void Monitor::onTargetTestFinished(int rtt, int status, const QString &errorIn, 
         usingDefault = false;
     }
     trace(QStringLiteral("BinFertigPingTest: %1 %2 %3 %4")
-                      .arg(resultAddress, resultHostName, resultValue, resultStatus),
-                  diagnostics::Channel::TargetTestDetail);
+              .arg(resultAddress, resultHostName, resultValue, resultStatus),
+          diagnostics::Channel::TargetTestDetail);
 }
 
 } // namespace quovex::core

@@ -33,24 +33,24 @@ struct Services {
     platform::EchoService &echo;
     platform::Resolver &resolver;
     platform::Workers &workers;
-    platform::HttpClient *http = nullptr;       ///< none: no public address
-    platform::NetworkInfo *network = nullptr;   ///< none: no gateway, no IPv6 address
-    platform::HostFacts *hostFacts = nullptr;   ///< none: empty names, no rights
+    platform::HttpClient *http = nullptr; ///< none: no public address
+    platform::NetworkInfo *network = nullptr; ///< none: no gateway, no IPv6 address
+    platform::HostFacts *hostFacts = nullptr; ///< none: empty names, no rights
 };
 
 /** What the monitor asks of the windows and of later subsystems. Every hook may
  *  stay empty; the monitor then skips that step. All run on the interface thread. */
 struct MonitorHooks {
-    std::function<void(int ms)> setTimerInterval;  ///< period of the cycle timer
-    std::function<void()> updateDisplay;    ///< redraw the main window
-    std::function<void()> saveSettings;            ///< save all settings
-    std::function<void()> saveLog;       ///< write the ping log
-    std::function<void()> restartStep;         ///< restart-after-loss step
-    std::function<void()> updateMemoryPanel;        ///< diagnostics memory panel
-    std::function<void()> beep;                    ///< the system's default beep
+    std::function<void(int ms)> setTimerInterval; ///< period of the cycle timer
+    std::function<void()> updateDisplay; ///< redraw the main window
+    std::function<void()> saveSettings; ///< save all settings
+    std::function<void()> saveLog; ///< write the ping log
+    std::function<void()> restartStep; ///< restart-after-loss step
+    std::function<void()> updateMemoryPanel; ///< diagnostics memory panel
+    std::function<void()> beep; ///< the system's default beep
     std::function<void(const QString &)> showStatusLine; ///< options window's status line
-    std::function<void()> enableTargetTestButton;       ///< options window: test button enabled again
-    std::function<void()> addressCollectionEnded;           ///< diagnostics: collection run ended
+    std::function<void()> enableTargetTestButton; ///< options window: test button enabled again
+    std::function<void()> addressCollectionEnded; ///< diagnostics: collection run ended
     /** A message for the user from a probe; called on a worker thread, so the
      *  receiver must hand it to the interface thread itself. */
     std::function<void(const QString &)> message;
@@ -142,13 +142,14 @@ public:
      *  launched before the target changed hands back its result but leaves the
      *  target alone. */
     void onPingFinished(int rtt, int number, const QString &remark, const QString &time,
-                       const QString &hostName, const QString &ip, int status, bool targetCurrent = true);
+                        const QString &hostName, const QString &ip, int status,
+                        bool targetCurrent = true);
     void evaluateState();
 
     // Ping target test.
     void startTargetTest();
     void onTargetTestFinished(int rtt, int status, const QString &error, const QString &ip,
-                           const QString &hostName);
+                              const QString &hostName);
     /** Options window's test button with the entered (untrimmed) text. */
     void testTarget(const QString &input);
     static QString echoStatusName(int code);
@@ -158,7 +159,8 @@ public:
     /** Route-trace hand-back; runs on the trace's worker (takes cs_tracert). */
     /** `zielStand`: cs_tracert's ping_ziel_stand when the trace started; a
      *  target the user chose since then stays. */
-    void onRouteTraceFinished(const QString &ip, const QString &hostName, uint32_t targetChangeCount);
+    void onRouteTraceFinished(const QString &ip, const QString &hostName,
+                              uint32_t targetChangeCount);
     /** Stop path: from now on route traces still running hand nothing back.
      *  Waits for a hand-back in progress. Call without holding cs_tracert. */
     void detachRouteTraces();
@@ -169,7 +171,8 @@ public:
      *  the diagnostics window's test runs probes::wanip_ermitteln on it directly. */
     probes::PublicAddressJob publicAddressJob() const;
     void startHostQueries();
-    void onHostQueriesFinished(const QString &gateway, const QString &local, const QString &userName);
+    void onHostQueriesFinished(const QString &gateway, const QString &local,
+                               const QString &userName);
     /** Fills and shuffles seitenliste (the creation's share; draws from `zufall`). */
     void fillAddressPages();
     /** Reads computername, the versions and systemsprache (the creation's share). */
@@ -266,12 +269,12 @@ public:
     const QString defaultPublicAddress = QStringLiteral("0.0.0.0");
 
     // --- Public address discovery ---
-    QStringList addressPages;          ///< filled and shuffled once at start
-    bool collectionRun = false;        ///< diagnostics: next discovery is a collection run
-    bool pageTestMode = false;   ///< diagnostics: scan wanip_testseite, fetch nothing
+    QStringList addressPages; ///< filled and shuffled once at start
+    bool collectionRun = false; ///< diagnostics: next discovery is a collection run
+    bool pageTestMode = false; ///< diagnostics: scan wanip_testseite, fetch nothing
     QString testPage;
-    QString collectionFolder;        ///< folder of the collection file; empty: the default
-    int pageTimeoutMs = 30000;   ///< whole fetch of one page
+    QString collectionFolder; ///< folder of the collection file; empty: the default
+    int pageTimeoutMs = 30000; ///< whole fetch of one page
     qint64 pageMaxBytes = 1 << 20; ///< bytes read of one page at most
     /** Random draws in 0..bound-1 for the page shuffle and the forced-online test
      *  address; empty: a generator seeded from the clock. */
@@ -291,10 +294,10 @@ public:
     QString currentlyOfflineText = QStringLiteral("currently offline");
 
     // --- Windows that the logic looks at ---
-    bool optionsOpen = false;    ///< the options window exists
+    bool optionsOpen = false; ///< the options window exists
     // The route trace's worker reads these three, hence atomic.
-    std::atomic<bool> diagnosticsOpen = false;   ///< the diagnostics window exists
-    std::atomic<bool> forceOnline = false;  ///< diagnostics: force results online
+    std::atomic<bool> diagnosticsOpen = false; ///< the diagnostics window exists
+    std::atomic<bool> forceOnline = false; ///< diagnostics: force results online
     std::atomic<bool> forceOffline = false; ///< diagnostics: force results offline
 
     // --- State shared with workers, each reachable only under its lock ---

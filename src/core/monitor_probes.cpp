@@ -8,7 +8,6 @@
 #include "probes/route_trace.h"
 #include "quovex_version.h"
 
-
 // Launchers, workers and hand-backs of the route trace, the public address and
 // the other queries, and the host facts read at start.
 namespace quovex::core {
@@ -21,12 +20,18 @@ struct TextPair {
 };
 
 /** The diagnostics window's forced results replace the real ones. */
-void applyForcedResult(const Monitor &m, TextPair &values, const TextPair &online, const TextPair &offline)
+void applyForcedResult(const Monitor &m, TextPair &values, const TextPair &online,
+                       const TextPair &offline)
 {
     switch (m.forcedResult()) {
-    case ForcedResult::Online: values = online; break;
-    case ForcedResult::Offline: values = offline; break;
-    case ForcedResult::None: break;
+    case ForcedResult::Online:
+        values = online;
+        break;
+    case ForcedResult::Offline:
+        values = offline;
+        break;
+    case ForcedResult::None:
+        break;
     }
 }
 } // namespace
@@ -56,7 +61,8 @@ int Monitor::randomNumber(int bound, bool reseed)
 void Monitor::fillAddressPages()
 {
     addressPages = probes::defaultAddressPages();
-    probes::shuffleAddressPages(addressPages, [this](int bound) { return randomNumber(bound, false); });
+    probes::shuffleAddressPages(addressPages,
+                                [this](int bound) { return randomNumber(bound, false); });
 }
 
 // --- Public address ---
@@ -72,7 +78,8 @@ probes::PublicAddressJob Monitor::publicAddressJob() const
     job.fetchOptions.timeoutMs = pageTimeoutMs;
     job.fetchOptions.maxBytes = pageMaxBytes;
     if (collectionRun)
-        job.collectionFolder = collectionFolder.isEmpty() ? probes::defaultCollectionFolder() : collectionFolder;
+        job.collectionFolder
+            = collectionFolder.isEmpty() ? probes::defaultCollectionFolder() : collectionFolder;
     return job;
 }
 
@@ -96,7 +103,8 @@ void Monitor::startPublicAddressDiscovery()
                 result = answer.result;
                 collectionWritten = answer.collectionWritten;
             } catch (...) {
-                trace(QStringLiteral("+++++TWanIPThread.Execute exception"), diagnostics::Channel::None);
+                trace(QStringLiteral("+++++TWanIPThread.Execute exception"),
+                      diagnostics::Channel::None);
                 result.clear();
             }
         }
@@ -113,8 +121,9 @@ void Monitor::startPublicAddressDiscovery()
 
 void Monitor::onPublicAddressFinished(const QString &result)
 {
-    trace(QStringLiteral("procedure TQuovexWan_main.BinFertigWanip(") + result + QStringLiteral(");"),
-                  diagnostics::Channel::PublicAddress);
+    trace(QStringLiteral("procedure TQuovexWan_main.BinFertigWanip(") + result
+              + QStringLiteral(");"),
+          diagnostics::Channel::PublicAddress);
     publicAddressCell.lock()->result = result;
     discoveryRunning = false;
     notePublicAddressResult(result);
@@ -138,9 +147,12 @@ void Monitor::notePublicAddressResult(const QString &result)
         delay = std::min<int64_t>(int64_t(kPublicAddressRetryStartMs) << (failedDiscoveries - 2),
                                   std::max(discoveryInterval, kPublicAddressRetryStartMs));
     nextDiscoveryAt = svc.clock.nowMs() + uint32_t(delay);
-    trace(QStringLiteral("public address: no valid result %1 time(s) in a row, next page %2, wait %3 ms")
-                      .arg(failedDiscoveries).arg(pageIndex + 1).arg(delay),
-                  diagnostics::Channel::PublicAddress);
+    trace(QStringLiteral(
+              "public address: no valid result %1 time(s) in a row, next page %2, wait %3 ms")
+              .arg(failedDiscoveries)
+              .arg(pageIndex + 1)
+              .arg(delay),
+          diagnostics::Channel::PublicAddress);
 }
 
 void Monitor::takePublicAddress()
@@ -151,7 +163,9 @@ void Monitor::takePublicAddress()
     // Runs every cycle: the trace texts are only put together when traced.
     const auto &router = diagnostics::TraceRouter::instance();
     if (router.wants(channel)) {
-        const QString prefix = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:") + previous;
+        const QString prefix
+            = QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:")
+              + previous;
         if (taken.isEmpty())
             trace(prefix + QStringLiteral(") = _ - Exception"), channel);
         if (taken == QLatin1String("00"))
@@ -165,9 +179,9 @@ void Monitor::takePublicAddress()
         publicAddress = defaultPublicAddress;
     }
     if (router.wants(kAllCallsChannel))
-        trace(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)") + previous
-                          + u',' + publicAddress,
-                      kAllCallsChannel);
+        trace(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)")
+                  + previous + u',' + publicAddress,
+              kAllCallsChannel);
 }
 
 // --- Route trace ---
@@ -177,9 +191,10 @@ void Monitor::startRouteTrace()
     traceProcedure("Tracert_Thread");
     traceRunning = true;
     const uint32_t changeCount = routeTraceState.lock()->targetChangeCount;
-    svc.workers.start([anchor = routeTraceAnchor_.anchor, destination = defaultAddress, icmp = makeIcmp(),
-                       changeCount]() -> platform::Workers::HandBack {
-        const std::optional<probes::RouteTraceResult> result = probes::traceRoute(icmp, destination);
+    svc.workers.start([anchor = routeTraceAnchor_.anchor, destination = defaultAddress,
+                       icmp = makeIcmp(), changeCount]() -> platform::Workers::HandBack {
+        const std::optional<probes::RouteTraceResult> result
+            = probes::traceRoute(icmp, destination);
         // The hand-back runs here on the worker, so that a busy interface thread
         // does not hold up the new target; the anchor keeps it off a monitor
         // that is gone.
@@ -196,18 +211,21 @@ void Monitor::startRouteTrace()
     });
 }
 
-void Monitor::onRouteTraceFinished(const QString &ip, const QString &hostName, uint32_t targetChangeCount)
+void Monitor::onRouteTraceFinished(const QString &ip, const QString &hostName,
+                                   uint32_t targetChangeCount)
 {
     if (ip.isEmpty() || hostName.isEmpty()) {
-        trace(QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_") + ip + u'/' + hostName,
-                      diagnostics::Channel::None);
+        trace(QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_") + ip + u'/'
+                  + hostName,
+              diagnostics::Channel::None);
         noteRouteTraceFailed();
         traceRunning = false;
         return;
     }
     TextPair chosen{ip, hostName};
-    applyForcedResult(*this, chosen, {QStringLiteral("7.7.7.7"), QStringLiteral("Test-Ping-Server")},
-                         {QStringLiteral("0.0.0.0"), QStringLiteral("Ping-Server")});
+    applyForcedResult(*this, chosen,
+                      {QStringLiteral("7.7.7.7"), QStringLiteral("Test-Ping-Server")},
+                      {QStringLiteral("0.0.0.0"), QStringLiteral("Ping-Server")});
     {
         auto t = routeTraceState.lock();
         // The trace looks for a nearer default target; a target the user chose
@@ -239,8 +257,8 @@ void Monitor::noteRouteTraceFailed()
     // Routers that never answer "time exceeded" would otherwise be traced forever.
     if (t->failedTraces < 30)
         ++t->failedTraces;
-    const int64_t delay = std::min<int64_t>(int64_t(kRouteTraceRetryStartMs) << (t->failedTraces - 1),
-                                            kRouteTraceRetryMaxMs);
+    const int64_t delay = std::min<int64_t>(
+        int64_t(kRouteTraceRetryStartMs) << (t->failedTraces - 1), kRouteTraceRetryMaxMs);
     t->nextTraceAt = now + uint32_t(delay);
 }
 
@@ -278,7 +296,8 @@ void Monitor::startHostQueries()
     lastHostQueryAt = svc.clock.nowMs();
     trace(QStringLiteral("Sonstige Abfragen Thread"), diagnostics::Channel::CycleHostQueries);
     // The first and third cycle after a change of state read the user name again.
-    const bool readUserName = onlineCount == 1 || onlineCount == 3 || offlineCount == 1 || offlineCount == 3;
+    const bool readUserName
+        = onlineCount == 1 || onlineCount == 3 || offlineCount == 1 || offlineCount == 3;
     platform::NetworkInfo *network = svc.network;
     platform::HostFacts *facts = svc.hostFacts;
     const QString defaultGateway = defaultGatewayAddress;
@@ -297,7 +316,9 @@ void Monitor::startHostQueries()
                 if (network)
                     local = probes::localIpv4(local, gateway, network->ipv4Addresses());
             }
-            return [this, gateway, local, userName] { onHostQueriesFinished(gateway, local, userName); };
+            return [this, gateway, local, userName] {
+                onHostQueriesFinished(gateway, local, userName);
+            };
         } catch (...) {
             trace(QStringLiteral("+++++TsaThread.Execute exception"), diagnostics::Channel::None);
             return {};
@@ -305,13 +326,15 @@ void Monitor::startHostQueries()
     });
 }
 
-void Monitor::onHostQueriesFinished(const QString &gateway, const QString &local, const QString &userName)
+void Monitor::onHostQueriesFinished(const QString &gateway, const QString &local,
+                                    const QString &userName)
 {
     if (!userName.isEmpty())
         username = userName;
     TextPair values{gateway, local};
-    applyForcedResult(*this, values, {QStringLiteral("700.700.000.700"), QStringLiteral("2.12.196.2")},
-                         {defaultGatewayAddress, defaultLocalAddress});
+    applyForcedResult(*this, values,
+                      {QStringLiteral("700.700.000.700"), QStringLiteral("2.12.196.2")},
+                      {defaultGatewayAddress, defaultLocalAddress});
     gatewayAddress = values.first;
     localAddress = values.second;
 }

@@ -11,11 +11,13 @@ QString logLine(const PingResult &p)
 {
     const QChar tab = QLatin1Char('\t');
     return QString::number(p.number) + tab + p.time + tab + QString::number(p.rtt) + tab
-        + QLatin1Char('[') + p.publicAddress + QLatin1Char(']') + tab + p.ip + tab + QLatin1Char('(')
-        + p.hostName + QLatin1Char(')') + tab + p.status + tab + p.remark + QStringLiteral("\r\n");
+           + QLatin1Char('[') + p.publicAddress + QLatin1Char(']') + tab + p.ip + tab
+           + QLatin1Char('(') + p.hostName + QLatin1Char(')') + tab + p.status + tab + p.remark
+           + QStringLiteral("\r\n");
 }
 
-PingLog::PingLog(Monitor &monitor) : monitor_(monitor) {}
+PingLog::PingLog(Monitor &monitor) : monitor_(monitor)
+{}
 
 bool PingLog::save()
 {

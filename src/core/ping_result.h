@@ -8,14 +8,14 @@ namespace quovex::core {
 
 /** One ping result. nr 0 marks an empty entry. */
 struct PingResult {
-    int32_t rtt = 0;   ///< ms as the echo reported it; -1 failed; 0 under one millisecond
-    int32_t number = 0;    ///< sequence number 1..2147483645
-    QString ip;        ///< pinged address, "default" for the default target
-    QString hostName;        ///< host name as far as known
-    QString time;      ///< local date-time when the worker started
+    int32_t rtt = 0; ///< ms as the echo reported it; -1 failed; 0 under one millisecond
+    int32_t number = 0; ///< sequence number 1..2147483645
+    QString ip; ///< pinged address, "default" for the default target
+    QString hostName; ///< host name as far as known
+    QString time; ///< local date-time when the worker started
     QString remark; ///< "online Test"/"offline Test" while simulated
-    QString status;    ///< echo status in decimal; "-500" when no echo was sent
-    QString publicAddress;     ///< public address when the result was taken back
+    QString status; ///< echo status in decimal; "-500" when no echo was sent
+    QString publicAddress; ///< public address when the result was taken back
 };
 
 inline constexpr int kInboxSize = 21;

@@ -30,19 +30,22 @@ QString countdownText(int64_t ms)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-RestartStep::RestartStep(Monitor &monitor, platform::Reboot *reboot) : monitor_(monitor), reboot_(reboot) {}
+RestartStep::RestartStep(Monitor &monitor, platform::Reboot *reboot)
+    : monitor_(monitor), reboot_(reboot)
+{}
 
 void RestartStep::computeRemaining()
 {
     msUntilRestart = restartDelayMs(monitor_.cfg.restartDelay)
-        - int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), countdownStart_));
+                     - int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), countdownStart_));
 }
 
 void RestartStep::updateCountdownText()
 {
     if (window.setCountdownText)
-        window.setCountdownText((environment.countdownCaption ? environment.countdownCaption() : QString()) + QLatin1Char(' ')
-                       + countdownText(msUntilRestart));
+        window.setCountdownText(
+            (environment.countdownCaption ? environment.countdownCaption() : QString())
+            + QLatin1Char(' ') + countdownText(msUntilRestart));
 }
 
 void RestartStep::buttonClicked(int status)
@@ -105,18 +108,21 @@ void RestartStep::step()
         cancel(QStringLiteral("restart refused: this restart cancelled"));
     }
 
-    const bool showDiagnostics = monitor_.diagnosticsOpen && environment.restartSwitchOn && environment.restartSwitchOn()
-        && environment.diagnosticsLine;
+    const bool showDiagnostics = monitor_.diagnosticsOpen && environment.restartSwitchOn
+                                 && environment.restartSwitchOn() && environment.diagnosticsLine;
     if (showDiagnostics) {
         const QDateTime now = monitor_.svc.clock.now();
         computeRemaining();
         environment.diagnosticsLine(QStringLiteral("pc_ist_offline_seit_time :")
-                             + monitor_.offlineSince.toString(QStringLiteral("hh:mm:ss")));
-        environment.diagnosticsLine(QStringLiteral("now :") + now.toString(QStringLiteral("hh:mm:ss")));
-        environment.diagnosticsLine(QStringLiteral("sb_neustart_niv_s:") + monitor_.cfg.restartDelay);
+                                    + monitor_.offlineSince.toString(QStringLiteral("hh:mm:ss")));
+        environment.diagnosticsLine(QStringLiteral("now :")
+                                    + now.toString(QStringLiteral("hh:mm:ss")));
+        environment.diagnosticsLine(QStringLiteral("sb_neustart_niv_s:")
+                                    + monitor_.cfg.restartDelay);
         environment.diagnosticsLine(QStringLiteral("Neustart in:")
-                             + QTime(0, 0).addMSecs(int(std::max<int64_t>(msUntilRestart, 0)))
-                                   .toString(QStringLiteral("hh:mm:ss")));
+                                    + QTime(0, 0)
+                                          .addMSecs(int(std::max<int64_t>(msUntilRestart, 0)))
+                                          .toString(QStringLiteral("hh:mm:ss")));
         msUntilRestart = 0;
     }
 
@@ -189,15 +195,17 @@ void RestartStep::step()
         }
     }
     if (showDiagnostics)
-        environment.diagnosticsLine(QStringLiteral("zeit_bis_neustart: ") + countdownText(msUntilRestart));
+        environment.diagnosticsLine(QStringLiteral("zeit_bis_neustart: ")
+                                    + countdownText(msUntilRestart));
     stateAfterStep_ = status;
 }
 
 bool RestartStep::requestAllowed() const
 {
     return !*requestPending_
-        && !(*answered_
-             && int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), *answeredAt_)) < retryMs);
+           && !(*answered_
+                && int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), *answeredAt_))
+                       < retryMs);
 }
 
 bool RestartStep::requestRestart()
@@ -209,8 +217,9 @@ bool RestartStep::requestRestart()
     *requestPending_ = true;
     trace(QStringLiteral("MyExitWindows: restart requested"), kChannel);
     platform::Clock *clock = &monitor_.svc.clock;
-    reboot_->requestRestart([pending = requestPending_, answeredAt = answeredAt_, answered = answered_,
-                                refused = refused_, clock](bool ok, const QString &error) {
+    reboot_->requestRestart([pending = requestPending_, answeredAt = answeredAt_,
+                             answered = answered_, refused = refused_,
+                             clock](bool ok, const QString &error) {
         *pending = false;
         // A refusal (or the user's cancel at the system's prompt) cancels this
         // restart; a request taken but not carried out is sent again after the pause.
@@ -218,8 +227,8 @@ bool RestartStep::requestRestart()
         *answeredAt = clock->nowMs();
         *refused = !ok;
         trace(ok ? QStringLiteral("MyExitWindows: restart accepted")
-                         : QStringLiteral("MyExitWindows: restart refused: ") + error,
-                      kChannel);
+                 : QStringLiteral("MyExitWindows: restart refused: ") + error,
+              kChannel);
     });
     return true;
 }

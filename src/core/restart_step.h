@@ -15,18 +15,19 @@ class Monitor;
  *  program. Every member may stay empty; that effect is then skipped. */
 struct RestartWindowHooks {
     std::function<bool()> exists;
-    std::function<void()> show;       ///< create the window if needed, show it
-    std::function<void()> hide;    ///< hide it if it exists
-    std::function<void()> destroy;   ///< destroy it if it exists
+    std::function<void()> show; ///< create the window if needed, show it
+    std::function<void()> hide; ///< hide it if it exists
+    std::function<void()> destroy; ///< destroy it if it exists
     std::function<void(uint32_t color)> setColor; ///< background, 0x00BBGGRR
     std::function<void(const QString &)> setCountdownText;
 };
 
 /** The rest of the program as the restart step sees it. */
 struct RestartEnvironment {
-    std::function<void()> beepInfo;      ///< the window appears
-    std::function<void()> beepWarning;   ///< a restart is requested
-    std::function<void()> uncheckOptionsRestart; ///< clear cb_neustart_niv if the options window exists
+    std::function<void()> beepInfo; ///< the window appears
+    std::function<void()> beepWarning; ///< a restart is requested
+    std::function<void()>
+        uncheckOptionsRestart; ///< clear cb_neustart_niv if the options window exists
     /** The diagnostics window's cb_neustart is checked (the window exists). */
     std::function<bool()> restartSwitchOn;
     std::function<void(const QString &)> diagnosticsLine;

@@ -14,12 +14,14 @@
 
 namespace quovex::diagnostics {
 
-QString DiagnosticsEnvironment::defaultPhpPage() { return QStringLiteral(QUOVEX_PHP_TESTSEITE); }
+QString DiagnosticsEnvironment::defaultPhpPage()
+{
+    return QStringLiteral(QUOVEX_PHP_TESTSEITE);
+}
 
 DiagnosticsActions::DiagnosticsActions(core::Monitor &m, const DiagnosticsEnvironment &environment)
     : m_(m), environment_(environment)
-{
-}
+{}
 
 QStringList DiagnosticsActions::toggleTimer()
 {
@@ -36,20 +38,23 @@ QStringList DiagnosticsActions::toggleTimer()
 
 QStringList DiagnosticsActions::gatewayAddress()
 {
-    return {QStringLiteral("routeriplanv4:") + probes::findGatewayAddress(m_.makeIcmp(), m_.svc.network)};
+    return {QStringLiteral("routeriplanv4:")
+            + probes::findGatewayAddress(m_.makeIcmp(), m_.svc.network)};
 }
 
 QStringList DiagnosticsActions::routeTrace(const QString &address)
 {
-    const QString line = address + QStringLiteral(" : ")
-        + (probes::isDottedIpv4(address) ? QStringLiteral("ja") : QStringLiteral("nein"));
+    const QString line
+        = address + QStringLiteral(" : ")
+          + (probes::isDottedIpv4(address) ? QStringLiteral("ja") : QStringLiteral("nein"));
     m_.startRouteTrace();
     return {line};
 }
 
 QStringList DiagnosticsActions::optionsWindowState()
 {
-    return {m_.optionsOpen ? QStringLiteral("Quovex_options <> nil") : QStringLiteral("Quovex_options = nil")};
+    return {m_.optionsOpen ? QStringLiteral("Quovex_options <> nil")
+                           : QStringLiteral("Quovex_options = nil")};
 }
 
 QStringList DiagnosticsActions::pingAddresses()
@@ -63,8 +68,9 @@ QStringList DiagnosticsActions::pingAddresses()
         ip = target->pingAddress;
         hostName = target->pingHostName;
     }
-    lines << QStringLiteral("aktuelle ping_ip:") + ip << QStringLiteral("aktuelle ping_ws:") + hostName
-           << QStringLiteral("aktuelle ping_ipws:") + m_.target;
+    lines << QStringLiteral("aktuelle ping_ip:") + ip
+          << QStringLiteral("aktuelle ping_ws:") + hostName
+          << QStringLiteral("aktuelle ping_ipws:") + m_.target;
     return lines;
 }
 
@@ -75,7 +81,8 @@ void DiagnosticsActions::fetchPhpPage(std::function<void(const QStringList &)> d
     options.maxBytes = m_.pageMaxBytes;
     // The worker gets copies only: the window may be closed long before a slow
     // page arrives.
-    m_.svc.workers.start([http = m_.svc.http, page = environment_.phpPage, options, alive = std::weak_ptr<int>(alive_),
+    m_.svc.workers.start([http = m_.svc.http, page = environment_.phpPage, options,
+                          alive = std::weak_ptr<int>(alive_),
                           done = std::move(done)]() mutable -> platform::Workers::HandBack {
         const QString line = QStringLiteral("phpl: ") + probes::fetchPage(http, page, options);
         return [alive = std::move(alive), done = std::move(done), line] {
@@ -101,7 +108,8 @@ QStringList DiagnosticsActions::gatewayTest()
 {
     const uint32_t start = m_.svc.clock.nowMs();
     QStringList lines = m_.svc.network ? m_.svc.network->gateways() : QStringList();
-    lines << QStringLiteral("Dauer: ") + QString::number(platform::elapsedMs(m_.svc.clock.nowMs(), start));
+    lines << QStringLiteral("Dauer: ")
+                 + QString::number(platform::elapsedMs(m_.svc.clock.nowMs(), start));
     return lines;
 }
 
@@ -112,7 +120,8 @@ QStringList DiagnosticsActions::ipv6Address()
 
 QStringList DiagnosticsActions::addressOfPublicHost()
 {
-    return {QStringLiteral("GetIpAddressByName: ") + m_.makeIcmp().addressByName(environment_.publicHostName)};
+    return {QStringLiteral("GetIpAddressByName: ")
+            + m_.makeIcmp().addressByName(environment_.publicHostName)};
 }
 
 void DiagnosticsActions::showRestartWindow()
@@ -122,7 +131,10 @@ void DiagnosticsActions::showRestartWindow()
         environment_.toggleRestartWindow();
 }
 
-QString DiagnosticsActions::cpuSpeed() { return m_.cpuClockRate(); }
+QString DiagnosticsActions::cpuSpeed()
+{
+    return m_.cpuClockRate();
+}
 
 QStringList DiagnosticsActions::publicAddressTest()
 {

@@ -15,14 +15,14 @@ namespace quovex::diagnostics {
 
 /** What the diagnostics buttons reach beyond the monitor. */
 struct DiagnosticsEnvironment {
-    QTimer *timer = nullptr;                 ///< the monitor cycle's timer
-    std::function<void()> saveLog;      ///< write the ping log now
+    QTimer *timer = nullptr; ///< the monitor cycle's timer
+    std::function<void()> saveLog; ///< write the ping log now
     /** Restart countdown window: create it when missing, toggle its visibility. */
     std::function<void()> toggleRestartWindow;
     std::function<void(bool)> setClearAfterSave; ///< the store's "remove after every save"
     /** Forced offline results ended or the window closed: reset the restart. */
     std::function<void()> onForcedEnded;
-    QString phpPage = defaultPhpPage();        ///< page of the "php" button
+    QString phpPage = defaultPhpPage(); ///< page of the "php" button
     QString publicHostName = QStringLiteral("example.com"); ///< host of "GetIpAddressByName"
 
     /** The build's test page (CMake cache variable QUOVEX_PHP_TESTSEITE). */

@@ -12,7 +12,8 @@ const int kPublicAddressDebug = channelIndex(QStringLiteral("debug_wanip"));
 const int kSettingsStore = channelIndex(QStringLiteral("Registry"));
 } // namespace
 
-DiagnosticsSwitches::DiagnosticsSwitches(core::Monitor &m) : m_(m) {}
+DiagnosticsSwitches::DiagnosticsSwitches(core::Monitor &m) : m_(m)
+{}
 
 DiagnosticsSwitches::~DiagnosticsSwitches()
 {
@@ -69,8 +70,9 @@ QString DiagnosticsSwitches::caption(int channel)
 {
     if (channel < 0 || channel >= int(kChannels.size()))
         return {};
-    QString text = QStringLiteral("cb_") + QLatin1String(kChannels[size_t(channel)].data(),
-                                                         qsizetype(kChannels[size_t(channel)].size()));
+    QString text = QStringLiteral("cb_")
+                   + QLatin1String(kChannels[size_t(channel)].data(),
+                                   qsizetype(kChannels[size_t(channel)].size()));
     if (channel == kSettingsStore)
         text += QStringLiteral(" leeren + beenden");
     return text;
@@ -78,10 +80,10 @@ QString DiagnosticsSwitches::caption(int channel)
 
 bool DiagnosticsSwitches::isDetail(int channel)
 {
-    static const int details[] = {channelIndex(QStringLiteral("timer_debug")),
-                                  channelIndex(QStringLiteral("ping_debug")),
-                                  channelIndex(QStringLiteral("pingtest_debug")),
-                                  channelIndex(QStringLiteral("tracert_debug"))};
+    static const int details[]
+        = {channelIndex(QStringLiteral("timer_debug")), channelIndex(QStringLiteral("ping_debug")),
+           channelIndex(QStringLiteral("pingtest_debug")),
+           channelIndex(QStringLiteral("tracert_debug"))};
     return std::find(std::begin(details), std::end(details), channel) != std::end(details);
 }
 

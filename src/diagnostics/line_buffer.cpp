@@ -15,8 +15,7 @@ std::mutex &handOverMutex()
 
 LineBuffer::LineBuffer(Receiver receiver, int maxWaiting, QObject *parent)
     : QObject(parent), receiver_(std::move(receiver)), maxWaiting_(size_t(std::max(1, maxWaiting)))
-{
-}
+{}
 
 void LineBuffer::append(const QString &line)
 {
@@ -37,7 +36,9 @@ void LineBuffer::append(const QString &line)
         QMetaObject::invokeMethod(
             this,
             [this] {
-                { std::lock_guard seen(handOverMutex()); }
+                {
+                    std::lock_guard seen(handOverMutex());
+                }
                 flush();
             },
             Qt::QueuedConnection);
@@ -54,7 +55,8 @@ void LineBuffer::flush()
     }
     if (lines.empty() || !receiver_)
         return;
-    receiver_(QStringList(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end())));
+    receiver_(
+        QStringList(std::make_move_iterator(lines.begin()), std::make_move_iterator(lines.end())));
 }
 
 qint64 LineBuffer::dropped() const

@@ -13,17 +13,20 @@ qint64 &previousWorkingSet()
     return value;
 }
 
-void refreshMemoryPanel(const platform::MemoryFigures &f, MemoryPanelTexts &texts, const QLocale &locale)
+void refreshMemoryPanel(const platform::MemoryFigures &f, MemoryPanelTexts &texts,
+                        const QLocale &locale)
 {
     if (f.totalPhysical)
         texts.total = QStringLiteral("Total system memory: ") + kbyteText(*f.totalPhysical, locale);
     if (f.availablePhysical)
-        texts.available = QStringLiteral("Free physical memory: ") + kbyteText(*f.availablePhysical, locale);
+        texts.available
+            = QStringLiteral("Free physical memory: ") + kbyteText(*f.availablePhysical, locale);
     if (!f.processResident)
         return;
     const qint64 current = *f.processResident;
     texts.process = QStringLiteral("Process-Memory: ") + kbyteText(current, locale);
-    texts.loss = QStringLiteral("Memory Loss: ") + kbyteText(current - previousWorkingSet(), locale);
+    texts.loss
+        = QStringLiteral("Memory Loss: ") + kbyteText(current - previousWorkingSet(), locale);
     previousWorkingSet() = current;
 }
 

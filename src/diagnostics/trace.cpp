@@ -35,7 +35,8 @@ struct TraceRouter::Impl {
     std::array<std::atomic<bool>, kChannels.size()> switches{};
 };
 
-TraceRouter::TraceRouter() : d(new Impl) {}
+TraceRouter::TraceRouter() : d(new Impl)
+{}
 
 TraceRouter &TraceRouter::instance()
 {
@@ -60,7 +61,10 @@ void TraceRouter::detach()
     d->sink = nullptr;
 }
 
-bool TraceRouter::attached() const { return d->attached; }
+bool TraceRouter::attached() const
+{
+    return d->attached;
+}
 
 void TraceRouter::setSwitch(int index, bool on)
 {
@@ -107,5 +111,6 @@ void traceProcedure(const char *routine)
     constexpr auto channel = quovex::diagnostics::Channel::AllCalls;
     auto &router = quovex::diagnostics::TraceRouter::instance();
     if (router.wants(channel))
-        router.send(QStringLiteral("procedure TQuovex_main.%1;").arg(QLatin1String(routine)), channel);
+        router.send(QStringLiteral("procedure TQuovex_main.%1;").arg(QLatin1String(routine)),
+                    channel);
 }

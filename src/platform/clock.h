@@ -18,6 +18,9 @@ public:
 };
 
 /** Elapsed milliseconds between two readings of nowMs(), correct across the wrap. */
-inline uint32_t elapsedMs(uint32_t later, uint32_t earlier) { return later - earlier; }
+inline uint32_t elapsedMs(uint32_t later, uint32_t earlier)
+{
+    return later - earlier;
+}
 
 } // namespace quovex::platform

@@ -31,10 +31,10 @@ constexpr int GeneralFailure = 11050;
 
 /** One reply record as an echo delivers it. */
 struct EchoReply {
-    bool replied = false;     ///< a reply (answer or ICMP error) arrived in time
-    uint32_t address = 0;     ///< who answered; first octet in the lowest byte
+    bool replied = false; ///< a reply (answer or ICMP error) arrived in time
+    uint32_t address = 0; ///< who answered; first octet in the lowest byte
     int status = echo_status::ReqTimedOut;
-    int rtt = 0;              ///< whole milliseconds, truncated
+    int rtt = 0; ///< whole milliseconds, truncated
 };
 
 /** An open echo socket. One request at a time; close by destroying it. */

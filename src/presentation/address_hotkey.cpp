@@ -89,7 +89,7 @@ void AddressHotkey::typeAddress()
     // was heard and there is nothing to type.
     if (m_.isOffline || m_.publicAddress.isEmpty() || m_.publicAddress == m_.defaultPublicAddress) {
         trace(QStringLiteral("ipeinfuegen: no public address known, nothing typed"),
-                      diagnostics::Channel::AllCalls);
+              diagnostics::Channel::AllCalls);
         if (m_.hooks.beep)
             m_.hooks.beep();
         return;

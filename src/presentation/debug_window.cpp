@@ -13,8 +13,8 @@ namespace quovex::presentation {
 
 namespace {
 const int kAddressCollectionChannel = diagnostics::channelIndex(QStringLiteral("ipsammlung"));
-constexpr int kRightPartWidth = 370;  ///< width right of the list
-constexpr int kSwitchRowHeight = 18;   ///< of a switch on the panel
+constexpr int kRightPartWidth = 370; ///< width right of the list
+constexpr int kSwitchRowHeight = 18; ///< of a switch on the panel
 } // namespace
 
 DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidget *parent)
@@ -52,29 +52,42 @@ DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidge
         switchBoxes_[size_t(k)] = box;
     }
 
-    addButton("Timeranaus", QStringLiteral("Timer an/aus"), [this] { appendLines(actions_.toggleTimer()); });
-    addButton("Btn_getRouerIpLan", QStringLiteral("GetRouerIpLan"), [this] { appendLines(actions_.gatewayAddress()); });
-    addButton("btn_tracert", QStringLiteral("Tracert"), [this] { appendLines(actions_.routeTrace(testAddressEdit_->text())); });
-    addButton("Button5", QStringLiteral("options = nil"), [this] { appendLines(actions_.optionsWindowState()); });
-    addButton("Button1", QStringLiteral("ping_adr[1]"), [this] { appendLines(actions_.pingAddresses()); });
-    addButton("Button9", QStringLiteral("php"), [this] { actions_.fetchPhpPage([this](const QStringList &z) { appendLines(z); }); });
+    addButton("Timeranaus", QStringLiteral("Timer an/aus"),
+              [this] { appendLines(actions_.toggleTimer()); });
+    addButton("Btn_getRouerIpLan", QStringLiteral("GetRouerIpLan"),
+              [this] { appendLines(actions_.gatewayAddress()); });
+    addButton("btn_tracert", QStringLiteral("Tracert"),
+              [this] { appendLines(actions_.routeTrace(testAddressEdit_->text())); });
+    addButton("Button5", QStringLiteral("options = nil"),
+              [this] { appendLines(actions_.optionsWindowState()); });
+    addButton("Button1", QStringLiteral("ping_adr[1]"),
+              [this] { appendLines(actions_.pingAddresses()); });
+    addButton("Button9", QStringLiteral("php"),
+              [this] { actions_.fetchPhpPage([this](const QStringList &z) { appendLines(z); }); });
     addButton("Clear", QStringLiteral("Memo Clear"), [this] {
         flushLines();
         traceList_->clear();
     });
-    addButton("Btn_GetHostByName", QStringLiteral("GetHostByName()"), [this] { appendLines(actions_.hostNameOfTarget()); });
+    addButton("Btn_GetHostByName", QStringLiteral("GetHostByName()"),
+              [this] { appendLines(actions_.hostNameOfTarget()); });
     addButton("Button3", QStringLiteral("log speichern"), [this] { actions_.saveLog(); });
-    addButton("Button7", QStringLiteral("Gateway-Test"), [this] { appendLines(actions_.gatewayTest()); });
-    addButton("Button8", QStringLiteral("getipv6adr"), [this] { appendLines(actions_.ipv6Address()); });
-    addButton("Button10", QStringLiteral("GetIpAddressByName"), [this] { appendLines(actions_.addressOfPublicHost()); });
+    addButton("Button7", QStringLiteral("Gateway-Test"),
+              [this] { appendLines(actions_.gatewayTest()); });
+    addButton("Button8", QStringLiteral("getipv6adr"),
+              [this] { appendLines(actions_.ipv6Address()); });
+    addButton("Button10", QStringLiteral("GetIpAddressByName"),
+              [this] { appendLines(actions_.addressOfPublicHost()); });
     addButton("Button4", QStringLiteral("show Form4"), [this] { actions_.showRestartWindow(); });
-    addButton("Button6", QStringLiteral("CPU-Speed"), [this] { buttons_[13]->setText(actions_.cpuSpeed()); });
-    addButton("B_WanIP_Test", QStringLiteral("WanIP_Test"), [this] { appendLines(actions_.publicAddressTest()); });
+    addButton("Button6", QStringLiteral("CPU-Speed"),
+              [this] { buttons_[13]->setText(actions_.cpuSpeed()); });
+    addButton("B_WanIP_Test", QStringLiteral("WanIP_Test"),
+              [this] { appendLines(actions_.publicAddressTest()); });
 
     testAddressEdit_ = new QLineEdit(QStringLiteral("8.8.8.8"), this);
     testAddressEdit_->setObjectName(QStringLiteral("eiptest"));
 
-    const char *labelNames[] = {"TotalMemoryLabel", "FreeMemoryLabel", "ProcessMemoryLabel", "MemoryLeakLabel"};
+    const char *labelNames[]
+        = {"TotalMemoryLabel", "FreeMemoryLabel", "ProcessMemoryLabel", "MemoryLeakLabel"};
     for (size_t i = 0; i < memoryLabels_.size(); ++i) {
         memoryLabels_[i] = new QLabel(this);
         memoryLabels_[i]->setObjectName(QString::fromLatin1(labelNames[i]));
@@ -122,9 +135,15 @@ void DebugWindow::arrangeChildren()
         memoryLabels_[i]->setGeometry(right, h - 100 + int(i) * 22, kRightPartWidth - 14, 20);
 }
 
-void DebugWindow::resizeEvent(QResizeEvent *) { arrangeChildren(); }
+void DebugWindow::resizeEvent(QResizeEvent *)
+{
+    arrangeChildren();
+}
 
-void DebugWindow::flushLines() { lineBuffer_.flush(); }
+void DebugWindow::flushLines()
+{
+    lineBuffer_.flush();
+}
 
 void DebugWindow::appendLines(const QStringList &lines)
 {

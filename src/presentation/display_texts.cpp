@@ -13,8 +13,9 @@ DisplayTexts displayTexts(const Language &l)
     for (size_t i = 0; i < t.hints.size(); ++i)
         t.hints[i] = l.text(QLatin1String(kLabelNames[i].controlName) + QStringLiteral(".hint"));
     for (size_t i = 0; i < t.valuePlaceholders.size(); ++i)
-        t.valuePlaceholders[i] =
-            l.text(QLatin1String(kLabelNames[settings::CurrentLabel + i].controlName) + QStringLiteral(".text"));
+        t.valuePlaceholders[i]
+            = l.text(QLatin1String(kLabelNames[settings::CurrentLabel + i].controlName)
+                     + QStringLiteral(".text"));
     t.exitText = l.text(QStringLiteral("MExit.text"));
     t.optionsText = l.text(QStringLiteral("MOptionen.text"));
     t.pinText = l.text(QStringLiteral("Mfixieren.text"));
@@ -26,6 +27,9 @@ DisplayTexts displayTexts(const Language &l)
     return t;
 }
 
-DisplayTexts englishTexts() { return displayTexts(Language(QStringLiteral("English"))); }
+DisplayTexts englishTexts()
+{
+    return displayTexts(Language(QStringLiteral("English")));
+}
 
 } // namespace quovex::presentation

@@ -22,9 +22,9 @@ struct DisplayTexts {
     std::array<QString, 4> valuePlaceholders;
     QString exitText;
     QString optionsText, pinText, logText, pauseText; ///< menu captions
-    QString logDialogTitle;   ///< title of the log file dialog
-    QString logContinuedText;    ///< " will continue to be used."
-    QString countdownText;           ///< restart window's B4, before the countdown
+    QString logDialogTitle; ///< title of the log file dialog
+    QString logContinuedText; ///< " will continue to be used."
+    QString countdownText; ///< restart window's B4, before the countdown
 };
 
 /** The main window's texts in the language's current choice. */

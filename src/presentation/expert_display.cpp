@@ -20,9 +20,15 @@ constexpr int kNewest = core::kHistorySize - 1;
 
 /** Rounds to the nearest integer, halves to the even neighbour (the default
  *  floating-point rounding mode). */
-int roundToInt(double v) { return int(core::roundHalfEven(v)); }
+int roundToInt(double v)
+{
+    return int(core::roundHalfEven(v));
+}
 
-bool isShown(const ExpertLabel &l) { return l.visible && !l.text.isEmpty(); }
+bool isShown(const ExpertLabel &l)
+{
+    return l.visible && !l.text.isEmpty();
+}
 
 /** Lays out and measures the label's text again when it or the point size
  *  changed since the last time. */
@@ -51,7 +57,9 @@ void drawLabels(QPainter &p, const ExpertDisplay &a)
         if (!isShown(l))
             continue;
         prepareText(l, a.pointSize);
-        const qreal x = i == CurrentLabel ? l.rect.left() + l.rect.width() - l.laidOut.size().width() : l.rect.left();
+        const qreal x = i == CurrentLabel
+                            ? l.rect.left() + l.rect.width() - l.laidOut.size().width()
+                            : l.rect.left();
         p.setPen(a.labelColors[size_t(i)]);
         p.drawStaticText(QPointF(x, l.rect.top() + (l.rect.height() - lineHeight) / 2), l.laidOut);
     }
@@ -119,21 +127,24 @@ QImage *directImage(QPainter &p, QSize graphSize)
     if (!engine || engine->type() != QPaintEngine::Raster)
         return nullptr;
     auto *image = dynamic_cast<QImage *>(engine->paintDevice());
-    if (!image || !image->isDetached() || image->width() < graphSize.width() || image->height() < graphSize.height()
-        || image->devicePixelRatio() != 1.0 || p.deviceTransform().type() != QTransform::TxNone)
+    if (!image || !image->isDetached() || image->width() < graphSize.width()
+        || image->height() < graphSize.height() || image->devicePixelRatio() != 1.0
+        || p.deviceTransform().type() != QTransform::TxNone)
         return nullptr;
     switch (image->format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied: return image;
-    default: return nullptr;
+    case QImage::Format_ARGB32_Premultiplied:
+        return image;
+    default:
+        return nullptr;
     }
 }
 
 /** Each row of `bereich` is the row above plus the bars that start in it, so
  *  the area is written one row copy at a time. */
 void writeBars(QImage &image, QSize graphSize, const QRect &area, const std::vector<int> &bars,
-                     QRgb background, QRgb pen)
+               QRgb background, QRgb pen)
 {
     const QRect r = area & QRect(QPoint(0, 0), graphSize);
     if (r.isEmpty())
@@ -165,7 +176,8 @@ void writeBars(QImage &image, QSize graphSize, const QRect &area, const std::vec
         if (y == 0)
             std::fill(row, row + width, background);
         else
-            std::memcpy(row, reinterpret_cast<const QRgb *>(image.constScanLine(y0 + y - 1)) + x0, rowBytes);
+            std::memcpy(row, reinterpret_cast<const QRgb *>(image.constScanLine(y0 + y - 1)) + x0,
+                        rowBytes);
         for (int k = rowBegin[size_t(y)]; k < rowBegin[size_t(y) + 1]; ++k)
             row[columns[size_t(k)]] = pen;
     }
@@ -174,7 +186,7 @@ void writeBars(QImage &image, QSize graphSize, const QRect &area, const std::vec
 } // namespace
 
 void paintBars(QPainter &p, QSize graphSize, const QRect &area, const std::vector<int> &bars,
-                 const QColor &background, const QColor &pen)
+               const QColor &background, const QColor &pen)
 {
     if (QImage *image = directImage(p, graphSize)) {
         writeBars(*image, graphSize, area, bars, background.rgb(), pen.rgb());
@@ -198,7 +210,7 @@ void paintBars(QPainter &p, QSize graphSize, const QRect &area, const std::vecto
 }
 
 GraphFigures drawGraph(QImage &image, const core::PingHistory &h, const QColor &background,
-                          const QColor &pen)
+                       const QColor &pen)
 {
     std::vector<int> bars;
     const GraphFigures g = computeGraph(h, image.size(), &bars);
@@ -207,10 +219,9 @@ GraphFigures drawGraph(QImage &image, const core::PingHistory &h, const QColor &
     return g;
 }
 
-std::array<LabelPlace, kExpertLabelCount> expertLayout(QSize client,
-                                                 const std::array<QSize, kExpertLabelCount> &sizes,
-                                                 const std::array<bool, kExpertLabelCount> &shown,
-                                                 int fs)
+std::array<LabelPlace, kExpertLabelCount>
+expertLayout(QSize client, const std::array<QSize, kExpertLabelCount> &sizes,
+             const std::array<bool, kExpertLabelCount> &shown, int fs)
 {
     const int w0 = client.width();
     const int h0 = client.height();
@@ -224,7 +235,8 @@ std::array<LabelPlace, kExpertLabelCount> expertLayout(QSize client,
     auto fits = [&p](LabelSlot l) -> bool & { return p[size_t(l)].fits; };
 
     const int top = mv + 3;
-    for (LabelSlot l : {PublicAddressLabel, LocalAddressLabel, GatewayLabel, PingTargetLabel, CurrentLabel})
+    for (LabelSlot l :
+         {PublicAddressLabel, LocalAddressLabel, GatewayLabel, PingTargetLabel, CurrentLabel})
         r(l).moveTop(top);
     r(CurrentLabel).moveLeft(w0 - mh - r(CurrentLabel).width());
     const int curLeft = r(CurrentLabel).left();
@@ -248,7 +260,8 @@ std::array<LabelPlace, kExpertLabelCount> expertLayout(QSize client,
         r(l).moveLeft(mh + 3);
     r(MaximumLabel).moveTop(r(PublicAddressLabel).top() + r(PublicAddressLabel).height());
     r(MinimumLabel).moveTop(h0 - r(MinimumLabel).height() - mv);
-    r(AverageLabel).moveTop(r(MaximumLabel).top() + (r(MinimumLabel).top() - r(MaximumLabel).top()) / 2);
+    r(AverageLabel)
+        .moveTop(r(MaximumLabel).top() + (r(MinimumLabel).top() - r(MaximumLabel).top()) / 2);
 
     const int b = r(MaximumLabel).top() + r(MaximumLabel).height();
     if (b > r(AverageLabel).top())
@@ -257,8 +270,11 @@ std::array<LabelPlace, kExpertLabelCount> expertLayout(QSize client,
         fits(MinimumLabel) = false;
     if (h0 - mv - r(MaximumLabel).height() < r(MaximumLabel).top())
         fits(MaximumLabel) = false;
-    const std::array<std::pair<LabelSlot, int>, 5> slack = {
-        {{LocalAddressLabel, 0}, {GatewayLabel, 1}, {PublicAddressLabel, 2}, {PingTargetLabel, 3}, {CurrentLabel, 5}}};
+    const std::array<std::pair<LabelSlot, int>, 5> slack = {{{LocalAddressLabel, 0},
+                                                             {GatewayLabel, 1},
+                                                             {PublicAddressLabel, 2},
+                                                             {PingTargetLabel, 3},
+                                                             {CurrentLabel, 5}}};
     for (auto [l, s] : slack)
         if (h0 - 2 * mv - r(l).height() + s < r(l).top())
             fits(l) = false;
@@ -271,7 +287,8 @@ void layoutExpertLabels(ExpertDisplay &a, core::Monitor &m, const DisplayTexts &
     l[LocalAddressLabel].text = m.localAddress;
     l[GatewayLabel].text = m.gatewayAddress;
     l[PublicAddressLabel].text = m.publicAddress;
-    for (LabelSlot i : {LocalAddressLabel, GatewayLabel, PublicAddressLabel, CurrentLabel, MaximumLabel, AverageLabel, MinimumLabel})
+    for (LabelSlot i : {LocalAddressLabel, GatewayLabel, PublicAddressLabel, CurrentLabel,
+                        MaximumLabel, AverageLabel, MinimumLabel})
         l[i].hint = texts.hints[i];
     const core::PingTargetDisplay target = m.pingTargetDisplay();
     if (target.isDefault) {
@@ -279,8 +296,10 @@ void layoutExpertLabels(ExpertDisplay &a, core::Monitor &m, const DisplayTexts &
         l[PingTargetLabel].hint = texts.hints[PingTargetLabel];
     } else {
         l[PingTargetLabel].text = target.address;
-        l[PingTargetLabel].hint = target.target == target.address ? QStringLiteral(" %1 (%2)").arg(target.address, target.hostName)
-                                               : QStringLiteral(" %1 (%2)").arg(target.hostName, target.address);
+        l[PingTargetLabel].hint
+            = target.target == target.address
+                  ? QStringLiteral(" %1 (%2)").arg(target.address, target.hostName)
+                  : QStringLiteral(" %1 (%2)").arg(target.hostName, target.address);
     }
 
     std::array<QSize, kExpertLabelCount> sizes;
@@ -344,9 +363,9 @@ ExpertTransition expertTransition(const ExpertDisplay &before, const ExpertDispl
 {
     const QRect client(QPoint(0, 0), after.clientSize);
     const ExpertTransition fullRepaint{0, QRegion(client)};
-    if (!before.clientSize.isValid() || before.clientSize != after.clientSize || before.background != after.background
-        || before.pen != after.pen || before.labelColors != after.labelColors
-        || before.pointSize != after.pointSize)
+    if (!before.clientSize.isValid() || before.clientSize != after.clientSize
+        || before.background != after.background || before.pen != after.pen
+        || before.labelColors != after.labelColors || before.pointSize != after.pointSize)
         return fullRepaint;
 
     // Columns whose bar differs from the one the picture holds there after a
@@ -356,7 +375,8 @@ ExpertTransition expertTransition(const ExpertDisplay &before, const ExpertDispl
     const auto &newBars = after.bars;
     auto differs = [&](int x, int s) {
         const size_t source = size_t(x + s);
-        return size_t(x) >= newBars.size() || source >= oldBars.size() || newBars[size_t(x)] != oldBars[source];
+        return size_t(x) >= newBars.size() || source >= oldBars.size()
+               || newBars[size_t(x)] != oldBars[source];
     };
     auto countDiffering = [&](int s) {
         int n = 0;
@@ -389,7 +409,8 @@ ExpertTransition expertTransition(const ExpertDisplay &before, const ExpertDispl
     for (int i = 0; i < kExpertLabelCount; ++i) {
         const ExpertLabel &a = before.labels[size_t(i)];
         const ExpertLabel &b = after.labels[size_t(i)];
-        const bool unchanged = isShown(a) == isShown(b) && (!isShown(a) || (a.text == b.text && a.rect == b.rect));
+        const bool unchanged
+            = isShown(a) == isShown(b) && (!isShown(a) || (a.text == b.text && a.rect == b.rect));
         if (s == 0 && unchanged)
             continue;
         if (isShown(a))
@@ -414,7 +435,8 @@ public:
             h_ *= 0x100000001b3ULL;
         }
     }
-    template <typename T> void value(const T &v)
+    template <typename T>
+    void value(const T &v)
     {
         static_assert(std::is_trivially_copyable_v<T>);
         bytes(&v, sizeof v);
@@ -476,7 +498,10 @@ void beginExpertDisplay(ExpertDisplay &a, const core::Monitor &m, const DisplayT
     a.labels[MinimumLabel].text = texts.valuePlaceholders[3];
 }
 
-QSize minimumWindowSize(bool expert) { return expert ? QSize(100, 40) : QSize(80, 40); }
+QSize minimumWindowSize(bool expert)
+{
+    return expert ? QSize(100, 40) : QSize(80, 40);
+}
 
 QSize maximumWindowSize(bool expert, int screenWidth)
 {

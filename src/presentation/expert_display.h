@@ -24,13 +24,13 @@ using enum settings::LabelSlot;
 struct ExpertLabel {
     QString text;
     QString hint;
-    QRect rect;          ///< the label's place; its size is its text's size in the label font
+    QRect rect; ///< the label's place; its size is its text's size in the label font
     bool visible = false;
     // Most refreshes and paints show the texts of the last one: a text's size
     // and glyphs are worked out once per text and point size.
-    mutable QStaticText laidOut;   ///< the text laid out for drawing
+    mutable QStaticText laidOut; ///< the text laid out for drawing
     mutable int laidOutPointSize = 0; ///< the point size it was laid out and measured in
-    mutable QSize textSize;     ///< its advance and the font's height
+    mutable QSize textSize; ///< its advance and the font's height
 };
 
 /** How a refresh ended: no positive time in the window, all times equal, or bars drawn. */
@@ -42,7 +42,8 @@ enum class GraphResult { Empty, Flat, Drawn };
  *  own. Labels keep text, place and visibility across refreshes that leave them
  *  alone. */
 struct ExpertDisplay {
-    QSize clientSize;           ///< the client size the bars were worked out for; invalid before the first refresh
+    QSize
+        clientSize; ///< the client size the bars were worked out for; invalid before the first refresh
     std::vector<int> bars; ///< per column the row its bar starts in; the height for no bar
     std::array<ExpertLabel, kExpertLabelCount> labels;
     QColor background;
@@ -63,18 +64,18 @@ struct GraphFigures {
  *  `balken` (when given) per column the row its bar starts in, the newest in the
  *  second column from the right; the height for a column without a bar. */
 GraphFigures computeGraph(const core::PingHistory &history, QSize size,
-                        std::vector<int> *bars = nullptr);
+                          std::vector<int> *bars = nullptr);
 
 /** Paints the part `bereich` of a graph of size `flaeche` (from the painter's
  *  origin): `hintergrund` with the bars over it in `stift`. Nothing outside
  *  `bereich` is touched. */
 void paintBars(QPainter &p, QSize graphSize, const QRect &area, const std::vector<int> &bars,
-                 const QColor &background, const QColor &pen);
+               const QColor &background, const QColor &pen);
 
 /** Clears `bild` to `hintergrund` and draws the bars of the newest history entries
  *  into it, as the window shows them. */
-GraphFigures drawGraph(QImage &image, const core::PingHistory &history,
-                          const QColor &background, const QColor &pen);
+GraphFigures drawGraph(QImage &image, const core::PingHistory &history, const QColor &background,
+                       const QColor &pen);
 
 struct LabelPlace {
     QRect rect;
@@ -85,14 +86,14 @@ struct LabelPlace {
  *  from the left, the current time at the top right, maximum, average and minimum
  *  down the left edge. A label that would crowd another or leave the area does
  *  not fit. `schriftPunkte` is the labels' point size. */
-std::array<LabelPlace, kExpertLabelCount> expertLayout(QSize client,
-                                                 const std::array<QSize, kExpertLabelCount> &sizes,
-                                                 const std::array<bool, kExpertLabelCount> &shown,
-                                                 int pointSize);
+std::array<LabelPlace, kExpertLabelCount>
+expertLayout(QSize client, const std::array<QSize, kExpertLabelCount> &sizes,
+             const std::array<bool, kExpertLabelCount> &shown, int pointSize);
 
 /** Label texts, hints and layout (the routine `AnzNeuExp`); sets the monitor's
  *  `pingip_anzeige`. */
-void layoutExpertLabels(ExpertDisplay &display, core::Monitor &m, const DisplayTexts &texts, QSize client);
+void layoutExpertLabels(ExpertDisplay &display, core::Monitor &m, const DisplayTexts &texts,
+                        QSize client);
 
 /** The expert share of the display refresh: bars, value labels, layout for the
  *  client size, colours and font. */

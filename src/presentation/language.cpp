@@ -118,11 +118,11 @@ const Entry kCatalogue[] = {
     {"l_aktualisierungsgeschwindigkeit_ping.text", "ping refresh rate: ", "Ping senden, alle: "},
     {"i_aktualisierungsgeschwindigkeit.text", "High CPU - usage !!!",
      "stärkere Belastung der CPU!!!"},
-    {"cb_mitstandardton.text", "with the desktop's standard sound", "mit dem Standardton des Desktops"},
+    {"cb_mitstandardton.text", "with the desktop's standard sound",
+     "mit dem Standardton des Desktops"},
     {"cb_mitstandardton.hint", "beep by successful Ping", "Beep bei erfolgreichem Ping"},
     {"gb_ziel.text", "selected web address: ", "selbstbestimmte Webadresse: "},
-    {"co_pingadr.hint", "e.g.: www.example.com or 127.0.0.1",
-     "z.B.: www.example.com or 127.0.0.1"},
+    {"co_pingadr.hint", "e.g.: www.example.com or 127.0.0.1", "z.B.: www.example.com or 127.0.0.1"},
     {"btn_pingip_test.text", "use", "nutzen"},
     {"l_e_status.text", "status: ", "Status: "},
     {"l_e_status.hint", "The address to the ping is sent.",
@@ -135,17 +135,16 @@ const Entry kCatalogue[] = {
     {"ts_anz_nor.text", "show", "Ansicht"},
     {"gb_Anzeigesm.text", "options generally: ", "Optionen allgemein: "},
     {"gb_Anzeigesmon.text", "options for online status: ", "Optionen für den Online-Status: "},
-    {"gb_Anzeigesmoff.text", "options for offline status: ",
-     "Optionen für den Offline-Status: "},
+    {"gb_Anzeigesmoff.text", "options for offline status: ", "Optionen für den Offline-Status: "},
     {"btn_nor_on_stiftfarbe.text btn_nor_off_stiftfarbe.text", "pen", "Schrift"},
     {"btn_nor_on_stiftfarbe.hint", "fontcolor by online", "Farbe für die Schrift online"},
     {"btn_nor_off_stiftfarbe.hint", "fontcolor by offline", "Farbe für die Schrift offline"},
     {"btn_nor_on_hgfarbe.text btn_nor_off_hgfarbe.text", "canvas", "Fläche"},
     {"btn_nor_on_hgfarbe.hint", "backroundcolor by online", "Farbe für den Hintergrund online"},
-    {"btn_nor_off_hgfarbe.hint", "backroundcolor by offline",
-     "Farbe für den Hintergrund offline"},
+    {"btn_nor_off_hgfarbe.hint", "backroundcolor by offline", "Farbe für den Hintergrund offline"},
     {"l_nor_fontg.text", "font size: ", "Schriftgröße: "},
-    {"l_nor_fontg.hint sb_nor_fontg.hint", "change the font size", "Ändere hier die Schriftgröße. "},
+    {"l_nor_fontg.hint sb_nor_fontg.hint", "change the font size",
+     "Ändere hier die Schriftgröße. "},
     {"l_nor_tol.text", "inertia of the message: ", "Anzeigeträgheit: "},
     {"l_nor_tol.hint sb_nor_tol.hint",
      "Here you can select between a fast and \r\na reliable indicator of delayed Offline",
@@ -157,8 +156,8 @@ const Entry kCatalogue[] = {
 
     // Expert-view page.
     {"ts_anz_exp.text", "show", "Ansicht"},
-    {"gb_Anzeigeem.text", "options for the expanded view: ",
-     "Optionen für die erweiterte Ansicht: "},
+    {"gb_Anzeigeem.text",
+     "options for the expanded view: ", "Optionen für die erweiterte Ansicht: "},
     {"btn_exp_stiftfarbe.text", "pen", "Stift"},
     {"btn_exp_stiftfarbe.hint", "change the pencolor", "Ändere hier die Stiftfarbe."},
     {"btn_exp_hgfarbe.text", "canvas", "Fläche"},
@@ -271,15 +270,15 @@ const char *pickText(const Entry &e, LanguageId s)
 bool namesNoLanguage(const QString &name)
 {
     return name.isEmpty() || name == QLatin1String("C") || name == QLatin1String("POSIX")
-        || name.startsWith(QLatin1String("C.")) || name.startsWith(QLatin1String("POSIX."));
+           || name.startsWith(QLatin1String("C.")) || name.startsWith(QLatin1String("POSIX."));
 }
 
 } // namespace
 
 LanguageId effectiveLanguage(const QString &setting, const QString &systemLanguage)
 {
-    const QString effective =
-        setting == QLatin1String("System") ? systemLanguage.toLower() : setting;
+    const QString effective
+        = setting == QLatin1String("System") ? systemLanguage.toLower() : setting;
     if (effective == QLatin1String("deutsch"))
         return LanguageId::German;
     if (effective == QLatin1String("francais"))
@@ -294,7 +293,8 @@ QString systemLanguageFromLocale(const QString &localeName)
     QString name;
     if (!namesNoLanguage(localeName)) {
         // QLocale does not understand the encoding and modifier parts.
-        QString baseName = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
+        QString baseName
+            = localeName.section(QLatin1Char('.'), 0, 0).section(QLatin1Char('@'), 0, 0);
         // The name of the language itself, not of a regional variant
         // ("Deutsch" also for de_AT, where the locale says "Österreichisches Deutsch").
         const QLocale::Language localeLanguage = QLocale(baseName).language();
@@ -311,8 +311,9 @@ QString systemLanguageFromLocale(const QString &localeName)
 QString detectSystemLanguage()
 {
     const QString language = qEnvironmentVariable("LANGUAGE").section(QLatin1Char(':'), 0, 0);
-    for (const QString &value : {language, qEnvironmentVariable("LC_ALL"),
-                                qEnvironmentVariable("LC_MESSAGES"), qEnvironmentVariable("LANG")}) {
+    for (const QString &value :
+         {language, qEnvironmentVariable("LC_ALL"), qEnvironmentVariable("LC_MESSAGES"),
+          qEnvironmentVariable("LANG")}) {
         if (!namesNoLanguage(value))
             return systemLanguageFromLocale(value);
     }
@@ -323,7 +324,8 @@ Language::Language(QString systemLanguage) : systemLanguageName(std::move(system
 {
     int i = 0;
     for (const Entry &e : kCatalogue) {
-        for (const QString &key : QString::fromLatin1(e.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        for (const QString &key :
+             QString::fromLatin1(e.keys).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             index_.insert(key, i);
             keys_ << key;
         }
@@ -361,9 +363,15 @@ QString Language::text(const QString &key) const
     return it == index_.constEnd() ? QString() : currentTexts_[size_t(*it)];
 }
 
-bool Language::hasKey(const QString &key) const { return index_.contains(key); }
+bool Language::hasKey(const QString &key) const
+{
+    return index_.contains(key);
+}
 
-QStringList Language::keys() const { return keys_; }
+QStringList Language::keys() const
+{
+    return keys_;
+}
 
 QString Language::statusText(bool online) const
 {

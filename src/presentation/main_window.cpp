@@ -114,7 +114,8 @@ void MainWindow::onOptionsClicked()
         if (optionsWindow) {
             optionsWindow->setVisible(!optionsWindow->isVisible());
             settings::Settings &c = m_.cfg;
-            const QPoint position = optionsWindowPosition(QPoint(c.optionsWindowLeft, c.optionsWindowTop), screen_);
+            const QPoint position
+                = optionsWindowPosition(QPoint(c.optionsWindowLeft, c.optionsWindowTop), screen_);
             c.optionsWindowLeft = position.x();
             c.optionsWindowTop = position.y();
             optionsWindow->move(position);
@@ -169,9 +170,9 @@ void MainWindow::applyExpertMode()
     int &left = expert ? c.expertWindowLeft : c.normalWindowLeft;
     int &top = expert ? c.expertWindowTop : c.normalWindowTop;
     const QSize requestedSize = expert ? QSize(c.expertWindowWidth, c.expertWindowHeight)
-                                    : QSize(c.normalWindowWidth, c.normalWindowHeight);
+                                       : QSize(c.normalWindowWidth, c.normalWindowHeight);
     const QSize windowSize = requestedSize.expandedTo(minimumWindowSize(expert))
-                              .boundedTo(maximumWindowSize(expert, screen_.width()));
+                                 .boundedTo(maximumWindowSize(expert, screen_.width()));
     const QPoint position = correctedPosition(expert, QPoint(left, top), windowSize, screen_);
     left = position.x();
     top = position.y();
@@ -420,7 +421,10 @@ void MainWindow::writeLog()
         m_.hooks.saveLog();
 }
 
-void MainWindow::setLogChecked(bool on) { menu_->logAction->setChecked(on); }
+void MainWindow::setLogChecked(bool on)
+{
+    menu_->logAction->setChecked(on);
+}
 
 void MainWindow::onLogClicked()
 {
@@ -430,8 +434,8 @@ void MainWindow::onLogClicked()
         writeLog();
     } else {
         const QString chosen = chooseLogFile
-            ? chooseLogFile(c.logDir, c.logFile, texts.logDialogTitle)
-            : logDialog(c.logDir, c.logFile, texts.logDialogTitle);
+                                   ? chooseLogFile(c.logDir, c.logFile, texts.logDialogTitle)
+                                   : logDialog(c.logDir, c.logFile, texts.logDialogTitle);
         if (!chosen.isEmpty()) {
             const QFileInfo info(chosen);
             c.logDir = info.absolutePath() + QLatin1Char('/');
@@ -489,7 +493,8 @@ void RecurringWarning::show(const QString &text)
         box_->raise();
         return;
     }
-    box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok, parent_);
+    box_ = new QMessageBox(QMessageBox::Warning, QStringLiteral("BFS Quovex"), text,
+                           QMessageBox::Ok, parent_);
     box_->setAttribute(Qt::WA_DeleteOnClose);
     box_->show();
 }
@@ -499,12 +504,13 @@ void MainWindow::showTrayIcon()
     if (!tray_) {
         tray_ = new QSystemTrayIcon(programIcon(), this);
         tray_->setToolTip(QStringLiteral("Quovex"));
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
-            if (r == QSystemTrayIcon::Trigger)
-                onTrayLeftClick();
-            else if (r == QSystemTrayIcon::Context)
-                onTrayRightClick();
-        });
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason r) {
+                    if (r == QSystemTrayIcon::Trigger)
+                        onTrayLeftClick();
+                    else if (r == QSystemTrayIcon::Context)
+                        onTrayRightClick();
+                });
     }
     tray_->show();
 }
@@ -546,7 +552,10 @@ void MainWindow::hideStatusLabel()
     update();
 }
 
-void MainWindow::clearStatusText() { normal_.text.clear(); }
+void MainWindow::clearStatusText()
+{
+    normal_.text.clear();
+}
 
 void MainWindow::paintEvent(QPaintEvent *e)
 {
@@ -682,7 +691,8 @@ bool MainWindow::event(QEvent *event)
         for (int i = 0; i < kExpertLabelCount; ++i) {
             const ExpertLabel &l = expert_.labels[size_t(i)];
             // The gateway label has a hint text but does not show it.
-            if (i != GatewayLabel && l.visible && l.rect.contains(helpEvent->pos()) && !l.hint.isEmpty()) {
+            if (i != GatewayLabel && l.visible && l.rect.contains(helpEvent->pos())
+                && !l.hint.isEmpty()) {
                 QToolTip::showText(helpEvent->globalPos(), l.hint, this, l.rect, 5000);
                 return true;
             }

@@ -49,7 +49,7 @@ struct OptionsHooks {
     std::function<void()> showTrayIcon;
     std::function<void()> hideTrayIcon;
     std::function<bool()> bindHotkey; ///< true when the key is registered
-    std::function<void()> showDebugItem;          ///< makes the menu item "Debug" visible
+    std::function<void()> showDebugItem; ///< makes the menu item "Debug" visible
 };
 
 class MainWindow : public QWidget {
@@ -57,9 +57,9 @@ class MainWindow : public QWidget {
 public:
     /** Pacing and waits of the start and stop paths; tests shorten them. */
     struct Timings {
-        int fadePauseMs = 4;        ///< pause between two fade steps
+        int fadePauseMs = 4; ///< pause between two fade steps
         int finalWaitMs = 2000; ///< hand-backs still accepted after the save
-        int workerWaitMs = 3000;   ///< longest further wait for ping workers
+        int workerWaitMs = 3000; ///< longest further wait for ping workers
     };
 
     MainWindow(core::Monitor &monitor, QSize screen, QWidget *parent = nullptr);

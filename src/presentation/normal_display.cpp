@@ -34,9 +34,15 @@ QString longTime(const QDateTime &now)
     return now.time().toString(format.trimmed());
 }
 
-QString clockTime(const QDateTime &now) { return now.time().toString(QStringLiteral("HH:mm")); }
+QString clockTime(const QDateTime &now)
+{
+    return now.time().toString(QStringLiteral("HH:mm"));
+}
 
-QString weekdayAndTime(const QDateTime &now) { return weekday(now) + QLatin1Char(' ') + clockTime(now); }
+QString weekdayAndTime(const QDateTime &now)
+{
+    return weekday(now) + QLatin1Char(' ') + clockTime(now);
+}
 
 QString weekdayAndDate(const QDateTime &now)
 {
@@ -54,7 +60,10 @@ QString stateWord(const QStringList &list)
 
 } // namespace
 
-int toleranceMinutes(int inertia) { return (inertia + 2) / 2; }
+int toleranceMinutes(int inertia)
+{
+    return (inertia + 2) / 2;
+}
 
 bool showsOnline(const core::Monitor &m, const QDateTime &now)
 {
@@ -62,42 +71,64 @@ bool showsOnline(const core::Monitor &m, const QDateTime &now)
         return true;
     if (!(m.wasOnline && m.isOffline))
         return false;
-    const QDateTime deadline =
-        m.offlineSince.addSecs(60LL * toleranceMinutes(m.cfg.inertia));
+    const QDateTime deadline = m.offlineSince.addSecs(60LL * toleranceMinutes(m.cfg.inertia));
     return now < deadline;
 }
 
 std::optional<QString> statusText(const core::Monitor &m, bool online, const QDateTime &now,
-                   const DisplayTexts &texts, bool *beep)
+                                  const DisplayTexts &texts, bool *beep)
 {
     *beep = false;
     if (online) {
         switch (m.cfg.onlineTextChoice) {
-        case 0: return stateWord(texts.onlineTextChoices);
-        case 1: return m.cfg.onlineText;
-        case 2: return durationText(m.onlineSince, now);
-        case 3: return clockTime(now);
-        case 4: return longTime(now);
-        case 5: return weekdayAndTime(now);
-        case 6: return weekdayAndDate(now);
-        case 7: return m.localAddress;
-        case 8: return m.publicAddress;
-        case 9: return m.gatewayAddress;
-        default: return std::nullopt;
+        case 0:
+            return stateWord(texts.onlineTextChoices);
+        case 1:
+            return m.cfg.onlineText;
+        case 2:
+            return durationText(m.onlineSince, now);
+        case 3:
+            return clockTime(now);
+        case 4:
+            return longTime(now);
+        case 5:
+            return weekdayAndTime(now);
+        case 6:
+            return weekdayAndDate(now);
+        case 7:
+            return m.localAddress;
+        case 8:
+            return m.publicAddress;
+        case 9:
+            return m.gatewayAddress;
+        default:
+            return std::nullopt;
         }
     }
     switch (m.cfg.offlineTextChoice) {
-    case 0: return stateWord(texts.offlineTextChoices);
-    case 1: return m.cfg.offlineText;
-    case 3: *beep = true; [[fallthrough]];
-    case 2: return durationText(m.offlineSince, now);
-    case 4: return clockTime(now);
-    case 5: return longTime(now);
-    case 6: return weekdayAndTime(now);
-    case 7: return weekdayAndDate(now);
-    case 8: return m.localAddress;
-    case 9: return m.gatewayAddress;
-    default: return std::nullopt;
+    case 0:
+        return stateWord(texts.offlineTextChoices);
+    case 1:
+        return m.cfg.offlineText;
+    case 3:
+        *beep = true;
+        [[fallthrough]];
+    case 2:
+        return durationText(m.offlineSince, now);
+    case 4:
+        return clockTime(now);
+    case 5:
+        return longTime(now);
+    case 6:
+        return weekdayAndTime(now);
+    case 7:
+        return weekdayAndDate(now);
+    case 8:
+        return m.localAddress;
+    case 9:
+        return m.gatewayAddress;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -130,11 +161,10 @@ bool computeNormalDisplay(NormalDisplay &a, const core::Monitor &m, const QDateT
     if (m.inStartUp) {
         a.logo = true;
         a.background = buttonFace;
-        a.logoVisible = client.width() >= logoSize.width()
-                         && client.height() >= logoSize.height();
-        a.logoRect = QRect((client.width() - logoSize.width()) / 2,
-                             (client.height() - logoSize.height()) / 2,
-                             logoSize.width(), logoSize.height());
+        a.logoVisible = client.width() >= logoSize.width() && client.height() >= logoSize.height();
+        a.logoRect
+            = QRect((client.width() - logoSize.width()) / 2,
+                    (client.height() - logoSize.height()) / 2, logoSize.width(), logoSize.height());
         return false;
     }
     a.logo = false;
@@ -157,7 +187,8 @@ bool computeNormalDisplay(NormalDisplay &a, const core::Monitor &m, const QDateT
     return beep;
 }
 
-void drawNormalDisplay(QImage &image, const NormalDisplay &a, const QImage &logoImage, const QFont &font)
+void drawNormalDisplay(QImage &image, const NormalDisplay &a, const QImage &logoImage,
+                       const QFont &font)
 {
     image.fill(a.background);
     QPainter p(&image);
@@ -192,7 +223,10 @@ void drawNormalDisplay(QImage &image, const NormalDisplay &a, const QImage &logo
 
 // The resources live in a static library; their registration must be pulled in
 // by name, and the macro must stand outside any namespace.
-static void loadResources() { Q_INIT_RESOURCE(quovex); }
+static void loadResources()
+{
+    Q_INIT_RESOURCE(quovex);
+}
 
 QImage quovex::presentation::logoImage()
 {

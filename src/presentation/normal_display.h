@@ -17,14 +17,14 @@ namespace quovex::presentation {
 /** Everything the normal-mode window shows. Only `text` carries over from one
  *  refresh to the next (an unknown choice index leaves it as it was). */
 struct NormalDisplay {
-    bool logo = true;           ///< start phase: the logo panel instead of the status text
-    bool online = false;        ///< which appearance is shown
-    QColor background;         ///< window and label background
-    QColor pen;               ///< text colour
-    QString text;               ///< text of the status label `Lonoff`
-    QRect label;                ///< where `Lonoff` sits; its text is centred and clipped there
+    bool logo = true; ///< start phase: the logo panel instead of the status text
+    bool online = false; ///< which appearance is shown
+    QColor background; ///< window and label background
+    QColor pen; ///< text colour
+    QString text; ///< text of the status label `Lonoff`
+    QRect label; ///< where `Lonoff` sits; its text is centred and clipped there
     bool labelVisible = false;
-    QRect logoRect;           ///< the logo panel `ip_logo`
+    QRect logoRect; ///< the logo panel `ip_logo`
     bool logoVisible = false;
 
     /** What `label` was measured for; a refresh with the same text, client size
@@ -35,10 +35,9 @@ struct NormalDisplay {
     /** Whether both show the same picture. */
     bool operator==(const NormalDisplay &o) const
     {
-        return logo == o.logo && online == o.online && background == o.background
-               && pen == o.pen && text == o.text && label == o.label
-               && labelVisible == o.labelVisible && logoRect == o.logoRect
-               && logoVisible == o.logoVisible;
+        return logo == o.logo && online == o.online && background == o.background && pen == o.pen
+               && text == o.text && label == o.label && labelVisible == o.labelVisible
+               && logoRect == o.logoRect && logoVisible == o.logoVisible;
     }
 };
 
@@ -52,7 +51,7 @@ bool showsOnline(const core::Monitor &m, const QDateTime &now);
  *  the table (the label then keeps its text). `beep` is set for "offline time
  *  with beep". */
 std::optional<QString> statusText(const core::Monitor &m, bool online, const QDateTime &now,
-                   const DisplayTexts &texts, bool *beep);
+                                  const DisplayTexts &texts, bool *beep);
 
 /** The font of the status label and of the expert labels at a point size. */
 QFont displayFont(int pointSize);
@@ -69,7 +68,7 @@ bool computeNormalDisplay(NormalDisplay &display, const core::Monitor &m, const 
 
 /** Draws the window's client area as `ansicht` describes it. */
 void drawNormalDisplay(QImage &image, const NormalDisplay &display, const QImage &logoImage,
-                    const QFont &font);
+                       const QFont &font);
 
 } // namespace quovex::presentation
 

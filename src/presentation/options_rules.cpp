@@ -8,12 +8,12 @@ namespace quovex::presentation {
 
 const std::array<QString, 13> &restartDelays()
 {
-    static const std::array<QString, 13> delays = {
-        QStringLiteral("00:00:05"), QStringLiteral("00:00:10"), QStringLiteral("00:00:20"),
-        QStringLiteral("00:00:30"), QStringLiteral("00:00:40"), QStringLiteral("00:00:50"),
-        QStringLiteral("00:01:00"), QStringLiteral("00:01:30"), QStringLiteral("00:02:00"),
-        QStringLiteral("00:05:00"), QStringLiteral("00:10:00"), QStringLiteral("00:20:00"),
-        QStringLiteral("00:30:00")};
+    static const std::array<QString, 13> delays
+        = {QStringLiteral("00:00:05"), QStringLiteral("00:00:10"), QStringLiteral("00:00:20"),
+           QStringLiteral("00:00:30"), QStringLiteral("00:00:40"), QStringLiteral("00:00:50"),
+           QStringLiteral("00:01:00"), QStringLiteral("00:01:30"), QStringLiteral("00:02:00"),
+           QStringLiteral("00:05:00"), QStringLiteral("00:10:00"), QStringLiteral("00:20:00"),
+           QStringLiteral("00:30:00")};
     return delays;
 }
 

@@ -9,9 +9,9 @@
 namespace quovex::presentation {
 
 /** The ping interval bar's steps in ms, positions 1..20. */
-inline constexpr std::array<int, 20> kPingIntervalSteps = {
-    100,  250,  500,  750,  1000, 1500, 2000, 2250, 2500,  2750,
-    3000, 3500, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 30000};
+inline constexpr std::array<int, 20> kPingIntervalSteps
+    = {100,  250,  500,  750,  1000, 1500, 2000, 2250, 2500,  2750,
+       3000, 3500, 4000, 5000, 6000, 7000, 8000, 9000, 10000, 30000};
 
 /** The restart delays of the restart bar, positions 1..13, "hh:nn:ss". */
 const std::array<QString, 13> &restartDelays();

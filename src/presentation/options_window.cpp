@@ -43,9 +43,18 @@ namespace {
 constexpr int kTabsWidth = 422, kTabsHeight = 213;
 const QColor kNavy(0, 0, 128);
 
-enum Page { GeneralPage, AddressPage, PingPage, NormalViewPage, ExpertViewPage, SystemPage, HotkeyPage, SupportPage };
-const char *const kPageNames[kPageCount] = {"ts_all",     "ts_ip",  "ts_pin", "ts_anz_nor",
-                                                 "ts_anz_exp", "ts_sys", "ts_tas", "ts_unt"};
+enum Page {
+    GeneralPage,
+    AddressPage,
+    PingPage,
+    NormalViewPage,
+    ExpertViewPage,
+    SystemPage,
+    HotkeyPage,
+    SupportPage
+};
+const char *const kPageNames[kPageCount]
+    = {"ts_all", "ts_ip", "ts_pin", "ts_anz_nor", "ts_anz_exp", "ts_sys", "ts_tas", "ts_unt"};
 const char *const kLabelSuffixes[8] = {"lip", "rip", "wip", "pip", "cur", "max", "dur", "min"};
 
 template <typename W>
@@ -97,7 +106,8 @@ QComboBox *makeChoiceBox(QWidget *parent, const char *name, QRect geometry)
     return c;
 }
 
-QScrollBar *makeBar(QWidget *parent, const char *name, QRect geometry, int min, int max, int pageStep)
+QScrollBar *makeBar(QWidget *parent, const char *name, QRect geometry, int min, int max,
+                    int pageStep)
 {
     auto *s = makeWidget<QScrollBar>(parent, name, geometry);
     s->setOrientation(Qt::Horizontal);
@@ -114,12 +124,15 @@ void paintColors(QLabel *k, const QColor &text, const QColor &background)
     k->setPalette(p);
 }
 
-bool isEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+bool isEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
 
 } // namespace
 
 OptionsWindow::OptionsWindow(core::Monitor &monitor, MainWindow &mainWindow,
-                                 OptionsServices services, QWidget *parent)
+                             OptionsServices services, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
                           | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_(monitor), mainWindow_(mainWindow), services_(std::move(services))
@@ -151,9 +164,9 @@ void OptionsWindow::buildPages()
 {
     tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("PG"));
-    const std::array<QWidget *, kPageCount> pages = {
-        buildGeneralPage(), buildAddressPage(), buildPingPage(), buildNormalViewPage(),
-        buildExpertViewPage(), buildSystemPage(), buildHotkeyPage(), buildSupportPage()};
+    const std::array<QWidget *, kPageCount> pages
+        = {buildGeneralPage(),    buildAddressPage(), buildPingPage(),   buildNormalViewPage(),
+           buildExpertViewPage(), buildSystemPage(),  buildHotkeyPage(), buildSupportPage()};
     for (int i = 0; i < kPageCount; ++i) {
         pages[size_t(i)]->setObjectName(QLatin1String(kPageNames[i]));
         tabs->addTab(pages[size_t(i)], QString());
@@ -194,7 +207,8 @@ QWidget *OptionsWindow::buildGeneralPage()
     logoLabel_->setPixmap(QPixmap::fromImage(logoImage()));
     logoLabel_->setScaledContents(true);
     logoLabel_->setCursor(Qt::PointingHandCursor);
-    connect(logoLabel_, &ClickLabel::clicked, this, [this] { openWebPage(services_.downloadPageUrl); });
+    connect(logoLabel_, &ClickLabel::clicked, this,
+            [this] { openWebPage(services_.downloadPageUrl); });
     generalDebugStrip_ = makeWidget<ClickLabel>(g, "L_debug", {386, 104, 11, 41});
     connect(generalDebugStrip_, &ClickLabel::clicked, this, &OptionsWindow::onDebugStripClicked);
     return s;
@@ -213,9 +227,11 @@ QWidget *OptionsWindow::buildAddressPage()
     for (int i = 0; i < 3; ++i) {
         for (int v6 = 0; v6 < 2; ++v6) {
             QGroupBox *g = v6 ? g6 : g4;
-            auto *l = makeWidget<ClickLabel>(g, v6 ? l6[i] : l4[i], {8, 18 + 50 * i, g->width() - 16, 18});
+            auto *l = makeWidget<ClickLabel>(g, v6 ? l6[i] : l4[i],
+                                             {8, 18 + 50 * i, g->width() - 16, 18});
             l->setCursor(Qt::PointingHandCursor);
-            QLineEdit *f = makeReadOnlyEdit(g, v6 ? e6[i] : e4[i], {8, 36 + 50 * i, g->width() - 16, 20});
+            QLineEdit *f
+                = makeReadOnlyEdit(g, v6 ? e6[i] : e4[i], {8, 36 + 50 * i, g->width() - 16, 20});
             e[size_t(i + 3 * v6)] = f;
             connect(l, &ClickLabel::clicked, this, [this, f] { openAddress(f); });
             if (v6) {
@@ -238,11 +254,12 @@ QWidget *OptionsWindow::buildPingPage()
     auto *s = new QWidget;
     auto *g = makeGroup(s, "gb_aktualisierung", {8, 8, 400, 65});
     makeWidget<QLabel>(g, "l_aktualisierungsgeschwindigkeit_ping", {8, 18, 130, 18});
-    pingIntervalLabel_ =
-        makeWidget<ClickLabel>(g, "l_aktualisierungsgeschwindigkeit_ping_wert", {140, 18, 60, 18});
-    fastPingWarning_ = makeWidget<QLabel>(g, "i_aktualisierungsgeschwindigkeit", {210, 18, 185, 18});
-    pingIntervalBar_ =
-        makeBar(g, "sb_aktualisierungsgeschwindigkeit_ping", {8, 40, 190, 17}, 0, 20, 2);
+    pingIntervalLabel_ = makeWidget<ClickLabel>(g, "l_aktualisierungsgeschwindigkeit_ping_wert",
+                                                {140, 18, 60, 18});
+    fastPingWarning_
+        = makeWidget<QLabel>(g, "i_aktualisierungsgeschwindigkeit", {210, 18, 185, 18});
+    pingIntervalBar_
+        = makeBar(g, "sb_aktualisierungsgeschwindigkeit_ping", {8, 40, 190, 17}, 0, 20, 2);
     // Starts at 0 so that moving it to the stored step runs the handler.
     pingIntervalBar_->setValue(0);
     pingIntervalBar_->installEventFilter(this);
@@ -285,7 +302,8 @@ QWidget *OptionsWindow::buildNormalViewPage()
     auto *s = new QWidget;
     auto *g = makeGroup(s, "gb_Anzeigesm", {8, 8, 400, 65});
     makeWidget<QLabel>(g, "l_nor_fontg", {8, 18, 180, 18});
-    normalFontBar_ = makeBar(g, "sb_nor_fontg", {8, 38, 180, 17}, settings::kMinFontSize, settings::kMaxFontSize, 5);
+    normalFontBar_ = makeBar(g, "sb_nor_fontg", {8, 38, 180, 17}, settings::kMinFontSize,
+                             settings::kMaxFontSize, 5);
     makeWidget<QLabel>(g, "l_nor_tol", {208, 18, 180, 18});
     inertiaBar_ = makeBar(g, "sb_nor_tol", {208, 38, 180, 17}, 0, settings::kMaxInertia, 2);
     connect(inertiaBar_, &QScrollBar::valueChanged, this, [this](int v) { m_.cfg.inertia = v; });
@@ -308,15 +326,15 @@ QWidget *OptionsWindow::buildNormalViewPage()
         QLineEdit **edit;
     };
     settings::Settings &c = m_.cfg;
-    const StateControls states[] = {
-        {"gb_Anzeigesmon", "btn_nor_on_stiftfarbe", "btn_nor_on_hgfarbe", "co_onlinetext",
-         "e_onlinetext", 8, &c.onlinePenColor, &c.onlineBackgroundColor,
-         &c.onlineTextChoice, &c.onlineText, &onlinePenButton_, &onlineBackgroundButton_,
-         &onlineTextBox_, &onlineTextEdit_},
-        {"gb_Anzeigesmoff", "btn_nor_off_stiftfarbe", "btn_nor_off_hgfarbe", "co_offlinetext",
-         "e_offlinetext", 214, &c.offlinePenColor, &c.offlineBackgroundColor,
-         &c.offlineTextChoice, &c.offlineText, &offlinePenButton_, &offlineBackgroundButton_,
-         &offlineTextBox_, &offlineTextEdit_}};
+    const StateControls states[]
+        = {{"gb_Anzeigesmon", "btn_nor_on_stiftfarbe", "btn_nor_on_hgfarbe", "co_onlinetext",
+            "e_onlinetext", 8, &c.onlinePenColor, &c.onlineBackgroundColor, &c.onlineTextChoice,
+            &c.onlineText, &onlinePenButton_, &onlineBackgroundButton_, &onlineTextBox_,
+            &onlineTextEdit_},
+           {"gb_Anzeigesmoff", "btn_nor_off_stiftfarbe", "btn_nor_off_hgfarbe", "co_offlinetext",
+            "e_offlinetext", 214, &c.offlinePenColor, &c.offlineBackgroundColor,
+            &c.offlineTextChoice, &c.offlineText, &offlinePenButton_, &offlineBackgroundButton_,
+            &offlineTextBox_, &offlineTextEdit_}};
     for (const StateControls &z : states) {
         auto *gz = makeGroup(s, z.groupName, {z.left, 80, 194, 98});
         *z.penButton = makeColorButton(gz, z.penButtonName, {8, 18, 85, 20});
@@ -327,7 +345,8 @@ QWidget *OptionsWindow::buildNormalViewPage()
         (*z.box)->installEventFilter(this);
         (*z.box)->lineEdit()->installEventFilter(this);
         connect(*z.penButton, &ClickLabel::clicked, this, [this, z] { chooseColor(*z.penColor); });
-        connect(*z.canvasButton, &ClickLabel::clicked, this, [this, z] { chooseColor(*z.canvasColor); });
+        connect(*z.canvasButton, &ClickLabel::clicked, this,
+                [this, z] { chooseColor(*z.canvasColor); });
         connect(*z.box, &QComboBox::currentTextChanged, this,
                 [this, z] { onTextChoiceChanged(*z.box, *z.choiceIndex, *z.edit); });
         connect(*z.edit, &QLineEdit::textChanged, this, [z](const QString &t) { *z.text = t; });
@@ -346,10 +365,10 @@ QWidget *OptionsWindow::buildExpertViewPage()
             [this] { chooseColor(m_.cfg.backgroundColor); });
     makeWidget<QLabel>(g, "l_exp_font", {8, 50, 180, 18});
     expertFontBar_ = makeBar(g, "sb_exp_font", {8, 70, 180, 17}, settings::kMinExpertFontSize,
-                         settings::kMaxExpertFontSize, 5);
+                             settings::kMaxExpertFontSize, 5);
     makeWidget<QLabel>(g, "l_transparent", {8, 100, 180, 18});
-    transparencyBar_ =
-        makeBar(g, "sb_exp_transparent", {8, 120, 180, 17}, 0, settings::kMaxTransparency, 10);
+    transparencyBar_
+        = makeBar(g, "sb_exp_transparent", {8, 120, 180, 17}, 0, settings::kMaxTransparency, 10);
     connect(expertFontBar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (filling)
             return;
@@ -366,8 +385,10 @@ QWidget *OptionsWindow::buildExpertViewPage()
     for (int i = 0; i < 8; ++i) {
         const QByteArray cb = QByteArray("cb_anz_") + kLabelSuffixes[i];
         const QByteArray btn = QByteArray("btn_anz_") + kLabelSuffixes[i] + "_farbe";
-        labelBoxes_[size_t(i)] = makeWidget<QCheckBox>(g, cb.constData(), {200, 15 + 19 * i, 145, 18});
-        labelColorButtons_[size_t(i)] = makeColorButton(g, btn.constData(), {352, 15 + 19 * i, 40, 18});
+        labelBoxes_[size_t(i)]
+            = makeWidget<QCheckBox>(g, cb.constData(), {200, 15 + 19 * i, 145, 18});
+        labelColorButtons_[size_t(i)]
+            = makeColorButton(g, btn.constData(), {352, 15 + 19 * i, 40, 18});
         connect(labelBoxes_[size_t(i)], &QCheckBox::toggled, this, [this, i](bool on) {
             m_.cfg.labelShown[size_t(i)] = on;
             labelColorButtons_[size_t(i)]->setVisible(on);
@@ -406,14 +427,17 @@ QWidget *OptionsWindow::buildSystemPage()
     restartDelayBar_ = makeBar(gn, "sb_neustart_niv", {180, 22, 210, 17}, 0, 13, 5);
     restartDelayBar_->setValue(0);
     restartSoundBox_ = makeWidget<QCheckBox>(gn, "cb_neustart_sound", {8, 52, 380, 18});
-    connect(restartDelayBar_, &QScrollBar::valueChanged, this, &OptionsWindow::onRestartDelayChanged);
+    connect(restartDelayBar_, &QScrollBar::valueChanged, this,
+            &OptionsWindow::onRestartDelayChanged);
     connect(restartBox_, &QCheckBox::toggled, this, [this](bool on) {
         m_.cfg.restartEnabled = on;
-        for (QWidget *w : {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
-                           static_cast<QWidget *>(restartSoundBox_)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
+              static_cast<QWidget *>(restartSoundBox_)})
             w->setEnabled(on);
     });
-    connect(restartSoundBox_, &QCheckBox::toggled, this, [this](bool on) { m_.cfg.restartSound = on; });
+    connect(restartSoundBox_, &QCheckBox::toggled, this,
+            [this](bool on) { m_.cfg.restartSound = on; });
     return s;
 }
 
@@ -474,14 +498,16 @@ void OptionsWindow::initialize()
     filling = true;
     settings::Settings &c = m_.cfg;
     setWindowTitle(QStringLiteral("BFS Quovex"));
-    versionLabel_->setToolTip(QStringLiteral("BFS Quovex\nBFS-Software\nBuilt with Qt ") + QLatin1String(qVersion()));
+    versionLabel_->setToolTip(QStringLiteral("BFS Quovex\nBFS-Software\nBuilt with Qt ")
+                              + QLatin1String(qVersion()));
 
     {
         const QSignalBlocker b1(hotkeyKeyBox_), b2(languageBox_);
         for (int f = 2; f <= 11; ++f)
             hotkeyKeyBox_->addItem(QStringLiteral("F%1").arg(f));
         hotkeyKeyBox_->setCurrentIndex(0);
-        languageBox_->addItems({QStringLiteral("System"), QStringLiteral("deutsch"), QStringLiteral("english")});
+        languageBox_->addItems(
+            {QStringLiteral("System"), QStringLiteral("deutsch"), QStringLiteral("english")});
         languageBox_->setCurrentIndex(0);
     }
 
@@ -525,8 +551,9 @@ void OptionsWindow::initialize()
     restartSoundBox_->setChecked(c.restartSound);
     // Unchecked boxes ran no handler: their dependent controls follow by hand.
     enableHotkeyControls();
-    for (QWidget *w : {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
-                       static_cast<QWidget *>(restartSoundBox_)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
+          static_cast<QWidget *>(restartSoundBox_)})
         w->setEnabled(c.restartEnabled);
 
     tabs->setGeometry(5, 8, kTabsWidth, kTabsHeight);
@@ -534,7 +561,8 @@ void OptionsWindow::initialize()
     expertModeBox_->setGeometry(321, height() - 26, 103, 17);
     statusBar_->setGeometry(0, height() - 20, 313, 20);
 
-    const QPoint position = optionsWindowPosition(QPoint(c.optionsWindowLeft, c.optionsWindowTop), mainWindow_.screenSize());
+    const QPoint position = optionsWindowPosition(QPoint(c.optionsWindowLeft, c.optionsWindowTop),
+                                                  mainWindow_.screenSize());
     c.optionsWindowLeft = position.x();
     c.optionsWindowTop = position.y();
     move(position);
@@ -545,7 +573,8 @@ void OptionsWindow::initialize()
         // The page is chosen before the tabs of the mode exist; PGChange runs
         // with the fill below.
         const QSignalBlocker b(tabs);
-        tabs->setCurrentIndex(startPage(expert ? c.expertOptionsPage : c.normalOptionsPage, expert));
+        tabs->setCurrentIndex(
+            startPage(expert ? c.expertOptionsPage : c.normalOptionsPage, expert));
     }
     showModePages();
     filling = false;
@@ -601,9 +630,10 @@ void OptionsWindow::refresh()
     userEdit_->setText(m_.username);
     if (l)
         rightsEdit_->setText(l->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
-                                              : QStringLiteral("e_admin.keinadmin")));
+                                                  : QStringLiteral("e_admin.keinadmin")));
     // The kernel's version, the distribution where it names itself, the language.
-    QStringList systemInfo{QStringLiteral("Linux %1.%2").arg(m_.systemVersionMajor).arg(m_.systemVersionMinor)};
+    QStringList systemInfo{
+        QStringLiteral("Linux %1.%2").arg(m_.systemVersionMajor).arg(m_.systemVersionMinor)};
     if (!m_.distribution.isEmpty())
         systemInfo << m_.distribution;
     systemInfo << m_.systemLanguage;
@@ -666,8 +696,9 @@ void OptionsWindow::refresh()
         const QSignalBlocker b(languageBox_);
         languageBox_->setEditText(c.language);
     }
-    for (QWidget *w : {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
-                       static_cast<QWidget *>(restartSoundBox_)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
+          static_cast<QWidget *>(restartSoundBox_)})
         w->setEnabled(c.restartEnabled);
 
     // ts_tas
@@ -680,7 +711,8 @@ void OptionsWindow::refresh()
     enableHotkeyControls();
 
     // ts_unt
-    donationLogoGroup_->move(supportGroup_->width() - 10 - donationLogoGroup_->width(), supportGroup_->height() - 10 - donationLogoGroup_->height());
+    donationLogoGroup_->move(supportGroup_->width() - 10 - donationLogoGroup_->width(),
+                             supportGroup_->height() - 10 - donationLogoGroup_->height());
     const int logo = l ? l->donationLogo() : 1;
     for (int i = 0; i < 3; ++i)
         donationLogos_[size_t(i)]->setVisible(i == logo);
@@ -702,8 +734,9 @@ void OptionsWindow::onPageChanged(int index)
 {
     if (index == GeneralPage) {
         if (services_.language)
-            rightsEdit_->setText(services_.language->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
-                                                           : QStringLiteral("e_admin.keinadmin")));
+            rightsEdit_->setText(
+                services_.language->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
+                                                      : QStringLiteral("e_admin.keinadmin")));
         if (m_.svc.hostFacts)
             m_.computerName = m_.svc.hostFacts->machineName();
         computerNameEdit_->setText(m_.computerName);
@@ -806,7 +839,8 @@ void OptionsWindow::switchMode()
         const bool expert = c.expertMode;
         for (int i = 0; i < kPageCount; ++i)
             tabs->setTabVisible(i, visiblePages(expert)[size_t(i)]);
-        tabs->setCurrentIndex(startPage(expert ? c.expertOptionsPage : c.normalOptionsPage, expert));
+        tabs->setCurrentIndex(
+            startPage(expert ? c.expertOptionsPage : c.normalOptionsPage, expert));
     }
     showModePages();
     // Pinned again where the new mode put the window, not where the old one had it.
@@ -816,9 +850,10 @@ void OptionsWindow::switchMode()
 void OptionsWindow::enableHotkeyControls()
 {
     const bool on = hotkeyBox_->isChecked();
-    for (QWidget *w : {static_cast<QWidget *>(hotkeyKeyBox_), static_cast<QWidget *>(hotkeyPrefixLabel_),
-                       static_cast<QWidget *>(hotkeyPrefixEdit_), static_cast<QWidget *>(hotkeySuffixLabel_),
-                       static_cast<QWidget *>(hotkeySuffixEdit_)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(hotkeyKeyBox_), static_cast<QWidget *>(hotkeyPrefixLabel_),
+          static_cast<QWidget *>(hotkeyPrefixEdit_), static_cast<QWidget *>(hotkeySuffixLabel_),
+          static_cast<QWidget *>(hotkeySuffixEdit_)})
         w->setEnabled(on);
     // After a key that could not be bound another key may be chosen.
     if (hotkeyFailed_)
@@ -839,7 +874,8 @@ void OptionsWindow::onAutostartToggled(bool on)
         const QSignalBlocker b(autostartBox_);
         autostartBox_->setChecked(!on);
     }
-    notify((on ? QStringLiteral("Autostart entry not written: ") : QStringLiteral("Autostart entry not removed: "))
+    notify((on ? QStringLiteral("Autostart entry not written: ")
+               : QStringLiteral("Autostart entry not removed: "))
            + services_.autostart->error());
 }
 
@@ -913,9 +949,11 @@ void OptionsWindow::paintColorButtons()
 {
     const settings::Settings &c = m_.cfg;
     paintColors(onlinePenButton_, toQColor(c.onlinePenColor), toQColor(c.onlineBackgroundColor));
-    paintColors(onlineBackgroundButton_, toQColor(c.onlinePenColor), toQColor(c.onlineBackgroundColor));
+    paintColors(onlineBackgroundButton_, toQColor(c.onlinePenColor),
+                toQColor(c.onlineBackgroundColor));
     paintColors(offlinePenButton_, toQColor(c.offlinePenColor), toQColor(c.offlineBackgroundColor));
-    paintColors(offlineBackgroundButton_, toQColor(c.offlinePenColor), toQColor(c.offlineBackgroundColor));
+    paintColors(offlineBackgroundButton_, toQColor(c.offlinePenColor),
+                toQColor(c.offlineBackgroundColor));
     paintColors(expertPenButton_, toQColor(c.penColor), toQColor(c.backgroundColor));
     paintColors(expertBackgroundButton_, toQColor(c.penColor), toQColor(c.backgroundColor));
     for (size_t i = 0; i < 8; ++i)
@@ -1023,16 +1061,17 @@ void OptionsWindow::onTestTargetClicked()
     QString t = input.trimmed();
     targetBox_->setEditText(t);
     trace(QStringLiteral("PingTest:co_pingadr.Text/eingabe") + input + u'/' + t,
-                  diagnostics::Channel::TargetTestDetail);
+          diagnostics::Channel::TargetTestDetail);
     if (t.isEmpty())
         t = QStringLiteral("default");
     m_.testTarget(t);
     if (t == QLatin1String("8.8.8.8") || t == QLatin1String("default")) {
         trace(QStringLiteral("PingTest:ping_ipws:_") + m_.target + u'_',
-                      diagnostics::Channel::TargetTestDetail);
+              diagnostics::Channel::TargetTestDetail);
     } else {
-        const QString testingText = services_.language ? services_.language->text(QStringLiteral("e_status.getestet"))
-                                          : QStringLiteral(" is tested...");
+        const QString testingText
+            = services_.language ? services_.language->text(QStringLiteral("e_status.getestet"))
+                                 : QStringLiteral(" is tested...");
         statusEdit_->setText(QStringLiteral(" ") + testingText + t);
         statusEdit_->repaint();
         testTargetButton_->setEnabled(false);

@@ -66,7 +66,7 @@ class OptionsWindow : public QWidget {
     Q_OBJECT
 public:
     OptionsWindow(core::Monitor &monitor, MainWindow &mainWindow, OptionsServices services,
-                    QWidget *parent = nullptr);
+                  QWidget *parent = nullptr);
     ~OptionsWindow() override;
 
     /** Shows the tabs of the current mode and refills the window. */
@@ -133,13 +133,16 @@ private:
     QStatusBar *statusBar_ = nullptr;
     QCheckBox *expertModeBox_ = nullptr;
     // ts_all
-    QLineEdit *computerNameEdit_ = nullptr, *userEdit_ = nullptr, *rightsEdit_ = nullptr, *systemVersionEdit_ = nullptr;
+    QLineEdit *computerNameEdit_ = nullptr, *userEdit_ = nullptr, *rightsEdit_ = nullptr,
+              *systemVersionEdit_ = nullptr;
     QLabel *versionLabel_ = nullptr;
     QGroupBox *logoGroup_ = nullptr;
     ClickLabel *logoLabel_ = nullptr, *generalDebugStrip_ = nullptr;
     // ts_ip
-    QLineEdit *localAddressEdit_ = nullptr, *gatewayAddressEdit_ = nullptr, *publicAddressEdit_ = nullptr;
-    QLineEdit *localAddressV6Edit_ = nullptr, *gatewayAddressV6Edit_ = nullptr, *publicAddressV6Edit_ = nullptr;
+    QLineEdit *localAddressEdit_ = nullptr, *gatewayAddressEdit_ = nullptr,
+              *publicAddressEdit_ = nullptr;
+    QLineEdit *localAddressV6Edit_ = nullptr, *gatewayAddressV6Edit_ = nullptr,
+              *publicAddressV6Edit_ = nullptr;
     // ts_pin
     ClickLabel *pingIntervalLabel_ = nullptr;
     QLabel *fastPingWarning_ = nullptr;
@@ -157,7 +160,7 @@ private:
     // ts_anz_exp
     ClickLabel *expertPenButton_ = nullptr, *expertBackgroundButton_ = nullptr;
     QScrollBar *expertFontBar_ = nullptr, *transparencyBar_ = nullptr;
-    std::array<QCheckBox *, 8> labelBoxes_{};        ///< loc, rip, wan, pip, cur, max, dur, min
+    std::array<QCheckBox *, 8> labelBoxes_{}; ///< loc, rip, wan, pip, cur, max, dur, min
     std::array<ClickLabel *, 8> labelColorButtons_{};
     // ts_sys
     QCheckBox *autostartBox_ = nullptr, *hideIconBox_ = nullptr;

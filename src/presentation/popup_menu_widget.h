@@ -19,7 +19,8 @@ public:
     /** The items the start phase locks: options, write protocol, immovable, take a break. */
     void lockForStartUp(bool locked);
 
-    QAction *optionsAction, *optionsSeparator, *pinAction, *logAction, *pauseAction, *exitSeparator, *exitAction, *debugSeparator, *debugAction;
+    QAction *optionsAction, *optionsSeparator, *pinAction, *logAction, *pauseAction, *exitSeparator,
+        *exitAction, *debugSeparator, *debugAction;
 };
 
 } // namespace quovex::presentation

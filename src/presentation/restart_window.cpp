@@ -18,7 +18,8 @@ RestartWindow::RestartWindow(const Language &language, QRect screen, QWidget *pa
     move(screen.center() - rect().center());
 
     auto makeButton = [this, &language](const char *name, int top, std::function<void()> *handler) {
-        auto *b = new QPushButton(language.text(QLatin1String(name) + QStringLiteral(".text")), this);
+        auto *b
+            = new QPushButton(language.text(QLatin1String(name) + QStringLiteral(".text")), this);
         b->setObjectName(QLatin1String(name));
         b->setGeometry(24, top, 317, 25);
         connect(b, &QPushButton::clicked, this, [handler] {
@@ -43,7 +44,10 @@ void RestartWindow::setColor(uint32_t bbggrr)
     setPalette(p);
 }
 
-void RestartWindow::setCountdownText(const QString &text) { countdownButton->setText(text); }
+void RestartWindow::setCountdownText(const QString &text)
+{
+    countdownButton->setText(text);
+}
 
 void RestartWindow::closeEvent(QCloseEvent *event)
 {
@@ -56,7 +60,8 @@ void RestartWindow::closeEvent(QCloseEvent *event)
 
 namespace quovex::presentation {
 
-RestartWindowHolder::RestartWindowHolder(core::RestartStep &n, const Language &language, QRect desktop)
+RestartWindowHolder::RestartWindowHolder(core::RestartStep &n, const Language &language,
+                                         QRect desktop)
 {
     core::RestartWindowHooks &f = n.window;
     f.exists = [this] { return window_ != nullptr; };

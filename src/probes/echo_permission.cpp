@@ -14,10 +14,9 @@ QString echoPermissionHint()
 }
 
 EchoPermissionReporter::EchoPermissionReporter(platform::EchoService &inner,
-                                   std::function<void(const QString &)> report)
+                                               std::function<void(const QString &)> report)
     : inner_(inner), report_(std::move(report))
-{
-}
+{}
 
 std::unique_ptr<platform::EchoHandle> EchoPermissionReporter::open()
 {

@@ -19,7 +19,8 @@ QString echoPermissionHint();
  *  interface thread. */
 class EchoPermissionReporter : public platform::EchoService {
 public:
-    EchoPermissionReporter(platform::EchoService &inner, std::function<void(const QString &)> report);
+    EchoPermissionReporter(platform::EchoService &inner,
+                           std::function<void(const QString &)> report);
 
     std::unique_ptr<platform::EchoHandle> open() override;
     int timeoutMs() const override { return inner_.timeoutMs(); }

@@ -9,7 +9,10 @@ namespace quovex::probes {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 /* One group of a dotted address as isipok reads it: decimal, leading zeros allowed. */
 std::optional<uint32_t> decimalGroup(QStringView group)
@@ -94,8 +97,7 @@ QString formatIpv4(uint32_t address)
 
 Icmp::Icmp(platform::EchoService &echo, platform::Resolver &resolver)
     : echo_(echo), resolver_(resolver)
-{
-}
+{}
 
 uint32_t Icmp::resolveIpv4(const QString &host) const
 {
@@ -132,10 +134,10 @@ int pingResult(const platform::EchoReply &reply, int &status)
 {
     status = reply.status;
     trace(QStringLiteral("Status:%1 Antwortadresse:%2 RTT:%3")
-                      .arg(reply.status)
-                      .arg(reply.address)
-                      .arg(reply.rtt),
-                  diagnostics::Channel::CyclePing);
+              .arg(reply.status)
+              .arg(reply.address)
+              .arg(reply.rtt),
+          diagnostics::Channel::CyclePing);
     return reply.replied && reply.status == platform::echo_status::Success ? reply.rtt : -1;
 }
 
@@ -146,8 +148,7 @@ int Icmp::ping(const QString &host, int &status) const
     auto handle = openForPing(echo_);
     if (!handle)
         return -1;
-    const platform::EchoReply reply =
-        echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
+    const platform::EchoReply reply = echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
     handle.reset();
     return pingResult(reply, status);
 }
@@ -183,8 +184,7 @@ bool Icmp::pingStatusRtt(const QString &host, int &status, int &rtt) const
         trace(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Channel::None);
         return false;
     }
-    const platform::EchoReply reply =
-        echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
+    const platform::EchoReply reply = echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
     status = reply.status;
     rtt = reply.rtt;
     return reply.replied;
@@ -192,11 +192,10 @@ bool Icmp::pingStatusRtt(const QString &host, int &status, int &rtt) const
 
 int64_t Icmp::traceEcho(platform::EchoHandle &handle, const QString &host, int ttl) const
 {
-    const platform::EchoReply reply =
-        echoTo(handle, resolveIpv4(host), ttl, echo_.timeoutMs());
+    const platform::EchoReply reply = echoTo(handle, resolveIpv4(host), ttl, echo_.timeoutMs());
     const int64_t result = reply.replied ? int64_t(reply.address) : -1;
     trace(QStringLiteral("Tracert:ECHO.Source%1").arg(int32_t(uint32_t(result))),
-                  diagnostics::Channel::RouteTraceDetail);
+          diagnostics::Channel::RouteTraceDetail);
     return result;
 }
 

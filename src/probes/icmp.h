@@ -21,7 +21,8 @@ QString formatIpv4(uint32_t address);
 /** An echo that Icmp::PingAbschicken sent without waiting for its answer. */
 class PendingPing {
 public:
-    explicit PendingPing(std::unique_ptr<platform::EchoHandle> handle) : handle_(std::move(handle)) {}
+    explicit PendingPing(std::unique_ptr<platform::EchoHandle> handle) : handle_(std::move(handle))
+    {}
     /** What Ping() would have returned, once the answer is in or its time is
      *  up, with `status` set as Ping() sets it; nullopt before. Never blocks. */
     std::optional<int> poll(int &status);

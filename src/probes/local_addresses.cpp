@@ -31,7 +31,7 @@ QString chooseIpv6(const std::vector<QHostAddress> &addresses)
     };
     auto isOwn = [](const QHostAddress &a) {
         return a.protocol() == QAbstractSocket::IPv6Protocol && !a.isLoopback() && !a.isMulticast()
-            && a != QHostAddress(QHostAddress::AnyIPv6);
+               && a != QHostAddress(QHostAddress::AnyIPv6);
     };
     for (const QHostAddress &a : addresses)
         if (isOwn(a) && a.isGlobal() && !a.isUniqueLocalUnicast() && !a.isLinkLocal())
@@ -51,7 +51,7 @@ QString localIpv6Address(platform::NetworkInfo *network, const QString &)
 }
 
 QString localIpv4(const QString &byName, const QString &gateway,
-                   const std::vector<std::pair<QHostAddress, int>> &addresses)
+                  const std::vector<std::pair<QHostAddress, int>> &addresses)
 {
     const QHostAddress found(byName);
     if (isDottedIpv4(byName) && !found.isLoopback())

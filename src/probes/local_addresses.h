@@ -25,7 +25,7 @@ QString localIpv6Address(platform::NetworkInfo *network, const QString &name);
  *  whose network holds the gateway stands in, else the first interface address;
  *  with none, the lookup's answer stays. */
 QString localIpv4(const QString &byName, const QString &gateway,
-                   const std::vector<std::pair<QHostAddress, int>> &addresses);
+                  const std::vector<std::pair<QHostAddress, int>> &addresses);
 
 /** The choice GetIpv6AddressByName makes among the given addresses. */
 QString chooseIpv6(const std::vector<QHostAddress> &addresses);

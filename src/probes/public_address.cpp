@@ -76,8 +76,9 @@ QString pageFromBlocks(const QByteArray &body)
 QString fetchPage(platform::HttpClient *http, const QString &url, const PageFetchOptions &options)
 {
     if (!http) {
-        trace(QStringLiteral("GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen."),
-                      diagnostics::Channel::None);
+        trace(QStringLiteral(
+                  "GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen."),
+              diagnostics::Channel::None);
         return {};
     }
     platform::HttpClient::Request request;
@@ -89,20 +90,22 @@ QString fetchPage(platform::HttpClient *http, const QString &url, const PageFetc
     switch (response.outcome) {
     case platform::HttpClient::Outcome::OpenFailed:
         trace(QStringLiteral("GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen."),
-                      diagnostics::Channel::None);
+              diagnostics::Channel::None);
         return {};
     case platform::HttpClient::Outcome::TimedOut:
         trace(QStringLiteral("GetHTML/Zeitlimit: Seite nicht in %1 ms geladen.")
-                          .arg(options.timeoutMs),
-                      diagnostics::Channel::None);
+                  .arg(options.timeoutMs),
+              diagnostics::Channel::None);
         return {};
     case platform::HttpClient::Outcome::CutShort:
         // Part of a page is no page: what came may end before the address, or
         // in the middle of it.
-        trace(response.capped
-                          ? QStringLiteral("GetHTML/Seite nach %1 Bytes abgeschnitten.").arg(options.maxBytes)
-                          : QStringLiteral("GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen."),
-                      diagnostics::Channel::None);
+        trace(
+            response.capped
+                ? QStringLiteral("GetHTML/Seite nach %1 Bytes abgeschnitten.").arg(options.maxBytes)
+                : QStringLiteral(
+                    "GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen."),
+            diagnostics::Channel::None);
         return {};
     case platform::HttpClient::Outcome::Ok:
         break;
@@ -128,10 +131,10 @@ bool canBePublic(const QString &address)
         int prefixLength;
     };
     static constexpr Range kNeverPublic[] = {
-        {0x00000000, 8},  // "this network"
-        {0x0a000000, 8},  // private
+        {0x00000000, 8}, // "this network"
+        {0x0a000000, 8}, // private
         {0x64400000, 10}, // shared address space of carrier-grade NAT
-        {0x7f000000, 8},  // loopback
+        {0x7f000000, 8}, // loopback
         {0xa9fe0000, 16}, // link-local
         {0xac100000, 12}, // private
         {0xc0a80000, 16}, // private
@@ -181,7 +184,8 @@ void scanPage(const QString &page, int n, IpSlots &addressSlots, QString *collec
         // skipped like an invalid one.
         if (candidate.size() >= 7 && candidate.count(u'.') == 3 && isDottedIpv4(candidate)
             && canBePublic(candidate)) {
-            trace(QStringLiteral("gültige IP(mipad):") + candidate, diagnostics::Channel::AddressCollection);
+            trace(QStringLiteral("gültige IP(mipad):") + candidate,
+                  diagnostics::Channel::AddressCollection);
             if (collection)
                 *collection += candidate + u';';
             for (QString &slot : addressSlots) {
@@ -234,8 +238,9 @@ QString chooseCollectionFolder(const QString &programFolder, const QString &fall
 
 QString defaultCollectionFolder()
 {
-    return chooseCollectionFolder(QCoreApplication::applicationDirPath(),
-                               QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    return chooseCollectionFolder(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
 }
 
 PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform::HttpClient *http)
@@ -249,8 +254,8 @@ PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform:
     QString firstResult;
     // A collection run always starts at the top of the list.
     qsizetype i = job.collectionRun || job.pageIndex < 0 || job.pageIndex >= job.addressPages.size()
-        ? 0
-        : job.pageIndex;
+                      ? 0
+                      : job.pageIndex;
     for (;;) {
         QString url = job.addressPages.value(i);
         if (!url.toLower().contains(QStringLiteral("http://")))
@@ -259,8 +264,8 @@ PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform:
         const QString attemptPrefix = number + QStringLiteral(".Versuch-Adresse: ");
         trace(attemptPrefix + url, diagnostics::Channel::AddressCollection);
         trace(attemptPrefix + url, debugChannel);
-        const QString page = job.pageTestMode ? job.testPage
-                                                        : fetchPage(http, url, job.fetchOptions);
+        const QString page
+            = job.pageTestMode ? job.testPage : fetchPage(http, url, job.fetchOptions);
         trace(attemptPrefix + page + QStringLiteral("\r\n\r\n"), debugChannel);
         if (job.collectionRun)
             collection += QStringLiteral("\r\n\r\n") + url + u':';
@@ -288,7 +293,7 @@ PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform:
         answer.collectionWritten = true;
     }
     trace(QString::number(i + 1) + QStringLiteral(".Versuch-Result: ") + answer.result,
-                  debugChannel);
+          debugChannel);
     return answer;
 }
 

@@ -29,7 +29,7 @@ struct PageFetchOptions {
  *  page with a 2xx status counts. The body is taken in blocks of 1024 bytes,
  *  each up to its first zero byte. */
 QString fetchPage(platform::HttpClient *http, const QString &url,
-                const PageFetchOptions &options = {});
+                  const PageFetchOptions &options = {});
 
 /** The part of a page body that a reader in 1024-byte blocks keeps: each block up
  *  to its first zero byte. Bytes are read as Windows-1252's ASCII-compatible
@@ -59,11 +59,11 @@ QString addressFromPage(const QString &page);
 /** Everything one discovery needs, copied on the interface thread. */
 struct PublicAddressJob {
     QStringList addressPages;
-    int pageIndex = 0;                   ///< position a single discovery asks
-    bool collectionRun = false;       ///< collection run over the whole list
-    bool pageTestMode = false;  ///< scan wanip_testseite instead of fetching
+    int pageIndex = 0; ///< position a single discovery asks
+    bool collectionRun = false; ///< collection run over the whole list
+    bool pageTestMode = false; ///< scan wanip_testseite instead of fetching
     QString testPage;
-    QString collectionFolder;            ///< folder of the collection file
+    QString collectionFolder; ///< folder of the collection file
     PageFetchOptions fetchOptions;
 };
 

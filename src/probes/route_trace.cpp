@@ -15,7 +15,8 @@ std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &dest
     }
     const std::unique_ptr<platform::EchoHandle> handle = icmp.echo().open();
     if (!handle) {
-        trace(QStringLiteral("TTraceThread.Execute:INVALID_HANDLE_VALUE"), diagnostics::Channel::None);
+        trace(QStringLiteral("TTraceThread.Execute:INVALID_HANDLE_VALUE"),
+              diagnostics::Channel::None);
         return std::nullopt;
     }
 
@@ -45,7 +46,7 @@ std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &dest
             int status = -500;
             rtt = icmp.ping(hop, status);
             trace(QStringLiteral("Tracert:Hop %1 %2 %3 ms TTL %4").arg(hop, name).arg(rtt).arg(ttl),
-                          diagnostics::Channel::RouteTrace);
+                  diagnostics::Channel::RouteTrace);
         }
         const bool beyondLan = hop.section(u'.', 0, 0) != firstOctet;
         if (hop == destination && reached)

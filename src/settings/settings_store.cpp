@@ -148,7 +148,7 @@ struct Reader {
     const QString &name;
     /** Integers, colours and flags are all number values; a flag is any non-zero. */
     template <typename T>
-        requires std::is_arithmetic_v<T>
+    requires std::is_arithmetic_v<T>
     bool operator()(T *target) const
     {
         int x = 0;
@@ -177,7 +177,10 @@ struct Reader {
     }
 };
 
-bool readRow(QSettings &s, const Row &z) { return std::visit(Reader{s, z.name}, z.loadInto); }
+bool readRow(QSettings &s, const Row &z)
+{
+    return std::visit(Reader{s, z.name}, z.loadInto);
+}
 
 void writeRow(QSettings &s, const Row &z)
 {
@@ -220,9 +223,8 @@ QString slotName(int n)
 bool hotkeyTextValid(const QString &text)
 {
     // The stored texts may not hold the full stop, which the hot key would type.
-    return std::all_of(text.begin(), text.end(), [](QChar ch) {
-        return ch != QLatin1Char('.') && core::hotkeyCanType(ch);
-    });
+    return std::all_of(text.begin(), text.end(),
+                       [](QChar ch) { return ch != QLatin1Char('.') && core::hotkeyCanType(ch); });
 }
 
 QString checkedRestartDelay(const QString &text)
@@ -244,8 +246,9 @@ QString makeStartStamp(const QDateTime &start, const QString &systemLanguage)
 {
     const QLocale locale;
     const QString dateTime = locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-        + locale.toString(start.time(), QLocale::LongFormat);
-    return dateTime + QLatin1Char('#') + QStringLiteral(QUOVEX_VERSION_TEXT) + QLatin1Char('#') + systemLanguage.left(7).toLower();
+                             + locale.toString(start.time(), QLocale::LongFormat);
+    return dateTime + QLatin1Char('#') + QStringLiteral(QUOVEX_VERSION_TEXT) + QLatin1Char('#')
+           + systemLanguage.left(7).toLower();
 }
 
 QString hotkeyErrorText(const QString &key)
@@ -254,14 +257,14 @@ QString hotkeyErrorText(const QString &key)
 }
 
 SettingsStore::SettingsStore(core::Monitor &monitor, LanguageSource &language, QSize screen)
-    : screenSize(screen),
-      programFolder(QCoreApplication::applicationDirPath()),
-      monitor_(monitor),
+    : screenSize(screen), programFolder(QCoreApplication::applicationDirPath()), monitor_(monitor),
       language_(language)
-{
-}
+{}
 
-QString SettingsStore::fileName() const { return openStore()->fileName(); }
+QString SettingsStore::fileName() const
+{
+    return openStore()->fileName();
+}
 
 QString SettingsStore::defaultLogFolder() const
 {
@@ -269,8 +272,8 @@ QString SettingsStore::defaultLogFolder() const
         && QFileInfo(programFolder).isWritable())
         return QDir(programFolder).absolutePath() + QLatin1Char('/');
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-        + QLatin1Char('/') + QLatin1String(kOrganisation) + QLatin1Char('/')
-        + QLatin1String(kApplication);
+                           + QLatin1Char('/') + QLatin1String(kOrganisation) + QLatin1Char('/')
+                           + QLatin1String(kApplication);
     QDir().mkpath(folder);
     return folder + QLatin1Char('/');
 }
@@ -317,7 +320,7 @@ bool SettingsStore::readValues()
     if (!readOk) {
         monitor_.errorMarker = QStringLiteral("iniladen");
         trace(QStringLiteral("iniladen: unreadable value in ") + s->fileName(),
-                      diagnostics::Channel::StoredSettings);
+              diagnostics::Channel::StoredSettings);
     }
     return readOk;
 }
@@ -417,9 +420,11 @@ bool SettingsStore::noteSaveStatus(const QSettings &s)
         saveFailing_ = false;
         return true;
     }
-    const QString reason = s.status() == QSettings::FormatError ? QStringLiteral("its contents cannot be read")
-                                                               : QStringLiteral("it cannot be written");
-    const QString text = QStringLiteral("The settings could not be saved in %1: %2.").arg(s.fileName(), reason);
+    const QString reason = s.status() == QSettings::FormatError
+                               ? QStringLiteral("its contents cannot be read")
+                               : QStringLiteral("it cannot be written");
+    const QString text
+        = QStringLiteral("The settings could not be saved in %1: %2.").arg(s.fileName(), reason);
     trace(text, diagnostics::Channel::StoredSettings);
     // A window moved again and again must not stack up boxes for one cause.
     if (!saveFailing_) {
@@ -449,8 +454,10 @@ void SettingsStore::loadAtStart()
         const QString copy = file + QStringLiteral(".damaged");
         QFile::remove(copy);
         if (!QFile::copy(file, copy) && !QFile::rename(file, copy)) {
-            const QString text = QStringLiteral("The damaged settings file %1 could not be kept as %2; it is removed.")
-                                     .arg(file, copy);
+            const QString text
+                = QStringLiteral(
+                      "The damaged settings file %1 could not be kept as %2; it is removed.")
+                      .arg(file, copy);
             trace(text, diagnostics::Channel::StoredSettings);
             std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
         }

@@ -69,10 +69,10 @@ struct StoreEffects {
     std::function<bool()> initHotkey; ///< true when the hot key is registered
     std::function<void(const QString &)> message; ///< modal message; returns when closed
     std::function<void()> showTrayIcon;
-    std::function<void()> hideStatusLabel;        ///< hide the normal-mode status label
-    std::function<void()> clearStatusLabel;       ///< empty its text
+    std::function<void()> hideStatusLabel; ///< hide the normal-mode status label
+    std::function<void()> clearStatusLabel; ///< empty its text
     std::function<void(bool checked)> setLogMenuChecked; ///< check mark of the menu item
-    std::function<void()> saveLog;     ///< write the ping log
+    std::function<void()> saveLog; ///< write the ping log
     /** Told why a save failed (all settings or the window values), once per
      *  series of failed saves: not again until a save has succeeded. */
     std::function<void(const QString &)> onSaveError;

@@ -54,11 +54,13 @@ class EchoTest : public QObject {
     }
 
     void addKindColumn() { QTest::addColumn<Kind>("kind"); }
-    template<typename... Values>
+    template <typename... Values>
     void rowBoth(const char *name, Values... values)
     {
-        ((QTest::newRow(qPrintable(QStringLiteral("%1, ping socket").arg(name))) << Kind::Ping) << ... << values);
-        ((QTest::newRow(qPrintable(QStringLiteral("%1, raw socket").arg(name))) << Kind::Raw) << ... << values);
+        ((QTest::newRow(qPrintable(QStringLiteral("%1, ping socket").arg(name))) << Kind::Ping)
+         << ... << values);
+        ((QTest::newRow(qPrintable(QStringLiteral("%1, raw socket").arg(name))) << Kind::Raw)
+         << ... << values);
     }
 
     int requestsLoggedFor(const QString &destination)
@@ -77,20 +79,42 @@ private slots:
         const QString responder = QCoreApplication::applicationDirPath() + "/icmp_responder";
         QVERIFY2(QFile::exists(responder), "build the icmp_responder tool first");
 
-        for (const char *local : {"10.10.0.1", "10.10.0.2", "10.10.0.3", "10.10.0.4", "10.10.0.5", "10.10.0.6",
-                                  "10.10.0.253", "10.10.0.254", "10.10.1.1", "10.10.1.2",
-                                  "10.30.0.9", "10.31.0.9", "10.20.0.1/16", "10.21.0.1/16"})
+        for (const char *local :
+             {"10.10.0.1", "10.10.0.2", "10.10.0.3", "10.10.0.4", "10.10.0.5", "10.10.0.6",
+              "10.10.0.253", "10.10.0.254", "10.10.1.1", "10.10.1.2", "10.30.0.9", "10.31.0.9",
+              "10.20.0.1/16", "10.21.0.1/16"})
             lab.addAddress(local);
         lab.addHost("10.10.0.1", "target.test target");
         lab.addHost("10.10.1.1", "hop1.test");
         responderLog = dir.filePath("responder.log");
         const QString ready = dir.filePath("ready");
-        lab.spawn({responder, "--log", responderLog, "--ready", ready,
-                   "--host", "10.10.0.1=20", "--host", "10.10.0.3=30", "--host", "10.10.0.4",
-                   "--host", "10.10.0.5", "--host", "10.10.0.6=600", "--host", "10.30.0.9=5", "--junk", "10.10.0.3",
-                   "--unreachable", "10.20.0.0/16=10.10.0.254:1",
-                   "--unreachable", "10.21.0.0/16=10.10.0.253:0",
-                   "--route", "10.30.0.9=10.10.1.1,10.10.1.2", "--route", "10.31.0.9=10.10.0.6"},
+        lab.spawn({responder,
+                   "--log",
+                   responderLog,
+                   "--ready",
+                   ready,
+                   "--host",
+                   "10.10.0.1=20",
+                   "--host",
+                   "10.10.0.3=30",
+                   "--host",
+                   "10.10.0.4",
+                   "--host",
+                   "10.10.0.5",
+                   "--host",
+                   "10.10.0.6=600",
+                   "--host",
+                   "10.30.0.9=5",
+                   "--junk",
+                   "10.10.0.3",
+                   "--unreachable",
+                   "10.20.0.0/16=10.10.0.254:1",
+                   "--unreachable",
+                   "10.21.0.0/16=10.10.0.253:0",
+                   "--route",
+                   "10.30.0.9=10.10.1.1,10.10.1.2",
+                   "--route",
+                   "10.31.0.9=10.10.0.6"},
                   dir.filePath("responder.out"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
 
@@ -123,19 +147,32 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("from");
         QTest::addColumn<int>("minRtt");
-        rowBoth("host answering after 20 ms", QString("10.10.0.1"), -1, true, 0, QString("10.10.0.1"), 20);
-        rowBoth("junk before the answer is passed over", QString("10.10.0.3"), -1, true, 0, QString("10.10.0.3"), 30);
-        rowBoth("silent address times out", QString("10.10.0.2"), -1, false, status::ReqTimedOut, QString("0.0.0.0"), 0);
-        rowBoth("rejected prefix, host unreachable", QString("10.20.7.7"), -1, true, status::DestHostUnreachable, QString("10.10.0.254"), 0);
-        rowBoth("rejected prefix, net unreachable", QString("10.21.7.7"), -1, true, status::DestNetUnreachable, QString("10.10.0.253"), 0);
-        rowBoth("ttl 1 expires at the first hop", QString("10.30.0.9"), 1, true, status::TtlExpiredTransit, QString("10.10.1.1"), 0);
-        rowBoth("ttl 2 expires at the second hop", QString("10.30.0.9"), 2, true, status::TtlExpiredTransit, QString("10.10.1.2"), 0);
-        rowBoth("ttl 3 reaches the destination", QString("10.30.0.9"), 3, true, 0, QString("10.30.0.9"), 5);
-        rowBoth("no route at all", QString("192.0.2.1"), -1, false, status::DestNetUnreachable, QString("0.0.0.0"), 0);
-        rowBoth("0.0.0.0 is not sent", QString("0.0.0.0"), -1, false, status::BadDestination, QString("0.0.0.0"), 0);
-        rowBoth("real router: far host answers", QString("10.60.0.2"), -1, true, 0, QString("10.60.0.2"), 0);
-        rowBoth("real router: ttl 1 expires there", QString("10.60.0.2"), 1, true, status::TtlExpiredTransit, QString("10.50.0.2"), 0);
-        rowBoth("real router: unreachable route", QString("10.70.0.5"), -1, true, status::DestHostUnreachable, QString("10.50.0.2"), 0);
+        rowBoth("host answering after 20 ms", QString("10.10.0.1"), -1, true, 0,
+                QString("10.10.0.1"), 20);
+        rowBoth("junk before the answer is passed over", QString("10.10.0.3"), -1, true, 0,
+                QString("10.10.0.3"), 30);
+        rowBoth("silent address times out", QString("10.10.0.2"), -1, false, status::ReqTimedOut,
+                QString("0.0.0.0"), 0);
+        rowBoth("rejected prefix, host unreachable", QString("10.20.7.7"), -1, true,
+                status::DestHostUnreachable, QString("10.10.0.254"), 0);
+        rowBoth("rejected prefix, net unreachable", QString("10.21.7.7"), -1, true,
+                status::DestNetUnreachable, QString("10.10.0.253"), 0);
+        rowBoth("ttl 1 expires at the first hop", QString("10.30.0.9"), 1, true,
+                status::TtlExpiredTransit, QString("10.10.1.1"), 0);
+        rowBoth("ttl 2 expires at the second hop", QString("10.30.0.9"), 2, true,
+                status::TtlExpiredTransit, QString("10.10.1.2"), 0);
+        rowBoth("ttl 3 reaches the destination", QString("10.30.0.9"), 3, true, 0,
+                QString("10.30.0.9"), 5);
+        rowBoth("no route at all", QString("192.0.2.1"), -1, false, status::DestNetUnreachable,
+                QString("0.0.0.0"), 0);
+        rowBoth("0.0.0.0 is not sent", QString("0.0.0.0"), -1, false, status::BadDestination,
+                QString("0.0.0.0"), 0);
+        rowBoth("real router: far host answers", QString("10.60.0.2"), -1, true, 0,
+                QString("10.60.0.2"), 0);
+        rowBoth("real router: ttl 1 expires there", QString("10.60.0.2"), 1, true,
+                status::TtlExpiredTransit, QString("10.50.0.2"), 0);
+        rowBoth("real router: unreachable route", QString("10.70.0.5"), -1, true,
+                status::DestHostUnreachable, QString("10.50.0.2"), 0);
     }
     void echo()
     {
@@ -203,7 +240,8 @@ private slots:
         QCOMPARE(reply->replied, replied);
         QCOMPARE(reply->status, replied ? 0 : int(status::ReqTimedOut));
         if (replied)
-            QVERIFY2(reply->rtt >= 550 && reply->rtt < 900, qPrintable(QString::number(reply->rtt)));
+            QVERIFY2(reply->rtt >= 550 && reply->rtt < 900,
+                     qPrintable(QString::number(reply->rtt)));
     }
 
     // A closed handle's socket serves the next open(); the answer to the request
@@ -243,10 +281,14 @@ private slots:
         QTest::addColumn<int>("secondTtl");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("from");
-        rowBoth("ttl 1, then the default", QString("10.30.0.9"), 1, true, QString("10.30.0.9"), -1, 0, QString("10.30.0.9"));
-        rowBoth("the default, then ttl 1", QString("10.30.0.9"), -1, true, QString("10.30.0.9"), 1, int(status::TtlExpiredTransit), QString("10.10.1.1"));
-        rowBoth("an unread error, then an answer", QString("10.20.7.7"), -1, false, QString("10.10.0.4"), -1, 0, QString("10.10.0.4"));
-        rowBoth("an unread error, then an error", QString("10.20.7.7"), -1, false, QString("10.21.7.7"), -1, int(status::DestNetUnreachable), QString("10.10.0.253"));
+        rowBoth("ttl 1, then the default", QString("10.30.0.9"), 1, true, QString("10.30.0.9"), -1,
+                0, QString("10.30.0.9"));
+        rowBoth("the default, then ttl 1", QString("10.30.0.9"), -1, true, QString("10.30.0.9"), 1,
+                int(status::TtlExpiredTransit), QString("10.10.1.1"));
+        rowBoth("an unread error, then an answer", QString("10.20.7.7"), -1, false,
+                QString("10.10.0.4"), -1, 0, QString("10.10.0.4"));
+        rowBoth("an unread error, then an error", QString("10.20.7.7"), -1, false,
+                QString("10.21.7.7"), -1, int(status::DestNetUnreachable), QString("10.10.0.253"));
     }
     void secondEchoOnOneHandle()
     {
@@ -333,9 +375,8 @@ private slots:
         auto slow = openKind(service, kind);
         auto fast = openKind(service, kind);
         QVERIFY(slow && fast);
-        auto slowReply = std::async(std::launch::async, [&] {
-            return slow->send(address("10.10.0.3"), -1, 2000);
-        });
+        auto slowReply = std::async(std::launch::async,
+                                    [&] { return slow->send(address("10.10.0.3"), -1, 2000); });
         const auto fastReply = fast->send(address("10.10.0.4"), -1, 2000);
         const auto slowResult = slowReply.get();
         QCOMPARE(probes::formatIpv4(fastReply.address), QString("10.10.0.4"));

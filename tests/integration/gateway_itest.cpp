@@ -22,27 +22,34 @@ class GatewayTest : public QObject {
     QStringList links_; // our ends of the veth pairs made by the current test
 
     /** A namespace linked to ours: `ours` gets `ourAddress`, its end `theirAddress`. */
-    testing::Namespace linked(const QString &ours, const QString &ourAddress, const QString &theirAddress)
+    testing::Namespace linked(const QString &ours, const QString &ourAddress,
+                              const QString &theirAddress)
     {
         auto &lab = NetLab::instance();
         const testing::Namespace peer = lab.newNamespace();
         const QString theirs = ours + QStringLiteral("p");
         lab.addVeth(testing::Namespace{}, ours, peer, theirs);
         links_ << ours;
-        if (lab.run({QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"), ourAddress,
-                     QStringLiteral("dev"), ours}) != 0
-            || lab.runIn(peer, {QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"), theirAddress,
-                                QStringLiteral("dev"), theirs}) != 0)
+        if (lab.run({QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"),
+                     ourAddress, QStringLiteral("dev"), ours})
+                != 0
+            || lab.runIn(peer, {QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("add"),
+                                theirAddress, QStringLiteral("dev"), theirs})
+                   != 0)
             qFatal("cannot address the veth pair %s", qPrintable(ours));
         return peer;
     }
     static bool ip(const QString &arguments)
     {
-        return NetLab::instance().run(QStringList{QStringLiteral("ip")} + arguments.split(u' ')) == 0;
+        return NetLab::instance().run(QStringList{QStringLiteral("ip")} + arguments.split(u' '))
+               == 0;
     }
 
 private slots:
-    void initTestCase() { NetLab::instance().addHost(QStringLiteral("10.1.0.2"), QStringLiteral("quovex-gw-host")); }
+    void initTestCase()
+    {
+        NetLab::instance().addHost(QStringLiteral("10.1.0.2"), QStringLiteral("quovex-gw-host"));
+    }
     void cleanup()
     {
         // Deleting our end removes the pair (and its routes) at once.
@@ -54,13 +61,18 @@ private slots:
 
     void otherQueries_data()
     {
-        QTest::addColumn<QList<int>>("gateways"); // per link: 1 answers, 0 silent, -1 no default route
+        QTest::addColumn<QList<int>>(
+            "gateways"); // per link: 1 answers, 0 silent, -1 no default route
         QTest::addColumn<QString>("gateway");
         QTest::addColumn<QString>("local");
-        QTest::newRow("one gateway that answers") << QList<int>{1} << "10.1.0.1" << "10.1.0.2";
-        QTest::newRow("first gateway silent, second answers") << QList<int>{0, 1} << "10.2.0.1" << "10.1.0.2";
-        QTest::newRow("only gateway silent") << QList<int>{0} << "127.0.0.0" << "127.0.0.1";
-        QTest::newRow("no gateway") << QList<int>{-1} << "127.0.0.0" << "127.0.0.1";
+        QTest::newRow("one gateway that answers") << QList<int>{1} << "10.1.0.1"
+                                                  << "10.1.0.2";
+        QTest::newRow("first gateway silent, second answers") << QList<int>{0, 1} << "10.2.0.1"
+                                                              << "10.1.0.2";
+        QTest::newRow("only gateway silent") << QList<int>{0} << "127.0.0.0"
+                                             << "127.0.0.1";
+        QTest::newRow("no gateway") << QList<int>{-1} << "127.0.0.0"
+                                    << "127.0.0.1";
     }
     void otherQueries()
     {
@@ -69,13 +81,16 @@ private slots:
         QFETCH(QString, local);
         for (int i = 0; i < gateways.size(); ++i) {
             const QString net = QStringLiteral("10.%1.0").arg(i + 1);
-            const testing::Namespace peer =
-                linked(QStringLiteral("gw%1").arg(i), net + QStringLiteral(".2/24"), net + QStringLiteral(".1/24"));
+            const testing::Namespace peer
+                = linked(QStringLiteral("gw%1").arg(i), net + QStringLiteral(".2/24"),
+                         net + QStringLiteral(".1/24"));
             if (gateways[i] == 0)
-                QVERIFY(NetLab::instance().setSysctlIn(peer, QStringLiteral("net.ipv4.icmp_echo_ignore_all"),
-                                                       QStringLiteral("1")));
+                QVERIFY(NetLab::instance().setSysctlIn(
+                    peer, QStringLiteral("net.ipv4.icmp_echo_ignore_all"), QStringLiteral("1")));
             if (gateways[i] >= 0)
-                QVERIFY(ip(QStringLiteral("route add default via %1.1 metric %2").arg(net).arg(10 * (i + 1))));
+                QVERIFY(ip(QStringLiteral("route add default via %1.1 metric %2")
+                               .arg(net)
+                               .arg(10 * (i + 1))));
         }
 
         testing::FakeClock clock;
@@ -85,7 +100,8 @@ private slots:
         testing::FakeHostFacts facts;
         facts.computer = QStringLiteral("quovex-gw-host");
         testing::FakeWorkers workers;
-        core::Monitor monitor{core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
+        core::Monitor monitor{
+            core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
         monitor.startHostQueries();
         workers.runAll();
         QCOMPARE(monitor.gatewayAddress, gateway);
@@ -94,13 +110,16 @@ private slots:
 
     void gatewayListFollowsInterfaceOrder()
     {
-        linked(QStringLiteral("ordera"), QStringLiteral("10.5.0.2/24"), QStringLiteral("10.5.0.1/24"));
-        linked(QStringLiteral("orderb"), QStringLiteral("10.6.0.2/24"), QStringLiteral("10.6.0.1/24"));
+        linked(QStringLiteral("ordera"), QStringLiteral("10.5.0.2/24"),
+               QStringLiteral("10.5.0.1/24"));
+        linked(QStringLiteral("orderb"), QStringLiteral("10.6.0.2/24"),
+               QStringLiteral("10.6.0.1/24"));
         // The later interface's route has the lower metric; interfaces still come first.
         QVERIFY(ip(QStringLiteral("route add default via 10.6.0.1 metric 5")));
         QVERIFY(ip(QStringLiteral("route add default via 10.5.0.1 metric 50")));
         platform::LinuxNetworkInfo network;
-        QCOMPARE(network.gateways().filter(QStringLiteral("10.")), (QStringList{"10.5.0.1", "10.6.0.1"}));
+        QCOMPARE(network.gateways().filter(QStringLiteral("10.")),
+                 (QStringList{"10.5.0.1", "10.6.0.1"}));
     }
 
     // Readings are kept between changes; the next call after any change of
@@ -110,17 +129,20 @@ private slots:
         platform::LinuxNetworkInfo network;
         const auto hat4 = [&network](const char *address) {
             const auto list = network.ipv4Addresses();
-            return std::any_of(list.begin(), list.end(),
-                               [&](const auto &a) { return a.first == QHostAddress(QString::fromLatin1(address)); });
+            return std::any_of(list.begin(), list.end(), [&](const auto &a) {
+                return a.first == QHostAddress(QString::fromLatin1(address));
+            });
         };
         const auto hat6 = [&network](const char *address) {
             const auto list = network.ipv6Addresses();
-            return std::find(list.begin(), list.end(), QHostAddress(QString::fromLatin1(address))) != list.end();
+            return std::find(list.begin(), list.end(), QHostAddress(QString::fromLatin1(address)))
+                   != list.end();
         };
         QVERIFY(!hat4("10.9.0.2"));
         QVERIFY(!network.gateways().contains(QStringLiteral("10.9.0.1")));
 
-        linked(QStringLiteral("follow"), QStringLiteral("10.9.0.2/24"), QStringLiteral("10.9.0.1/24"));
+        linked(QStringLiteral("follow"), QStringLiteral("10.9.0.2/24"),
+               QStringLiteral("10.9.0.1/24"));
         QVERIFY(hat4("10.9.0.2"));
         QVERIFY(ip(QStringLiteral("route add default via 10.9.0.1 metric 7")));
         QVERIFY(network.gateways().contains(QStringLiteral("10.9.0.1")));
@@ -137,7 +159,8 @@ private slots:
         linked(QStringLiteral("v6a"), QStringLiteral("10.7.0.2/24"), QStringLiteral("10.7.0.1/24"));
         platform::LinuxNetworkInfo network;
         QVERIFY(ip(QStringLiteral("-6 addr add fd00:7::2/64 dev v6a nodad")));
-        QCOMPARE(probes::localIpv6Address(&network, QStringLiteral("quovex-gw-host")), QStringLiteral("fd00:7::2"));
+        QCOMPARE(probes::localIpv6Address(&network, QStringLiteral("quovex-gw-host")),
+                 QStringLiteral("fd00:7::2"));
         QVERIFY(ip(QStringLiteral("-6 addr add 2001:db8:7::2/64 dev v6a nodad")));
         QCOMPARE(probes::localIpv6Address(&network, QStringLiteral("quovex-gw-host")),
                  QStringLiteral("2001:db8:7::2"));

@@ -24,7 +24,8 @@ bool sendAll(int fd, const QByteArray &data)
 {
     qsizetype sent = 0;
     while (sent < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
+        const ssize_t n
+            = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += n;
@@ -69,7 +70,10 @@ public:
         for (std::thread &t : handlers_)
             t.join();
     }
-    QString url(const char *path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path); }
+    QString url(const char *path) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
+    }
     QByteArray lastRequest() const
     {
         std::lock_guard lock(mutex_);
@@ -120,8 +124,7 @@ private:
         } else if (path == "/endless") {
             sendAll(fd, ok + "\r\n");
             const QByteArray chunk = QByteArray("1.2.3.4 ").repeated(8192);
-            while (!stopping_ && sendAll(fd, chunk)) {
-            }
+            while (!stopping_ && sendAll(fd, chunk)) {}
         } else if (path == "/broken") {
             sendAll(fd, ok + "Content-Length: 1000\r\n\r\nIP 9.8.7.6 und dann");
         } else if (path == "/moved") {
@@ -173,21 +176,30 @@ private slots:
         QTest::addColumn<int>("timeoutMs");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("traceLine");
-        QTest::newRow("normal page") << "/normal" << 5000 << "<html><body>Ihre IP: 5.6.7.8</body></html>" << "";
+        QTest::newRow("normal page")
+            << "/normal" << 5000 << "<html><body>Ihre IP: 5.6.7.8</body></html>"
+            << "";
         QTest::newRow("zero byte drops the rest of its block")
-            << "/zero" << 5000 << "vorzweiter Block" << "";
+            << "/zero" << 5000 << "vorzweiter Block"
+            << "";
         QTest::newRow("slow page gives up at the time-out")
-            << "/slow" << 300 << "" << "GetHTML/Zeitlimit: Seite nicht in 300 ms geladen.";
+            << "/slow" << 300 << ""
+            << "GetHTML/Zeitlimit: Seite nicht in 300 ms geladen.";
         QTest::newRow("connection breaking mid-page is no page")
-            << "/broken" << 5000 << "" << "GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen.";
-        QTest::newRow("redirect is followed") << "/moved" << 5000 << "<html><body>Ihre IP: 5.6.7.8</body></html>"
-                                              << "";
+            << "/broken" << 5000 << ""
+            << "GetHTML/Seite unvollständig: Verbindung vor dem Ende abgebrochen.";
+        QTest::newRow("redirect is followed")
+            << "/moved" << 5000 << "<html><body>Ihre IP: 5.6.7.8</body></html>"
+            << "";
         QTest::newRow("endless redirect is no page")
-            << "/loop" << 5000 << "" << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
+            << "/loop" << 5000 << ""
+            << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
         QTest::newRow("redirect without a target is no page")
-            << "/nowhere" << 5000 << "" << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
+            << "/nowhere" << 5000 << ""
+            << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
         QTest::newRow("error page is no page")
-            << "/missing" << 5000 << "" << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
+            << "/missing" << 5000 << ""
+            << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
     }
     void pages()
     {
@@ -198,7 +210,9 @@ private slots:
         PageServer server;
         platform::QtHttpClient client;
         testing::TraceCapture trace;
-        QCOMPARE(probes::fetchPage(&client, server.url(path.toLatin1().constData()), {timeoutMs, 1 << 20}), text);
+        QCOMPARE(probes::fetchPage(&client, server.url(path.toLatin1().constData()),
+                                   {timeoutMs, 1 << 20}),
+                 text);
         QCOMPARE(trace.lines(), traceLine.isEmpty() ? QStringList() : QStringList{traceLine});
     }
 

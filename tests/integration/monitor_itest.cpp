@@ -20,7 +20,10 @@ namespace {
 
 const QString kTarget = QStringLiteral("10.77.0.2");
 
-QString responderPath() { return QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"); }
+QString responderPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder");
+}
 
 } // namespace
 
@@ -31,13 +34,15 @@ private slots:
     {
         auto &lab = testing::NetLab::instance();
         lab.addAddress(kTarget);
-        QVERIFY(lab.setSysctl(QStringLiteral("net.ipv4.icmp_echo_ignore_all"), QStringLiteral("1")));
+        QVERIFY(
+            lab.setSysctl(QStringLiteral("net.ipv4.icmp_echo_ignore_all"), QStringLiteral("1")));
     }
 
     void onlineThenOfflineWhenTheHostFallsSilent()
     {
         auto &lab = testing::NetLab::instance();
-        const pid_t responder = lab.spawn({responderPath(), QStringLiteral("--host"), kTarget + QStringLiteral("=3")});
+        const pid_t responder = lab.spawn(
+            {responderPath(), QStringLiteral("--host"), kTarget + QStringLiteral("=3")});
         QTest::qWait(300);
 
         platform::LinuxClock clock;
@@ -51,15 +56,18 @@ private slots:
         m->cfg.pingInterval = 1000;
         m->start();
 
-        QVERIFY(runCycles(*m, [&] { return m->isOnline; }, 5000));
+        QVERIFY(runCycles(
+            *m, [&] { return m->isOnline; }, 5000));
         // The first result is never judged: online comes with the second answer.
         QVERIFY(m->history[2000].number >= 2);
         QCOMPARE(m->history[2000].rtt >= 0, true);
         QCOMPARE(m->history[2000].ip, kTarget);
-        QVERIFY(runCycles(*m, [&] { return m->onlineCount >= 3; }, 5000));
+        QVERIFY(runCycles(
+            *m, [&] { return m->onlineCount >= 3; }, 5000));
 
         lab.stop(responder);
-        QVERIFY(runCycles(*m, [&] { return m->isOffline; }, 8000));
+        QVERIFY(runCycles(
+            *m, [&] { return m->isOffline; }, 8000));
         QCOMPARE(m->onlineCount, 0);
         QCOMPARE(m->history[2000].rtt, -1);
         QCOMPARE(m->history[2000].status, QString::number(platform::echo_status::ReqTimedOut));

@@ -37,14 +37,16 @@ const QString kVisitorAfterReconnect = QStringLiteral("198.51.100.23");
 QByteArray pageNaming(const QString &visitor)
 {
     return "<html><head><title>What is my IP?</title></head><body>\n"
-           "<p>Your IP address is " + visitor.toLatin1() + "</p>\n"
-           "<p>Your browser: see below</p></body></html>\n";
+           "<p>Your IP address is "
+           + visitor.toLatin1()
+           + "</p>\n"
+             "<p>Your browser: see below</p></body></html>\n";
 }
 
-const QByteArray kPageWithoutAddress =
-    "<html><head><title>What is my IP?</title></head><body>\n"
-    "<p>Sorry, we cannot tell your address right now. Please try again later.</p>\n"
-    "</body></html>\n";
+const QByteArray kPageWithoutAddress
+    = "<html><head><title>What is my IP?</title></head><body>\n"
+      "<p>Sorry, we cannot tell your address right now. Please try again later.</p>\n"
+      "</body></html>\n";
 
 /** The what-is-my-IP pages on 127.0.0.1:80: every request, whatever its host and
  *  path, gets the current page. Runs on the test's thread (served while it waits). */
@@ -88,8 +90,9 @@ private:
         }
         pending_.remove(s);
         requests.append({host, agent});
-        s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=iso-8859-1\r\nContent-Length: "
-                 + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+        s->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=iso-8859-1\r\nContent-Length: "
+            + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
         s->disconnectFromHost();
     }
 
@@ -155,11 +158,13 @@ private slots:
         const QByteArray pageHost = QUrl(m.addressPages.first()).host().toLatin1();
 
         // Nothing is asked before the connection has been confirmed three times.
-        QVERIFY(runCycles(m, [&] { return m.onlineCount > 2; }, 8000));
+        QVERIFY(runCycles(
+            m, [&] { return m.onlineCount > 2; }, 8000));
         QCOMPARE(server.requests.size(), 0);
         QCOMPARE(m.publicAddress, QStringLiteral("0.0.0.0"));
 
-        QVERIFY(runCycles(m, [&] { return m.publicAddress == kVisitor; }, 8000));
+        QVERIFY(runCycles(
+            m, [&] { return m.publicAddress == kVisitor; }, 8000));
         QVERIFY(m.publicAddressValid);
         // One page per discovery: the first of the shuffled list, asked as a browser.
         QCOMPARE(server.requests.size(), 1);
@@ -169,7 +174,8 @@ private slots:
         // Results handed back from now on carry the address; the first one, long
         // before any discovery, carried the placeholder.
         const int known = m.pingNumber;
-        QVERIFY(runCycles(m, [&] { return m.history[2000].number > known; }, 5000));
+        QVERIFY(runCycles(
+            m, [&] { return m.history[2000].number > known; }, 5000));
         QCOMPARE(m.history[2000].publicAddress, kVisitor);
         QCOMPARE(m.history[2000].ip, QStringLiteral("default"));
         const core::PingResult *firstResult = entryWithNr(m, 1);
@@ -182,15 +188,19 @@ private slots:
         const QString ignoreEchoes = QStringLiteral("net.ipv4.icmp_echo_ignore_all");
         server.page = pageNaming(kVisitorAfterReconnect);
         QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("1")));
-        QVERIFY(runCycles(m, [&] { return m.offlineCount >= 1; }, 5000));
+        QVERIFY(runCycles(
+            m, [&] { return m.offlineCount >= 1; }, 5000));
         QCOMPARE(m.publicAddress, QStringLiteral("0.0.0.0"));
         QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("0")));
         QStringList shownOnline;
-        QVERIFY(runCycles(m, [&] {
-            if (m.onlineCount > 3)
-                shownOnline << m.publicAddress;
-            return m.publicAddress == kVisitorAfterReconnect;
-        }, 8000));
+        QVERIFY(runCycles(
+            m,
+            [&] {
+                if (m.onlineCount > 3)
+                    shownOnline << m.publicAddress;
+                return m.publicAddress == kVisitorAfterReconnect;
+            },
+            8000));
         QVERIFY2(!shownOnline.contains(kVisitor), qPrintable(shownOnline.join(u' ')));
         QCOMPARE(server.requests.size(), 2);
 
@@ -198,18 +208,22 @@ private slots:
         // for one discovery only; the one after it must come from the failure.
         server.page = kPageWithoutAddress;
         m.discoveryInterval = 0;
-        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 3; }, 5000));
+        QVERIFY(runCycles(
+            m, [&] { return server.requests.size() >= 3; }, 5000));
         m.discoveryInterval = 3600000;
-        QVERIFY(runCycles(m, [&] { return m.publicAddress == QStringLiteral("0.0.0.0"); }, 5000));
+        QVERIFY(runCycles(
+            m, [&] { return m.publicAddress == QStringLiteral("0.0.0.0"); }, 5000));
         QVERIFY(!m.publicAddressValid);
-        QVERIFY(runCycles(m, [&] { return server.requests.size() >= 4; }, 5000));
+        QVERIFY(runCycles(
+            m, [&] { return server.requests.size() >= 4; }, 5000));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(server.requests[i].host, pageHost);
         // The retry after a page without the address asks the next page of the list.
         QCOMPARE(server.requests[3].host, QUrl(m.addressPages[1]).host().toLatin1());
 
         const int lost = m.pingNumber;
-        QVERIFY(runCycles(m, [&] { return m.history[2000].number > lost; }, 5000));
+        QVERIFY(runCycles(
+            m, [&] { return m.history[2000].number > lost; }, 5000));
         QCOMPARE(m.history[2000].publicAddress, QStringLiteral("0.0.0.0"));
         QVERIFY(m.onlineCount > 3);
     }

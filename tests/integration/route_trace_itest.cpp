@@ -19,7 +19,9 @@ class RouteTraceNetTest : public QObject {
 
     static void ipIn(const testing::Namespace &ns, const QString &arguments)
     {
-        QCOMPARE(NetLab::instance().runIn(ns, QStringList{QStringLiteral("ip")} + arguments.split(u' ')), 0);
+        QCOMPARE(
+            NetLab::instance().runIn(ns, QStringList{QStringLiteral("ip")} + arguments.split(u' ')),
+            0);
     }
 
 private slots:
@@ -46,14 +48,16 @@ private slots:
         ipIn(target, QStringLiteral("addr add 8.8.8.8/24 dev tr5"));
         ipIn(target, QStringLiteral("route add default via 8.8.8.1"));
         QVERIFY(lab.setSysctlIn(lan, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
-        QVERIFY(lab.setSysctlIn(provider, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
+        QVERIFY(
+            lab.setSysctlIn(provider, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
 
         // The provider router's own echoes are answered 20 ms late.
         QTemporaryDir dir;
         const QString ready = dir.filePath(QStringLiteral("ready"));
-        lab.spawnIn(provider, {QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"),
-                               QStringLiteral("--host"), QStringLiteral("62.2.0.2=20"), QStringLiteral("--ready"),
-                               ready});
+        lab.spawnIn(provider,
+                    {QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"),
+                     QStringLiteral("--host"), QStringLiteral("62.2.0.2=20"),
+                     QStringLiteral("--ready"), ready});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
 
         testing::FakeClock clock;

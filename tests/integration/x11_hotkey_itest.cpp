@@ -32,7 +32,10 @@ int rememberError(Display *, XErrorEvent *e)
     return 0;
 }
 
-KeyCode functionKey(int n) { return XKeysymToKeycode(otherClient, KeySym(XK_F1 + n - 1)); }
+KeyCode functionKey(int n)
+{
+    return XKeysymToKeycode(otherClient, KeySym(XK_F1 + n - 1));
+}
 
 /** The other client presses and releases F`n`. */
 void press(int n)
@@ -47,7 +50,8 @@ bool otherClientGrabs(int n, unsigned mods = 0)
 {
     errorCode = 0;
     XErrorHandler alt = XSetErrorHandler(rememberError);
-    XGrabKey(otherClient, functionKey(n), mods, DefaultRootWindow(otherClient), False, GrabModeAsync, GrabModeAsync);
+    XGrabKey(otherClient, functionKey(n), mods, DefaultRootWindow(otherClient), False,
+             GrabModeAsync, GrabModeAsync);
     XSync(otherClient, False);
     XSetErrorHandler(alt);
     return errorCode == 0;
@@ -59,7 +63,10 @@ void otherClientReleases(int n)
     XSync(otherClient, False);
 }
 
-unsigned numLockMask() { return XkbKeysymToModifiers(otherClient, XK_Num_Lock); }
+unsigned numLockMask()
+{
+    return XkbKeysymToModifiers(otherClient, XK_Num_Lock);
+}
 
 void setLock(unsigned mask, bool on)
 {
@@ -145,8 +152,8 @@ int main(int argc, char **argv)
     if (pipe(fds) != 0)
         return 1;
     const std::string fd = std::to_string(fds[1]);
-    const char *args[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0",
-                          "640x480x24", nullptr};
+    const char *args[] = {"Xvfb",    "-displayfd", fd.c_str(),   "-nolisten", "tcp",
+                          "-screen", "0",          "640x480x24", nullptr};
     pid_t xvfb = 0;
     if (posix_spawnp(&xvfb, "Xvfb", nullptr, nullptr, const_cast<char **>(args), environ) != 0) {
         std::printf("SKIP: Xvfb is not installed\n");

@@ -12,7 +12,7 @@ namespace quovex::testing {
 
 /** Runs the cycle every `periodMs` (processing events in between) until `done`
  *  holds; false when `timeoutMs` passed first. */
-template<typename Pred>
+template <typename Pred>
 bool runCycles(core::Monitor &m, Pred done, int timeoutMs, int periodMs = 100)
 {
     QElapsedTimer timer;

@@ -92,7 +92,10 @@ constexpr uint32_t ip4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 }
 
 /** An answered echo from `from` after `rtt` ms. */
-inline platform::EchoReply answer(uint32_t from, int rtt) { return {true, from, 0, rtt}; }
+inline platform::EchoReply answer(uint32_t from, int rtt)
+{
+    return {true, from, 0, rtt};
+}
 
 class FakeResolver : public platform::Resolver {
 public:

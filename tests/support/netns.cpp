@@ -46,7 +46,8 @@ namespace {
 
 bool writeFile(const std::string &path, const std::string &text, bool append = false)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_CREAT | O_TRUNC), 0644);
+    const int fd = ::open(path.c_str(),
+                          O_WRONLY | O_CLOEXEC | (append ? O_APPEND : O_CREAT | O_TRUNC), 0644);
     if (fd < 0)
         return false;
     const bool ok = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
@@ -99,7 +100,10 @@ std::string sysctlPath(const QString &name)
 
 } // namespace
 
-QString Namespace::netPath() const { return QStringLiteral("/proc/%1/ns/net").arg(holder); }
+QString Namespace::netPath() const
+{
+    return QStringLiteral("/proc/%1/ns/net").arg(holder);
+}
 
 struct NetLab::Impl {
     std::mutex mutex;
@@ -216,7 +220,10 @@ NetLab &NetLab::instance()
     return *theLab;
 }
 
-QString NetLab::hostsFile() const { return QStringLiteral("/etc/hosts"); }
+QString NetLab::hostsFile() const
+{
+    return QStringLiteral("/etc/hosts");
+}
 
 void NetLab::addAddress(const QString &cidr)
 {
@@ -369,7 +376,8 @@ void NetLab::addVeth(const Namespace &a, const QString &nameA, const Namespace &
     using namespace std::chrono;
     for (const auto &[ns, name] : {std::pair{a, nameA}, std::pair{b, nameB}}) {
         const QStringList ready{"sh", "-c",
-                                "ip -o link show dev " + name + " | grep -v 'qdisc noop' | grep -q 'state UP'"};
+                                "ip -o link show dev " + name
+                                    + " | grep -v 'qdisc noop' | grep -q 'state UP'"};
         const auto deadline = steady_clock::now() + seconds(10);
         while (runIn(ns, ready) != 0) { // a null namespace runs it in ours
             if (steady_clock::now() > deadline) {
@@ -383,9 +391,10 @@ void NetLab::addVeth(const Namespace &a, const QString &nameA, const Namespace &
 
 bool NetLab::setSysctlIn(const Namespace &ns, const QString &name, const QString &value)
 {
-    return runIn(ns, {"sh", "-c", QStringLiteral("echo '%1' > %2")
-                                      .arg(value, QString::fromStdString(sysctlPath(name)))})
-        == 0;
+    return runIn(ns, {"sh", "-c",
+                      QStringLiteral("echo '%1' > %2")
+                          .arg(value, QString::fromStdString(sysctlPath(name)))})
+           == 0;
 }
 
 } // namespace quovex::testing

@@ -80,7 +80,8 @@ public:
      *  (holder -1) means the test process's own private namespace. Both ends are
      *  up and ready to carry packets, without addresses. Aborts when `ip`
      *  refuses or an end does not come up. */
-    void addVeth(const Namespace &a, const QString &nameA, const Namespace &b, const QString &nameB);
+    void addVeth(const Namespace &a, const QString &nameA, const Namespace &b,
+                 const QString &nameB);
     /** Writes a sysctl inside another namespace of this lab. */
     bool setSysctlIn(const Namespace &ns, const QString &name, const QString &value);
 
@@ -96,13 +97,13 @@ private:
 } // namespace quovex::testing
 
 /** Like QTEST_MAIN, but enters the NetLab first (root only; exits 77 otherwise). */
-#define QUOVEX_NETNS_TEST_MAIN(TestObject)                                                 \
-    int main(int argc, char **argv)                                                        \
-    {                                                                                      \
-        quovex::testing::NetLab::enter();                                                  \
-        QApplication app(argc, argv);                                                      \
-        app.setAttribute(Qt::AA_Use96Dpi, true);                                           \
-        TestObject tc;                                                                     \
-        QTEST_SET_MAIN_SOURCE_PATH                                                         \
-        return QTest::qExec(&tc, argc, argv);                                              \
+#define QUOVEX_NETNS_TEST_MAIN(TestObject)                                                         \
+    int main(int argc, char **argv)                                                                \
+    {                                                                                              \
+        quovex::testing::NetLab::enter();                                                          \
+        QApplication app(argc, argv);                                                              \
+        app.setAttribute(Qt::AA_Use96Dpi, true);                                                   \
+        TestObject tc;                                                                             \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&tc, argc, argv);                                                      \
     }

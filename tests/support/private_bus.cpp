@@ -12,8 +12,9 @@ PrivateBus::PrivateBus()
         error = QStringLiteral("dbus-daemon is not installed");
         return;
     }
-    daemon_.start(dbus, {QStringLiteral("--config-file=" QT_TESTCASE_SOURCEDIR "/support/private_bus.conf"),
-                         QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    daemon_.start(
+        dbus, {QStringLiteral("--config-file=" QT_TESTCASE_SOURCEDIR "/support/private_bus.conf"),
+               QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
     if (!daemon_.waitForStarted(10000) || !daemon_.waitForReadyRead(20000)) {
         error = QStringLiteral("dbus-daemon did not start: ") + daemon_.readAllStandardError();
         return;
@@ -28,11 +29,12 @@ PrivateBus::~PrivateBus()
     daemon_.waitForFinished(5000);
 }
 
-bool PrivateBus::startLogind(const QString &toolFolder, const QString &callsFile, const QString &kind)
+bool PrivateBus::startLogind(const QString &toolFolder, const QString &callsFile,
+                             const QString &kind)
 {
     logind_.start(toolFolder + QStringLiteral("/fake_logind"), {address_, callsFile, kind});
     return logind_.waitForStarted(10000) && logind_.waitForReadyRead(20000)
-        && logind_.readLine().trimmed() == "ready";
+           && logind_.readLine().trimmed() == "ready";
 }
 
 void PrivateBus::stopLogind()

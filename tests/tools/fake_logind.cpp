@@ -49,8 +49,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: fake_logind <bus address> <call file> [accept|refuse|hold]\n");
         return 2;
     }
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[1]),
-                                                        QStringLiteral("fake"));
+    QDBusConnection bus
+        = QDBusConnection::connectToBus(QString::fromLocal8Bit(argv[1]), QStringLiteral("fake"));
     Manager manager(QString::fromLocal8Bit(argv[2]),
                     argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("accept"));
     if (!bus.isConnected()

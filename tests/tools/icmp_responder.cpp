@@ -51,7 +51,7 @@ using Clock = std::chrono::steady_clock;
 struct Unreachable {
     uint32_t network; // host order
     uint32_t mask;
-    uint32_t from;    // host order
+    uint32_t from; // host order
     int code;
 };
 
@@ -67,7 +67,7 @@ struct Config {
 struct Pending {
     Clock::time_point due;
     std::vector<uint8_t> packet; // complete IP packet
-    uint32_t destination;        // host order
+    uint32_t destination; // host order
     bool operator>(const Pending &other) const { return due > other.due; }
 };
 
@@ -154,7 +154,8 @@ void refuseMachineNamespace()
         if (::ioctl(fd, SIOCETHTOOL, &ifr) == 0 && std::strcmp(info.driver, "veth") == 0)
             continue;
         usage(("interface " + std::string(n->if_name)
-               + " may lead outside: run me only in a test's own network namespace").c_str());
+               + " may lead outside: run me only in a test's own network namespace")
+                  .c_str());
     }
     ::if_freenameindex(names);
     ::close(fd);
@@ -221,16 +222,16 @@ std::vector<std::vector<uint8_t>> junkFor(const Request &r)
 {
     const uint32_t from = r.destination, to = r.source;
     std::vector<std::vector<uint8_t>> junk;
-    junk.push_back(ipPacket(from, to, echoReply(r, 0x5555)));   // someone else's identifier
-    junk.push_back(ipPacket(from, to, echoReply(r, 0, -1)));    // an earlier sequence number
-    junk.push_back(ipPacket(from, to, echoReply(r), true));     // damaged checksum
+    junk.push_back(ipPacket(from, to, echoReply(r, 0x5555))); // someone else's identifier
+    junk.push_back(ipPacket(from, to, echoReply(r, 0, -1))); // an earlier sequence number
+    junk.push_back(ipPacket(from, to, echoReply(r), true)); // damaged checksum
     auto shortReply = ipPacket(from, to, echoReply(r));
-    shortReply.resize(20 + 4);                                  // cut inside the ICMP header
+    shortReply.resize(20 + 4); // cut inside the ICMP header
     junk.push_back(shortReply);
-    auto otherSeq = icmpError(r, 11, 0);                        // error about another request
+    auto otherSeq = icmpError(r, 11, 0); // error about another request
     otherSeq[8 + r.headerLength + 7] ^= 0x01;
     junk.push_back(ipPacket(from, to, otherSeq));
-    auto otherDestination = icmpError(r, 3, 1);                 // error about another address
+    auto otherDestination = icmpError(r, 3, 1); // error about another address
     otherDestination[8 + 16 + 3] ^= 0x01;
     junk.push_back(ipPacket(from, to, otherDestination));
     junk.push_back(ipPacket(from, to, {13, 0, 0, 0, 0, 0, 0, 1})); // a timestamp request

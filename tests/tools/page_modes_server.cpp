@@ -60,7 +60,7 @@ int main(int argc, char **argv)
                     head += "Content-Length: 1073741824\r\n\r\n"; // promised, never sent in full
                 else
                     head += "Content-Length: " + QByteArray::number(body.size())
-                        + "\r\nConnection: close\r\n\r\n";
+                            + "\r\nConnection: close\r\n\r\n";
                 s->write(head + body);
                 if (mode != "endless")
                     s->disconnectFromHost();

@@ -35,7 +35,8 @@ int main(int argc, char **argv)
         hostsFile.write("127.0.0.1 " + host.toLatin1() + "\n");
     hostsFile.close();
 
-    const QByteArray page = "<html><body><p>Your IP address is " + a[1].toLatin1() + "</p></body></html>\n";
+    const QByteArray page
+        = "<html><body><p>Your IP address is " + a[1].toLatin1() + "</p></body></html>\n";
     QTcpServer server;
     QObject::connect(&server, &QTcpServer::newConnection, [&] {
         while (QTcpSocket *s = server.nextPendingConnection()) {
@@ -48,7 +49,8 @@ int main(int argc, char **argv)
                 std::printf("request\n");
                 std::fflush(stdout);
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                         + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
+                         + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n"
+                         + page);
                 s->disconnectFromHost();
             });
         }

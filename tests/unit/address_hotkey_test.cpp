@@ -22,9 +22,9 @@ QList<KeyMapping> layout(const QString &name)
     if (name == QLatin1String("us"))
         return {{10, u'1', u'!'}, {17, u'8', u'*'}, {38, u'a', u'A'}, {59, u',', u'<'},
                 {60, u'.', u'>'}, {61, u'/', u'?'}, {65, u' ', u' '}};
-    return {{10, u'1', u'!'}, {17, u'8', u'('}, {20, u'ß', u'?'}, {35, u'+', u'*'},
-            {38, u'a', u'A'}, {48, u'ä', u'Ä'}, {60, u'.', u':'}, {65, u' ', u' '},
-            {94, u'<', u'>'}};
+    return {{10, u'1', u'!'}, {17, u'8', u'('}, {20, u'ß', u'?'},
+            {35, u'+', u'*'}, {38, u'a', u'A'}, {48, u'ä', u'Ä'},
+            {60, u'.', u':'}, {65, u' ', u' '}, {94, u'<', u'>'}};
 }
 
 struct HotkeyFixture : testing::MonitorFixture {
@@ -53,16 +53,27 @@ private slots:
         QTest::addColumn<QString>("publicAddress");
         QTest::addColumn<QString>("post");
         QTest::addColumn<QString>("typed");
-        QTest::newRow("empty prefix and suffix type the address alone")
-            << "" << "203.0.113.7" << "" << "203.0.113.7";
-        QTest::newRow("prefix and suffix around the address")
-            << "IP <" << "203.0.113.7" << "> ok?" << "IP <203.0.113.7> ok?";
-        QTest::newRow("an IPv6 text loses its colons")
-            << "" << "2001:db8::1" << "" << "2001db81";
-        QTest::newRow("umlauts, sharp s, * + - kept")
-            << "ÄÖÜ äöü ß" << "1.2.3.4" << "*+-" << "ÄÖÜ äöü ß1.2.3.4*+-";
+        QTest::newRow("empty prefix and suffix type the address alone") << ""
+                                                                        << "203.0.113.7"
+                                                                        << ""
+                                                                        << "203.0.113.7";
+        QTest::newRow("prefix and suffix around the address") << "IP <"
+                                                              << "203.0.113.7"
+                                                              << "> ok?"
+                                                              << "IP <203.0.113.7> ok?";
+        QTest::newRow("an IPv6 text loses its colons") << ""
+                                                       << "2001:db8::1"
+                                                       << ""
+                                                       << "2001db81";
+        QTest::newRow("umlauts, sharp s, * + - kept") << "ÄÖÜ äöü ß"
+                                                      << "1.2.3.4"
+                                                      << "*+-"
+                                                      << "ÄÖÜ äöü ß1.2.3.4*+-";
         QTest::newRow("control characters, percent, accents and tabs dropped in order")
-            << "a\tb%c" << "1.2\n" << "é\x01z" << "abc1.2z";
+            << "a\tb%c"
+            << "1.2\n"
+            << "é\x01z"
+            << "abc1.2z";
     }
     void typedText()
     {
@@ -131,19 +142,26 @@ private slots:
         QTest::addColumn<QList<KeyStroke>>("keys");
         using L = QList<KeyStroke>;
         QTest::newRow("us: lower and upper case on one key")
-            << "us" << "aA" << L{{38, false, u'a'}, {38, true, u'A'}};
+            << "us"
+            << "aA" << L{{38, false, u'a'}, {38, true, u'A'}};
         QTest::newRow("us: * > ? need Shift, < too")
-            << "us" << "*>?<" << L{{17, true, u'*'}, {60, true, u'>'}, {61, true, u'?'}, {59, true, u'<'}};
+            << "us"
+            << "*>?<" << L{{17, true, u'*'}, {60, true, u'>'}, {61, true, u'?'}, {59, true, u'<'}};
         QTest::newRow("us: no key for umlauts or sharp s")
-            << "us" << "äß" << L{{0, false, u'ä'}, {0, false, u'ß'}};
+            << "us"
+            << "äß" << L{{0, false, u'ä'}, {0, false, u'ß'}};
         QTest::newRow("de: * > ? need Shift on their own keys, < does not")
-            << "de" << "*>?<" << L{{35, true, u'*'}, {94, true, u'>'}, {20, true, u'?'}, {94, false, u'<'}};
+            << "de"
+            << "*>?<" << L{{35, true, u'*'}, {94, true, u'>'}, {20, true, u'?'}, {94, false, u'<'}};
         QTest::newRow("de: umlauts and sharp s have keys")
-            << "de" << "äÄß" << L{{48, false, u'ä'}, {48, true, u'Ä'}, {20, false, u'ß'}};
+            << "de"
+            << "äÄß" << L{{48, false, u'ä'}, {48, true, u'Ä'}, {20, false, u'ß'}};
         QTest::newRow("de: digits and full stop unshifted, blank kept")
-            << "de" << "1. 8" << L{{10, false, u'1'}, {60, false, u'.'}, {65, false, u' '}, {17, false, u'8'}};
-        QTest::newRow("empty text: no key")
-            << "de" << "" << L{};
+            << "de"
+            << "1. 8"
+            << L{{10, false, u'1'}, {60, false, u'.'}, {65, false, u' '}, {17, false, u'8'}};
+        QTest::newRow("empty text: no key") << "de"
+                                            << "" << L{};
     }
     void keysAndShift()
     {
@@ -157,7 +175,8 @@ private slots:
     {
         // A key that gives the character alone wins over an earlier one that needs Shift.
         const QList<KeyMapping> bindings{{17, u'8', u'*'}, {63, u'*', u'*'}};
-        QCOMPARE(planKeyStrokes(QStringLiteral("*"), bindings), (QList<KeyStroke>{{63, false, u'*'}}));
+        QCOMPARE(planKeyStrokes(QStringLiteral("*"), bindings),
+                 (QList<KeyStroke>{{63, false, u'*'}}));
     }
 
     void bind_data()

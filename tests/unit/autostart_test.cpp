@@ -48,7 +48,8 @@ void AutostartTest::writtenValidAndRemoved()
     QVERIFY(QFile::exists(file));
     QVERIFY(a.install()); // rewriting an existing entry
 
-    const QString validate = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+    const QString validate
+        = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
     if (!validate.isEmpty()) {
         QProcess p;
         p.start(validate, {file});
@@ -129,12 +130,18 @@ void AutostartTest::execQuoting_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("exec");
-    QTest::newRow("plain") << "/usr/bin/quovex" << R"("/usr/bin/quovex")";
-    QTest::newRow("blank") << "/opt/my apps/quovex" << R"("/opt/my apps/quovex")";
-    QTest::newRow("quote") << R"(/opt/a"b/quovex)" << R"("/opt/a\\"b/quovex")";
-    QTest::newRow("dollar and backtick") << "/opt/$x`y/quovex" << R"("/opt/\\$x\\`y/quovex")";
-    QTest::newRow("backslash") << R"(/opt/a\b/quovex)" << R"("/opt/a\\\\b/quovex")";
-    QTest::newRow("percent") << "/opt/100%/quovex" << R"("/opt/100%%/quovex")";
+    QTest::newRow("plain") << "/usr/bin/quovex"
+                           << R"("/usr/bin/quovex")";
+    QTest::newRow("blank") << "/opt/my apps/quovex"
+                           << R"("/opt/my apps/quovex")";
+    QTest::newRow("quote") << R"(/opt/a"b/quovex)"
+                           << R"("/opt/a\\"b/quovex")";
+    QTest::newRow("dollar and backtick") << "/opt/$x`y/quovex"
+                                         << R"("/opt/\\$x\\`y/quovex")";
+    QTest::newRow("backslash") << R"(/opt/a\b/quovex)"
+                               << R"("/opt/a\\\\b/quovex")";
+    QTest::newRow("percent") << "/opt/100%/quovex"
+                             << R"("/opt/100%%/quovex")";
 }
 
 void AutostartTest::execQuoting()

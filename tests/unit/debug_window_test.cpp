@@ -111,7 +111,8 @@ private slots:
                 QVERIFY(box->y() > w.switchBox(k - 1)->y());
         }
         QCOMPARE(on, (QStringList{"cb_ip_eigene_WAN_holen", "cb_debug_wanip"}));
-        QCOMPARE(w.findChild<QCheckBox *>("cb_Registry")->text(), QStringLiteral("cb_Registry leeren + beenden"));
+        QCOMPARE(w.findChild<QCheckBox *>("cb_Registry")->text(),
+                 QStringLiteral("cb_Registry leeren + beenden"));
 
         QStringList buttons;
         const QList<QPushButton *> all = w.findChildren<QPushButton *>();
@@ -121,29 +122,36 @@ private slots:
             buttons << k->text();
             QCOMPARE(k->size(), QSize(100, 23));
         }
-        QCOMPARE(buttons, (QStringList{"Timer an/aus", "GetRouerIpLan", "Tracert", "options = nil", "ping_adr[1]",
-                                       "php", "Memo Clear", "GetHostByName()", "log speichern", "Gateway-Test",
-                                       "getipv6adr", "GetIpAddressByName", "show Form4", "CPU-Speed", "WanIP_Test"}));
+        QCOMPARE(buttons,
+                 (QStringList{"Timer an/aus", "GetRouerIpLan", "Tracert", "options = nil",
+                              "ping_adr[1]", "php", "Memo Clear", "GetHostByName()",
+                              "log speichern", "Gateway-Test", "getipv6adr", "GetIpAddressByName",
+                              "show Form4", "CPU-Speed", "WanIP_Test"}));
     }
 
     void buttonsWithLines_data()
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("gateway with an answer") << "Btn_getRouerIpLan" << QStringList{"routeriplanv4:10.0.0.1"};
+        QTest::newRow("gateway with an answer")
+            << "Btn_getRouerIpLan" << QStringList{"routeriplanv4:10.0.0.1"};
         QTest::newRow("options window absent") << "Button5" << QStringList{"Quovex_options = nil"};
         QTest::newRow("target list and current target")
             << "Button1"
-            << QStringList{"ping_liste_ipws[1]:a.example", "ping_liste_ipws[2]:10.0.0.7", "ping_liste_ipws[3]:",
-                           "ping_liste_ipws[4]:", "ping_liste_ipws[5]:", "ping_liste_ipws[6]:",
-                           "ping_liste_ipws[7]:last", "aktuelle ping_ip:10.0.0.7", "aktuelle ping_ws:host7",
-                           "aktuelle ping_ipws:a.example"};
+            << QStringList{"ping_liste_ipws[1]:a.example", "ping_liste_ipws[2]:10.0.0.7",
+                           "ping_liste_ipws[3]:",          "ping_liste_ipws[4]:",
+                           "ping_liste_ipws[5]:",          "ping_liste_ipws[6]:",
+                           "ping_liste_ipws[7]:last",      "aktuelle ping_ip:10.0.0.7",
+                           "aktuelle ping_ws:host7",       "aktuelle ping_ipws:a.example"};
         QTest::newRow("test page") << "Button9" << QStringList{"phpl: hallo 132"};
-        QTest::newRow("name of the target") << "Btn_GetHostByName" << QStringList{"Name from ping_ip:10.0.0.7:host7"};
-        QTest::newRow("every gateway, no echo") << "Button7" << QStringList{"10.0.0.1", "0.0.0.0", "Dauer: 0"};
+        QTest::newRow("name of the target")
+            << "Btn_GetHostByName" << QStringList{"Name from ping_ip:10.0.0.7:host7"};
+        QTest::newRow("every gateway, no echo")
+            << "Button7" << QStringList{"10.0.0.1", "0.0.0.0", "Dauer: 0"};
         QTest::newRow("own IPv6 address") << "Button8" << QStringList{"ipv6: 2001:db8::5"};
         QTest::newRow("public name") << "Button10" << QStringList{"GetIpAddressByName: 192.0.2.10"};
-        QTest::newRow("sample page answers the address found twice") << "B_WanIP_Test" << QStringList{"WAN-IP:198.51.100.23"};
+        QTest::newRow("sample page answers the address found twice")
+            << "B_WanIP_Test" << QStringList{"WAN-IP:198.51.100.23"};
     }
     void buttonsWithLines()
     {
@@ -274,10 +282,14 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("line");
-        QTest::newRow("valid address") << "8.8.8.8" << "8.8.8.8 : ja";
-        QTest::newRow("octet above 255") << "8.8.8.256" << "8.8.8.256 : nein";
-        QTest::newRow("a name") << "example.com" << "example.com : nein";
-        QTest::newRow("empty") << "" << " : nein";
+        QTest::newRow("valid address") << "8.8.8.8"
+                                       << "8.8.8.8 : ja";
+        QTest::newRow("octet above 255") << "8.8.8.256"
+                                         << "8.8.8.256 : nein";
+        QTest::newRow("a name") << "example.com"
+                                << "example.com : nein";
+        QTest::newRow("empty") << ""
+                               << " : nein";
     }
     void routeTrace()
     {
@@ -318,12 +330,14 @@ private slots:
         QTest::addColumn<QStringList>("texts");
         QTest::newRow("German separators")
             << QLocale(QLocale::German, QLocale::Germany)
-            << QStringList{"Total system memory: 16.323.584 KByte", "Free physical memory: 9.876.543 KByte",
-                           "Process-Memory: 52.224 KByte", "Memory Loss: 1.024 KByte"};
+            << QStringList{"Total system memory: 16.323.584 KByte",
+                           "Free physical memory: 9.876.543 KByte", "Process-Memory: 52.224 KByte",
+                           "Memory Loss: 1.024 KByte"};
         QTest::newRow("English separators")
             << QLocale(QLocale::English, QLocale::UnitedStates)
-            << QStringList{"Total system memory: 16,323,584 KByte", "Free physical memory: 9,876,543 KByte",
-                           "Process-Memory: 52,224 KByte", "Memory Loss: 1,024 KByte"};
+            << QStringList{"Total system memory: 16,323,584 KByte",
+                           "Free physical memory: 9,876,543 KByte", "Process-Memory: 52,224 KByte",
+                           "Memory Loss: 1,024 KByte"};
     }
     void memoryLabels()
     {
@@ -334,14 +348,16 @@ private slots:
         DebugWindow w(f.m, f.services);
         auto currentTexts = [&w] {
             QStringList t;
-            for (const char *n : {"TotalMemoryLabel", "FreeMemoryLabel", "ProcessMemoryLabel", "MemoryLeakLabel"})
+            for (const char *n :
+                 {"TotalMemoryLabel", "FreeMemoryLabel", "ProcessMemoryLabel", "MemoryLeakLabel"})
                 t << w.findChild<QLabel *>(n)->text();
             return t;
         };
         f.memory.figures = {16323584LL * 1024, 9876543LL * 1024, 51200LL * 1024};
         w.updateMemoryLabels();
         // The first refresh counts from 0.
-        QCOMPARE(currentTexts().last(), QStringLiteral("Memory Loss: ") + locale.toString(51200) + QStringLiteral(" KByte"));
+        QCOMPARE(currentTexts().last(), QStringLiteral("Memory Loss: ") + locale.toString(51200)
+                                            + QStringLiteral(" KByte"));
         // The monitor cycle refreshes the panel while the window exists.
         f.memory.figures.processResident = 52224LL * 1024;
         f.m.tick();

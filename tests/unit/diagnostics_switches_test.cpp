@@ -27,7 +27,10 @@ struct Fixture : testing::MonitorWithFakes {
     {
         switches.open([this](const QString &z) { lines << z; });
     }
-    void click(const char *channel, bool on) { switches.click(channelIndex(QLatin1String(channel)), on); }
+    void click(const char *channel, bool on)
+    {
+        switches.click(channelIndex(QLatin1String(channel)), on);
+    }
 };
 
 enum class Forced { Neither, Online, Offline, Both, OnlineWindowClosed };
@@ -49,10 +52,12 @@ private slots:
                 on << DiagnosticsSwitches::caption(k);
         QCOMPARE(on, (QStringList{"cb_ip_eigene_WAN_holen", "cb_debug_wanip"}));
 
-        for (const char *k : {"ping", "onlineschalten", "offlineschalten", "ipsammlung", "Registry"})
+        for (const char *k :
+             {"ping", "onlineschalten", "offlineschalten", "ipsammlung", "Registry"})
             f.click(k, true);
         f.click("debug_wanip", false);
-        QVERIFY(f.m.forceOnline && f.m.forceOffline && f.m.collectionRun && f.clearStoredSettingsFlag);
+        QVERIFY(f.m.forceOnline && f.m.forceOffline && f.m.collectionRun
+                && f.clearStoredSettingsFlag);
 
         f.switches.close();
         QVERIFY(!f.m.diagnosticsOpen);
@@ -78,7 +83,8 @@ private slots:
         QTest::newRow("on and off again") << "ping" << QList<bool>{true, false} << false;
         QTest::newRow("on at start") << "ip_eigene_WAN_holen" << QList<bool>{} << true;
         QTest::newRow("start switch clicked off") << "debug_wanip" << QList<bool>{false} << false;
-        QTest::newRow("test switch gates its lines") << "onlineschalten" << QList<bool>{true} << true;
+        QTest::newRow("test switch gates its lines")
+            << "onlineschalten" << QList<bool>{true} << true;
         QTest::newRow("no channel always shown") << "" << QList<bool>{} << true;
     }
     void channelGate()
@@ -98,7 +104,8 @@ private slots:
         QTest::addColumn<QStringList>("clicks"); // "kanal=0/1"
         QTest::addColumn<bool>("addressCollection");
         QTest::newRow("collection switch on") << QStringList{"ipsammlung=1"} << true;
-        QTest::newRow("collection switch off again") << QStringList{"ipsammlung=1", "ipsammlung=0"} << false;
+        QTest::newRow("collection switch off again")
+            << QStringList{"ipsammlung=1", "ipsammlung=0"} << false;
         QTest::newRow("extraction switch takes the collection switch's state")
             << QStringList{"debug_wanip=0", "debug_wanip=1"} << false;
         QTest::newRow("extraction click keeps a running collection")
@@ -119,12 +126,15 @@ private slots:
     {
         QTest::addColumn<QStringList>("clicks"); // "kanal=0/1", or "zu" for the window's closing
         QTest::addColumn<int>("ends");
-        QTest::newRow("offline switched off") << QStringList{"offlineschalten=1", "offlineschalten=0"} << 1;
+        QTest::newRow("offline switched off")
+            << QStringList{"offlineschalten=1", "offlineschalten=0"} << 1;
         QTest::newRow("offline on, window closed") << QStringList{"offlineschalten=1", "zu"} << 1;
         QTest::newRow("window closed, nothing forced") << QStringList{"zu"} << 1;
-        QTest::newRow("online switched off") << QStringList{"onlineschalten=1", "onlineschalten=0"} << 0;
+        QTest::newRow("online switched off")
+            << QStringList{"onlineschalten=1", "onlineschalten=0"} << 0;
         QTest::newRow("offline switched on") << QStringList{"offlineschalten=1"} << 0;
-        QTest::newRow("both on, offline off") << QStringList{"onlineschalten=1", "offlineschalten=1", "offlineschalten=0"} << 1;
+        QTest::newRow("both on, offline off")
+            << QStringList{"onlineschalten=1", "offlineschalten=1", "offlineschalten=0"} << 1;
     }
     void forcedEnd()
     {
@@ -155,20 +165,24 @@ private slots:
         // What each probe reports: its own result, forced online, forced offline.
         const Row lines[] = {
             {"ping hand-back", "answered 0 10.9.9.9", "answered 555 7.7.7.7", "-1 -1 0.0.0.0"},
-            {"ping target test", "10.9.9.9 30 state 3", "7.7.7.7 100 state 3", "7.7.7.7 -1<> state 4"},
+            {"ping target test", "10.9.9.9 30 state 3", "7.7.7.7 100 state 3",
+             "7.7.7.7 -1<> state 4"},
             {"public address", "203.0.113.9", "222.123.123.5", "203.0.113.9"},
             {"route trace", "10.1.1.1 router", "7.7.7.7 Test-Ping-Server", "0.0.0.0 Ping-Server"},
-            {"other queries", "10.0.0.1 10.0.0.5", "700.700.000.700 2.12.196.2", "127.0.0.0 127.0.0.1"},
+            {"other queries", "10.0.0.1 10.0.0.5", "700.700.000.700 2.12.196.2",
+             "127.0.0.0 127.0.0.1"},
         };
         for (const Row &z : lines) {
             auto row = [&](const char *what, Forced s, const char *e) {
-                QTest::addRow("%s, %s", z.probe, what) << s << QString::fromLatin1(z.probe) << QString::fromLatin1(e);
+                QTest::addRow("%s, %s", z.probe, what)
+                    << s << QString::fromLatin1(z.probe) << QString::fromLatin1(e);
             };
             row("nothing forced", Forced::Neither, z.real);
             row("online", Forced::Online, z.online);
             row("offline", Forced::Offline, z.offline);
             // The public address has no forced offline answer; the online one stays.
-            row("both, offline wins", Forced::Both, z.probe == QLatin1String("public address") ? z.online : z.offline);
+            row("both, offline wins", Forced::Both,
+                z.probe == QLatin1String("public address") ? z.online : z.offline);
             row("online, window closed", Forced::OnlineWindowClosed, z.real);
         }
     }
@@ -179,7 +193,8 @@ private slots:
         QFETCH(QString, result);
         Fixture f;
         f.m.randomSource = [](int) { return 5; };
-        if (switches == Forced::Online || switches == Forced::Both || switches == Forced::OnlineWindowClosed)
+        if (switches == Forced::Online || switches == Forced::Both
+            || switches == Forced::OnlineWindowClosed)
             f.click("onlineschalten", true);
         if (switches == Forced::Offline || switches == Forced::Both)
             f.click("offlineschalten", true);
@@ -189,26 +204,34 @@ private slots:
         core::Monitor &m = f.m;
         QString actual;
         if (probe == QLatin1String("ping hand-back")) {
-            m.onPingFinished(20, 5, QString(), QString(), QStringLiteral("host"), QStringLiteral("10.9.9.9"), 0);
+            m.onPingFinished(20, 5, QString(), QString(), QStringLiteral("host"),
+                             QStringLiteral("10.9.9.9"), 0);
             const core::PingResult p = m.pingInbox.lock()->inbox.back();
-            const QString rtt = p.rtt > 0 && p.rtt < 5000 ? QStringLiteral("answered") : QString::number(p.rtt);
+            const QString rtt
+                = p.rtt > 0 && p.rtt < 5000 ? QStringLiteral("answered") : QString::number(p.rtt);
             actual = rtt + u' ' + p.status + u' ' + p.ip;
         } else if (probe == QLatin1String("ping target test")) {
-            m.onTargetTestFinished(30, 0, QString(), QStringLiteral("10.9.9.9"), QStringLiteral("host"));
+            m.onTargetTestFinished(30, 0, QString(), QStringLiteral("10.9.9.9"),
+                                   QStringLiteral("host"));
             actual = m.resultAddress + u' ' + m.resultValue + QStringLiteral(" state ")
-                + QString::number(m.targetTestState);
+                     + QString::number(m.targetTestState);
         } else if (probe == QLatin1String("public address")) {
             m.addressPages = {QStringLiteral("http://page.test/")};
-            f.http.pages[QStringLiteral("http://page.test/")] = testing::FakeHttp::page("IP: 203.0.113.9 ok");
+            f.http.pages[QStringLiteral("http://page.test/")]
+                = testing::FakeHttp::page("IP: 203.0.113.9 ok");
             m.startPublicAddressDiscovery();
             f.workers.runAll();
             actual = m.publicAddressCell.lock()->result;
         } else if (probe == QLatin1String("route trace")) {
             const uint32_t version = m.routeTraceState.lock()->targetChangeCount;
             m.onRouteTraceFinished(QStringLiteral("10.1.1.1"), QStringLiteral("router"), version);
-            { auto t = m.routeTraceState.lock(); actual = t->pingAddress + u' ' + t->pingHostName; }
+            {
+                auto t = m.routeTraceState.lock();
+                actual = t->pingAddress + u' ' + t->pingHostName;
+            }
         } else {
-            m.onHostQueriesFinished(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), QString());
+            m.onHostQueriesFinished(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"),
+                                    QString());
             actual = m.gatewayAddress + u' ' + m.localAddress;
         }
         QCOMPARE(actual, result);

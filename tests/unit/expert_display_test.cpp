@@ -84,27 +84,24 @@ void ExpertDisplayTest::graph_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<int>("result");
     QTest::addColumn<QList<int>>("values"); // max, min, avg, cur
-    QTest::addColumn<Columns>("bars");   // every column with a bar
+    QTest::addColumn<Columns>("bars"); // every column with a bar
 
     // Height 100: abzo 5, mast 95 / (max − min), abzuw = Round(min · mast).
     // 10/20/30: mast 4.75, abzuw Round(47.5) = 48; 30 → Round(5.5) = 6, 20 → 53, 10 → 100 (none).
     QTest::newRow("three results, newest in the second column from the right")
         << history({{2000, 3, 30}, {1999, 2, 20}, {1998, 1, 10}}) << QSize(110, 100)
-        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 30}
-        << Columns{{108, 6}, {107, 53}};
+        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 30} << Columns{{108, 6}, {107, 53}};
     QTest::newRow("failed ping takes a column, unused slot takes none")
         << history({{2000, 5, 30}, {1999, 4, -1}, {1998, 0, 0}, {1997, 3, 20}, {1996, 2, 10}})
         << QSize(110, 100) << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 30}
         << Columns{{108, 6}, {106, 53}};
     QTest::newRow("newest failed shows no bar and no current value")
         << history({{2000, 4, -1}, {1999, 3, 30}, {1998, 2, 20}, {1997, 1, 10}}) << QSize(110, 100)
-        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, -1}
-        << Columns{{107, 6}, {106, 53}};
+        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, -1} << Columns{{107, 6}, {106, 53}};
     // Width 100 covers 100 records in the statistics but bars only for 98.
     QTest::newRow("oldest record counts for the maximum but gets no bar")
         << history({{2000, 100, 20}, {1999, 99, 10}, {1901, 2, 30}}) << QSize(100, 100)
-        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 20}
-        << Columns{{98, 53}};
+        << int(GraphResult::Drawn) << QList<int>{30, 10, 20, 20} << Columns{{98, 53}};
     QTest::newRow("empty history: background only")
         << history({}) << QSize(110, 100) << int(GraphResult::Empty) << QList<int>{0, 5000, 0, 0}
         << Columns{};
@@ -112,8 +109,8 @@ void ExpertDisplayTest::graph_data()
         << history({{2000, 2, -1}, {1999, 1, 0}}) << QSize(110, 100) << int(GraphResult::Empty)
         << QList<int>{0, 5000, 0, -1} << Columns{};
     QTest::newRow("all times equal: background only")
-        << history({{2000, 2, 25}, {1999, 1, 25}}) << QSize(110, 100)
-        << int(GraphResult::Flat) << QList<int>{25, 25, 0, 25} << Columns{};
+        << history({{2000, 2, 25}, {1999, 1, 25}}) << QSize(110, 100) << int(GraphResult::Flat)
+        << QList<int>{25, 25, 0, 25} << Columns{};
 }
 
 void ExpertDisplayTest::graph()
@@ -168,7 +165,8 @@ void ExpertDisplayTest::graph()
         QCOMPARE(replayed, direct);
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x)
-                QCOMPARE(direct.pixel(x, y), area.contains(x, y) ? image.pixel(x, y) : QColor(Qt::white).rgb());
+                QCOMPARE(direct.pixel(x, y),
+                         area.contains(x, y) ? image.pixel(x, y) : QColor(Qt::white).rgb());
     }
 }
 
@@ -267,7 +265,8 @@ void ExpertDisplayTest::layoutHidesWhatDoesNotFit_data()
     // target (3) and the current value (5) lets those two stay.
     QTest::newRow("very low window keeps only the labels with slack")
         << QSize(800, 20) << 60 << -1
-        << QList<int>{LocalAddressLabel, GatewayLabel, PublicAddressLabel, MaximumLabel, AverageLabel, MinimumLabel};
+        << QList<int>{LocalAddressLabel, GatewayLabel, PublicAddressLabel,
+                      MaximumLabel,      AverageLabel, MinimumLabel};
 }
 
 void ExpertDisplayTest::layoutHidesWhatDoesNotFit()
@@ -410,22 +409,45 @@ void ExpertDisplayTest::paintsOnlyWhatChanges()
     const int steps = change == 8 ? 10 : 1;
     for (int step = 0; step < steps; ++step) {
         switch (change) {
-        case 1: newPing(30); break;
-        case 2: newPing(-1); break;
-        case 3: newPing(80); break;
-        case 4: f.m.publicAddress = "198.51.100.99"; break;
+        case 1:
+            newPing(30);
+            break;
+        case 2:
+            newPing(-1);
+            break;
+        case 3:
+            newPing(80);
+            break;
+        case 4:
+            f.m.publicAddress = "198.51.100.99";
+            break;
         case 5:
             for (int i = 1900; i < 1950; ++i)
                 f.m.history[size_t(i)].rtt = 49;
             break;
-        case 6: f.m.cfg.penColor = 0x00FF00; break;
-        case 7: f.m.cfg.expertFontSize += 4; break;
-        case 8: newPing(11 + 3 * step); break;
-        case 9: f.m.publicAddress = "192.0.2.1"; break;
-        case 10: f.m.cfg.labelShown[PublicAddressLabel] = false; break;
-        case 11: f.m.cfg.backgroundColor = 0x202020; break;
-        case 12: f.m.cfg.labelColor[MaximumLabel] ^= 0xFFFFFF; break;
-        default: break;
+        case 6:
+            f.m.cfg.penColor = 0x00FF00;
+            break;
+        case 7:
+            f.m.cfg.expertFontSize += 4;
+            break;
+        case 8:
+            newPing(11 + 3 * step);
+            break;
+        case 9:
+            f.m.publicAddress = "192.0.2.1";
+            break;
+        case 10:
+            f.m.cfg.labelShown[PublicAddressLabel] = false;
+            break;
+        case 11:
+            f.m.cfg.backgroundColor = 0x202020;
+            break;
+        case 12:
+            f.m.cfg.labelColor[MaximumLabel] ^= 0xFFFFFF;
+            break;
+        default:
+            break;
         }
         if (change == 10)
             w.redrawExpertDisplay();

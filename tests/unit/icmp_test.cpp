@@ -59,8 +59,8 @@ private slots:
         messages.clear();
         auto &router = diagnostics::TraceRouter::instance();
         router.attach([this](const QString &line) { lines << line; });
-        for (diagnostics::Channel channel : {diagnostics::Channel::CyclePing,
-                                           diagnostics::Channel::RouteTraceDetail})
+        for (diagnostics::Channel channel :
+             {diagnostics::Channel::CyclePing, diagnostics::Channel::RouteTraceDetail})
             router.setSwitch(channel, true);
     }
     void cleanup() { diagnostics::TraceRouter::instance().detach(); }
@@ -72,7 +72,8 @@ private slots:
         QTest::newRow("leading zeros are decimal and allowed") << "192.168.001.010" << true;
         QTest::newRow("all zeros") << "0.0.0.0" << true;
         QTest::newRow("broadcast is well-formed") << "255.255.255.255" << true;
-        QTest::newRow("long run of zeros before a small value") << "0000000000000000000001.2.3.4" << true;
+        QTest::newRow("long run of zeros before a small value")
+            << "0000000000000000000001.2.3.4" << true;
         QTest::newRow("group above 255") << "256.1.1.1" << false;
         QTest::newRow("last group above 255") << "1.1.1.256" << false;
         QTest::newRow("number too long to read") << "1.2.3.99999999999999999999" << false;
@@ -118,7 +119,8 @@ private slots:
         QTest::addColumn<bool>("asked");
         QTest::addColumn<QString>("name");
         QTest::newRow("known address") << "10.1.2.3" << true << "router.example";
-        QTest::newRow("leading zero groups read as octal") << "192.168.001.010" << true << "octal.example";
+        QTest::newRow("leading zero groups read as octal")
+            << "192.168.001.010" << true << "octal.example";
         QTest::newRow("octal 377 groups are the broadcast") << "0377.0377.0377.0377" << false << "";
         QTest::newRow("broadcast has no address") << "255.255.255.255" << false << "";
         QTest::newRow("8 after a leading zero is no octal") << "10.1.2.08" << false << "";
@@ -141,10 +143,14 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("address");
-        QTest::newRow("first of several addresses") << "target.example" << "10.1.2.3";
-        QTest::newRow("dotted text comes back the same") << "10.1.2.3" << "10.1.2.3";
-        QTest::newRow("unknown name") << "nowhere.example" << "0";
-        QTest::newRow("answer without IPv4 address") << "v6only.example" << "0";
+        QTest::newRow("first of several addresses") << "target.example"
+                                                    << "10.1.2.3";
+        QTest::newRow("dotted text comes back the same") << "10.1.2.3"
+                                                         << "10.1.2.3";
+        QTest::newRow("unknown name") << "nowhere.example"
+                                      << "0";
+        QTest::newRow("answer without IPv4 address") << "v6only.example"
+                                                     << "0";
     }
     void getIpAddressByName()
     {
@@ -159,8 +165,10 @@ private slots:
         QTest::addColumn<QString>("host");
         QTest::addColumn<uint32_t>("address");
         QTest::addColumn<bool>("message");
-        QTest::newRow("first address of the answer") << "target.example" << ip4(10, 1, 2, 3) << false;
-        QTest::newRow("unknown name is 0.0.0.0 without message") << "nowhere.example" << 0u << false;
+        QTest::newRow("first address of the answer")
+            << "target.example" << ip4(10, 1, 2, 3) << false;
+        QTest::newRow("unknown name is 0.0.0.0 without message")
+            << "nowhere.example" << 0u << false;
         QTest::newRow("answer without addresses tells the user") << "v6only.example" << 0u << true;
     }
     void translateStringToTInAddr()
@@ -169,10 +177,11 @@ private slots:
         QFETCH(uint32_t, address);
         QFETCH(bool, message);
         QCOMPARE(makeIcmp().resolveIpv4(host), address);
-        const QStringList expected = message
-            ? QStringList{"Fehler  Ping/TranslateStringToTInAddr(AIP: string; var AInAddr); "
-                          "Error getting IP from HostName "}
-            : QStringList{};
+        const QStringList expected
+            = message
+                  ? QStringList{"Fehler  Ping/TranslateStringToTInAddr(AIP: string; var AInAddr); "
+                                "Error getting IP from HostName "}
+                  : QStringList{};
         QCOMPARE(messages, expected);
     }
 
@@ -312,8 +321,8 @@ private slots:
         QTest::newRow("unreachable status is ignored too")
             << "10.1.2.3" << 3 << answered(ip4(10, 0, 0, 9), status::DestNetUnreachable, 1)
             << qint64(ip4(10, 0, 0, 9)) << "Tracert:ECHO.Source150994954";
-        QTest::newRow("silence is -1") << "10.1.2.3" << 0 << silent() << qint64(-1)
-                                       << "Tracert:ECHO.Source-1";
+        QTest::newRow("silence is -1")
+            << "10.1.2.3" << 0 << silent() << qint64(-1) << "Tracert:ECHO.Source-1";
     }
     void traceEcho()
     {

@@ -16,16 +16,28 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("systemLanguage");
         QTest::addColumn<LanguageId>("expected");
-        QTest::newRow("System on a German system gives German") << "System" << "Deutsch" << LanguageId::German;
-        QTest::newRow("System on a French system: cut name is not francais") << "System" << "françai" << LanguageId::English;
-        QTest::newRow("System on a Spanish system: espa\u00f1ol is not espanol") << "System" << "español" << LanguageId::English;
-        QTest::newRow("System on an English system") << "System" << "English" << LanguageId::English;
-        QTest::newRow("Deutsch with capital D is not lowered") << "Deutsch" << "Deutsch" << LanguageId::English;
-        QTest::newRow("deutsch stored explicitly") << "deutsch" << "English" << LanguageId::German;
-        QTest::newRow("francais honoured from the store") << "francais" << "Deutsch" << LanguageId::French;
-        QTest::newRow("espanol honoured from the store") << "espanol" << "Deutsch" << LanguageId::Spanish;
-        QTest::newRow("system in lower case is no keyword") << "system" << "Deutsch" << LanguageId::English;
-        QTest::newRow("empty setting") << "" << "Deutsch" << LanguageId::English;
+        QTest::newRow("System on a German system gives German") << "System"
+                                                                << "Deutsch" << LanguageId::German;
+        QTest::newRow("System on a French system: cut name is not francais")
+            << "System"
+            << "françai" << LanguageId::English;
+        QTest::newRow("System on a Spanish system: espa\u00f1ol is not espanol")
+            << "System"
+            << "español" << LanguageId::English;
+        QTest::newRow("System on an English system") << "System"
+                                                     << "English" << LanguageId::English;
+        QTest::newRow("Deutsch with capital D is not lowered") << "Deutsch"
+                                                               << "Deutsch" << LanguageId::English;
+        QTest::newRow("deutsch stored explicitly") << "deutsch"
+                                                   << "English" << LanguageId::German;
+        QTest::newRow("francais honoured from the store") << "francais"
+                                                          << "Deutsch" << LanguageId::French;
+        QTest::newRow("espanol honoured from the store") << "espanol"
+                                                         << "Deutsch" << LanguageId::Spanish;
+        QTest::newRow("system in lower case is no keyword") << "system"
+                                                            << "Deutsch" << LanguageId::English;
+        QTest::newRow("empty setting") << ""
+                                       << "Deutsch" << LanguageId::English;
     }
     void choiceRule()
     {
@@ -44,51 +56,103 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("French options item") << "francais" << "MOptionen.text" << "parametres";
-        QTest::newRow("French fix item") << "francais" << "Mfixieren.text" << "fixer";
-        QTest::newRow("French log item") << "francais" << "Mloggen.text" << "prendre note de";
-        QTest::newRow("French pause item") << "francais" << "Mpausieren.text" << "prendre une pause";
-        QTest::newRow("French exit item") << "francais" << "MExit.text" << "terminer";
-        QTest::newRow("French expert switch") << "francais" << "cb_exp_ans.text" << "mode experts";
-        QTest::newRow("French expert hint")
-            << "francais" << "cb_exp_ans.hint" << " Vous devez savoir exactement ce que vous faites! ";
-        QTest::newRow("French falls back to English elsewhere") << "francais" << "ts_all.text" << "basics ";
-        QTest::newRow("French choice list is English") << "francais" << "onlinetext_auswahl.1" << "own text";
-        QTest::newRow("Spanish options item") << "espanol" << "MOptionen.text" << "Optionen";
-        QTest::newRow("Spanish exit item is English") << "espanol" << "MExit.text" << "exit";
+        QTest::newRow("French options item") << "francais"
+                                             << "MOptionen.text"
+                                             << "parametres";
+        QTest::newRow("French fix item") << "francais"
+                                         << "Mfixieren.text"
+                                         << "fixer";
+        QTest::newRow("French log item") << "francais"
+                                         << "Mloggen.text"
+                                         << "prendre note de";
+        QTest::newRow("French pause item") << "francais"
+                                           << "Mpausieren.text"
+                                           << "prendre une pause";
+        QTest::newRow("French exit item") << "francais"
+                                          << "MExit.text"
+                                          << "terminer";
+        QTest::newRow("French expert switch") << "francais"
+                                              << "cb_exp_ans.text"
+                                              << "mode experts";
+        QTest::newRow("French expert hint") << "francais"
+                                            << "cb_exp_ans.hint"
+                                            << " Vous devez savoir exactement ce que vous faites! ";
+        QTest::newRow("French falls back to English elsewhere") << "francais"
+                                                                << "ts_all.text"
+                                                                << "basics ";
+        QTest::newRow("French choice list is English") << "francais"
+                                                       << "onlinetext_auswahl.1"
+                                                       << "own text";
+        QTest::newRow("Spanish options item") << "espanol"
+                                              << "MOptionen.text"
+                                              << "Optionen";
+        QTest::newRow("Spanish exit item is English") << "espanol"
+                                                      << "MExit.text"
+                                                      << "exit";
         QTest::newRow("Spanish expert hint is English")
-            << "espanol" << "cb_exp_ans.hint" << " You should know exactly what you are doing!!! ";
-        QTest::newRow("German exit item") << "deutsch" << "MExit.text" << "Beenden";
-        QTest::newRow("German keeps max") << "deutsch" << "Lanzmax.text" << "max";
-        QTest::newRow("German has no language-box hint")
-            << "deutsch" << "co_sprache.hint" << "Please choose your language.";
-        QTest::newRow("German umlauts survive") << "deutsch" << "l_nor_fontg.text" << "Schriftgröße: ";
+            << "espanol"
+            << "cb_exp_ans.hint"
+            << " You should know exactly what you are doing!!! ";
+        QTest::newRow("German exit item") << "deutsch"
+                                          << "MExit.text"
+                                          << "Beenden";
+        QTest::newRow("German keeps max") << "deutsch"
+                                          << "Lanzmax.text"
+                                          << "max";
+        QTest::newRow("German has no language-box hint") << "deutsch"
+                                                         << "co_sprache.hint"
+                                                         << "Please choose your language.";
+        QTest::newRow("German umlauts survive") << "deutsch"
+                                                << "l_nor_fontg.text"
+                                                << "Schriftgröße: ";
         QTest::newRow("line breaks are CR LF")
-            << "english" << "l_nor_tol.hint"
+            << "english"
+            << "l_nor_tol.hint"
             << "Here you can select between a fast and \r\na reliable indicator of delayed Offline";
-        QTest::newRow("second control of a shared entry")
-            << "deutsch" << "e_computername.hint" << "Anzeige des Computernamens";
+        QTest::newRow("second control of a shared entry") << "deutsch"
+                                                          << "e_computername.hint"
+                                                          << "Anzeige des Computernamens";
         QTest::newRow("restart window caption shares the check box hint")
-            << "english" << "neustart.caption"
+            << "english"
+            << "neustart.caption"
             << "Restart after loss of internet connection. \r\nOnly in expert mode effectively!";
-        QTest::newRow("empty entry stays empty") << "deutsch" << "gb_hotkey.text" << "";
-        QTest::newRow("status while testing starts with a blank") << "english" << "e_status.getestet" << " is tested...";
-        QTest::newRow("unknown key gives empty text") << "english" << "gibtsnicht.text" << "";
+        QTest::newRow("empty entry stays empty") << "deutsch"
+                                                 << "gb_hotkey.text"
+                                                 << "";
+        QTest::newRow("status while testing starts with a blank") << "english"
+                                                                  << "e_status.getestet"
+                                                                  << " is tested...";
+        QTest::newRow("unknown key gives empty text") << "english"
+                                                      << "gibtsnicht.text"
+                                                      << "";
         // Texts about the system name this one, not another.
         QTest::newRow("restart button restarts the computer")
-            << "english" << "B4.text" << "Hide windows and restart the computer in: ";
+            << "english"
+            << "B4.text"
+            << "Hide windows and restart the computer in: ";
         QTest::newRow("German restart button restarts the computer")
-            << "deutsch" << "B4.text" << "Fenster ausblenden und Computer neu starten in: ";
-        QTest::newRow("system version") << "english" << "l_winvers.text" << "System version: ";
-        QTest::newRow("German system version") << "deutsch" << "l_winvers.text" << "Systemversion: ";
-        QTest::newRow("beep is the desktop's sound")
-            << "english" << "cb_mitstandardton.text" << "with the desktop's standard sound";
-        QTest::newRow("German beep is the desktop's sound")
-            << "deutsch" << "cb_mitstandardton.text" << "mit dem Standardton des Desktops";
-        QTest::newRow("autostart after login")
-            << "english" << "cb_autostart.hint" << "Quovex start automatically after login.";
+            << "deutsch"
+            << "B4.text"
+            << "Fenster ausblenden und Computer neu starten in: ";
+        QTest::newRow("system version") << "english"
+                                        << "l_winvers.text"
+                                        << "System version: ";
+        QTest::newRow("German system version") << "deutsch"
+                                               << "l_winvers.text"
+                                               << "Systemversion: ";
+        QTest::newRow("beep is the desktop's sound") << "english"
+                                                     << "cb_mitstandardton.text"
+                                                     << "with the desktop's standard sound";
+        QTest::newRow("German beep is the desktop's sound") << "deutsch"
+                                                            << "cb_mitstandardton.text"
+                                                            << "mit dem Standardton des Desktops";
+        QTest::newRow("autostart after login") << "english"
+                                               << "cb_autostart.hint"
+                                               << "Quovex start automatically after login.";
         QTest::newRow("German autostart after login")
-            << "deutsch" << "cb_autostart.hint" << "Quovex automatisch nach dem Login starten.";
+            << "deutsch"
+            << "cb_autostart.hint"
+            << "Quovex automatisch nach dem Login starten.";
     }
     void texts()
     {
@@ -106,7 +170,8 @@ private slots:
             Language l(QStringLiteral("English"));
             l.setProgramLanguage(QString::fromLatin1(language));
             for (const QString &k : l.keys())
-                QVERIFY2(!l.text(k).contains(QLatin1String("Windows")), qPrintable(k + u' ' + l.text(k)));
+                QVERIFY2(!l.text(k).contains(QLatin1String("Windows")),
+                         qPrintable(k + u' ' + l.text(k)));
         }
     }
 
@@ -116,10 +181,10 @@ private slots:
         const QStringList keys = l.keys();
         // The keys the main window looks up are there, and every key names a
         // control's text or hint, or a use ("e_status.online").
-        for (const char *k : {"Lanzlip.hint", "Lanzrip.hint", "Lanzwip.hint", "Lanzpip.hint",
-                              "Lanzcur.hint", "Lanzmax.hint", "Lanzdur.hint", "Lanzmin.hint",
-                              "Lanzcur.text", "Lanzmax.text", "Lanzdur.text", "Lanzmin.text",
-                              "MExit.text"})
+        for (const char *k :
+             {"Lanzlip.hint", "Lanzrip.hint", "Lanzwip.hint", "Lanzpip.hint", "Lanzcur.hint",
+              "Lanzmax.hint", "Lanzdur.hint", "Lanzmin.hint", "Lanzcur.text", "Lanzmax.text",
+              "Lanzdur.text", "Lanzmin.text", "MExit.text"})
             QVERIFY2(keys.contains(QLatin1String(k)), k);
         for (const QString &k : keys)
             QVERIFY2(k.count(u'.') == 1 && !k.startsWith(u'.') && !k.endsWith(u'.'), qPrintable(k));
@@ -157,9 +222,15 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("online1");
         QTest::addColumn<QString>("offline9");
-        QTest::newRow("English") << "english" << "own text" << "Gateway LAN-IP";
-        QTest::newRow("German") << "deutsch" << "eigener Text" << "Gateway LAN-IP";
-        QTest::newRow("Spanish uses English lists") << "espanol" << "own text" << "Gateway LAN-IP";
+        QTest::newRow("English") << "english"
+                                 << "own text"
+                                 << "Gateway LAN-IP";
+        QTest::newRow("German") << "deutsch"
+                                << "eigener Text"
+                                << "Gateway LAN-IP";
+        QTest::newRow("Spanish uses English lists") << "espanol"
+                                                    << "own text"
+                                                    << "Gateway LAN-IP";
     }
     void choiceLists()
     {
@@ -195,14 +266,46 @@ private slots:
         QTest::addColumn<QString>("lcMessages");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("German desktop") << "" << "" << "" << "de_DE.UTF-8" << "Deutsch";
-        QTest::newRow("Austrian German is still Deutsch") << "" << "" << "" << "de_AT.UTF-8" << "Deutsch";
-        QTest::newRow("LANGUAGE list: first entry wins") << "de:en" << "" << "" << "en_US.UTF-8" << "Deutsch";
-        QTest::newRow("LC_ALL before LANG") << "" << "fr_FR.UTF-8" << "" << "de_DE.UTF-8" << "françai";
-        QTest::newRow("LC_MESSAGES before LANG") << "" << "" << "es_ES@euro" << "de_DE" << "español";
-        QTest::newRow("C locale is skipped") << "" << "C.UTF-8" << "" << "de_DE.UTF-8" << "Deutsch";
-        QTest::newRow("US English is English, not American") << "" << "" << "" << "en_US.UTF-8" << "English";
-        QTest::newRow("nothing set gives English") << "" << "C" << "" << "" << "English";
+        QTest::newRow("German desktop") << ""
+                                        << ""
+                                        << ""
+                                        << "de_DE.UTF-8"
+                                        << "Deutsch";
+        QTest::newRow("Austrian German is still Deutsch") << ""
+                                                          << ""
+                                                          << ""
+                                                          << "de_AT.UTF-8"
+                                                          << "Deutsch";
+        QTest::newRow("LANGUAGE list: first entry wins") << "de:en"
+                                                         << ""
+                                                         << ""
+                                                         << "en_US.UTF-8"
+                                                         << "Deutsch";
+        QTest::newRow("LC_ALL before LANG") << ""
+                                            << "fr_FR.UTF-8"
+                                            << ""
+                                            << "de_DE.UTF-8"
+                                            << "françai";
+        QTest::newRow("LC_MESSAGES before LANG") << ""
+                                                 << ""
+                                                 << "es_ES@euro"
+                                                 << "de_DE"
+                                                 << "español";
+        QTest::newRow("C locale is skipped") << ""
+                                             << "C.UTF-8"
+                                             << ""
+                                             << "de_DE.UTF-8"
+                                             << "Deutsch";
+        QTest::newRow("US English is English, not American") << ""
+                                                             << ""
+                                                             << ""
+                                                             << "en_US.UTF-8"
+                                                             << "English";
+        QTest::newRow("nothing set gives English") << ""
+                                                   << "C"
+                                                   << ""
+                                                   << ""
+                                                   << "English";
     }
     void systemLanguage()
     {

@@ -20,10 +20,12 @@ private slots:
         // Room for every line even if none is delivered before the end: how
         // often the interface thread gets to deliver depends on the scheduler,
         // and this case is about order, not about the limit.
-        LineBuffer buffer([&](const QStringList &z) {
-            receiver = QThread::currentThreadId();
-            received << z;
-        }, kThreads * kLines + 50);
+        LineBuffer buffer(
+            [&](const QStringList &z) {
+                receiver = QThread::currentThreadId();
+                received << z;
+            },
+            kThreads * kLines + 50);
 
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)

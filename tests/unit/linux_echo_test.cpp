@@ -25,8 +25,14 @@ constexpr uint32_t kTarget = 0x0900000a; // 10.0.0.9, first octet lowest
 constexpr uint32_t kRouter = 0x0100000a; // 10.0.0.1
 const EchoRequestKey kKey{htons(0x1234), htons(7), kTarget};
 
-void put32(Bytes &b, size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
-void put16(Bytes &b, size_t at, uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
+void put32(Bytes &b, size_t at, uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+void put16(Bytes &b, size_t at, uint16_t v)
+{
+    std::memcpy(b.data() + at, &v, 2);
+}
 
 Bytes echoHeader(uint8_t type, uint16_t id, uint16_t seq)
 {
@@ -107,7 +113,8 @@ private slots:
         QTest::newRow("net unknown counts as net") << 3 << 6 << status::DestNetUnreachable;
         QTest::newRow("net prohibited counts as net") << 3 << 9 << status::DestNetUnreachable;
         QTest::newRow("host prohibited counts as host") << 3 << 10 << status::DestHostUnreachable;
-        QTest::newRow("communication prohibited counts as host") << 3 << 13 << status::DestHostUnreachable;
+        QTest::newRow("communication prohibited counts as host")
+            << 3 << 13 << status::DestHostUnreachable;
         QTest::newRow("unknown code counts as host") << 3 << 99 << status::DestHostUnreachable;
         QTest::newRow("ttl expired in transit") << 11 << 0 << status::TtlExpiredTransit;
         QTest::newRow("reassembly time exceeded") << 11 << 1 << status::TtlExpiredReassem;
@@ -134,9 +141,11 @@ private slots:
         const Bytes quoted = ipHeader(0x0100007f, kTarget) + echoHeader(8, kKey.id, kKey.seq);
         const Bytes unreachable = datagram(kRouter, Bytes{3, 1, 0, 0, 0, 0, 0, 0} + quoted);
         QTest::newRow("our reply") << datagram(kTarget, ours) << status::Success;
-        QTest::newRow("reply to another sequence") << datagram(kTarget, echoHeader(0, kKey.id, htons(8))) << -1;
+        QTest::newRow("reply to another sequence")
+            << datagram(kTarget, echoHeader(0, kKey.id, htons(8))) << -1;
         QTest::newRow("error quoting our request") << unreachable << status::DestHostUnreachable;
-        QTest::newRow("error cut inside the quote") << Bytes(unreachable.begin(), unreachable.end() - 4) << -1;
+        QTest::newRow("error cut inside the quote")
+            << Bytes(unreachable.begin(), unreachable.end() - 4) << -1;
         Bytes wideHeader = datagram(kTarget, ours);
         wideHeader[0] = 0x4f; // header claims 60 bytes, the datagram has 28
         QTest::newRow("header longer than the datagram") << wideHeader << -1;
@@ -161,23 +170,26 @@ private slots:
         const Bytes timeExceeded = errRecord(11, 0, SO_EE_ORIGIN_ICMP, kFullRecord);
         QTest::newRow("time exceeded from the router") << timeExceeded << status::TtlExpiredTransit;
         QTest::newRow("local error, then the ICMP one")
-            << errRecord(0, 0, SO_EE_ORIGIN_LOCAL, kFullRecord) + timeExceeded << status::TtlExpiredTransit;
+            << errRecord(0, 0, SO_EE_ORIGIN_LOCAL, kFullRecord) + timeExceeded
+            << status::TtlExpiredTransit;
         QTest::newRow("record ends before the offender")
             << errRecord(11, 0, SO_EE_ORIGIN_ICMP, CMSG_LEN(sizeof(sock_extended_err))) << -1;
         QTest::newRow("record longer than the buffer")
             << errRecord(11, 0, SO_EE_ORIGIN_ICMP, 4096) << -1;
         QTest::newRow("record length below its header")
             << errRecord(11, 0, SO_EE_ORIGIN_ICMP, 3) + timeExceeded << -1;
-        QTest::newRow("buffer shorter than a header") << Bytes(timeExceeded.begin(), timeExceeded.begin() + 10) << -1;
-        QTest::newRow("redirect is no answer") << errRecord(5, 0, SO_EE_ORIGIN_ICMP, kFullRecord) << -1;
+        QTest::newRow("buffer shorter than a header")
+            << Bytes(timeExceeded.begin(), timeExceeded.begin() + 10) << -1;
+        QTest::newRow("redirect is no answer")
+            << errRecord(5, 0, SO_EE_ORIGIN_ICMP, kFullRecord) << -1;
     }
     void errorQueueAnswer()
     {
         QFETCH(Bytes, control);
         QFETCH(int, status);
         const Bytes data = echoHeader(8, kKey.id, kKey.seq);
-        const auto answer = quovex::platform::errorQueueAnswer(data.data(), data.size(), kTarget,
-                                                               control.data(), control.size(), kKey);
+        const auto answer = quovex::platform::errorQueueAnswer(
+            data.data(), data.size(), kTarget, control.data(), control.size(), kKey);
         QCOMPARE(answer ? answer->status : -1, status);
         if (answer)
             QCOMPARE(answer->address, kRouter);

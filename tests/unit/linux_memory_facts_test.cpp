@@ -18,14 +18,18 @@ private slots:
 
         const QByteArray meminfo = "MemTotal:       16323584 kB\nMemFree:         1234567 kB\n"
                                    "MemAvailable:    9876543 kB\nBuffers:          123 kB\n";
-        const QByteArray status = "Name:\tquovex\nVmPeak:\t  99999 kB\nVmRSS:\t   52224 kB\nThreads:\t4\n";
+        const QByteArray status
+            = "Name:\tquovex\nVmPeak:\t  99999 kB\nVmRSS:\t   52224 kB\nThreads:\t4\n";
         QTest::newRow("all three") << meminfo << status << QList<qint64>{16323584, 9876543, 52224};
         QTest::newRow("kernel without MemAvailable")
-            << QByteArray("MemTotal: 2048 kB\nMemFree: 1024 kB\n") << status << QList<qint64>{2048, -1, 52224};
+            << QByteArray("MemTotal: 2048 kB\nMemFree: 1024 kB\n") << status
+            << QList<qint64>{2048, -1, 52224};
         QTest::newRow("value without unit or not a number")
-            << QByteArray("MemTotal: 2048\nMemAvailable: lots kB\n") << status << QList<qint64>{-1, -1, 52224};
+            << QByteArray("MemTotal: 2048\nMemAvailable: lots kB\n") << status
+            << QList<qint64>{-1, -1, 52224};
         QTest::newRow("similar names do not count")
-            << QByteArray("MemTotalX: 1 kB\n") << QByteArray("VmRSSmax: 5 kB\n") << QList<qint64>{-1, -1, -1};
+            << QByteArray("MemTotalX: 1 kB\n") << QByteArray("VmRSSmax: 5 kB\n")
+            << QList<qint64>{-1, -1, -1};
         QTest::newRow("files missing") << QByteArray() << QByteArray() << QList<qint64>{-1, -1, -1};
     }
     void read()
@@ -46,7 +50,9 @@ private slots:
         LinuxMemoryFacts facts(write("meminfo", meminfo), write("status", status));
         const auto f = facts.read();
         auto value = [](const std::optional<qint64> &v) { return v ? *v / 1024 : -1; };
-        QCOMPARE((QList<qint64>{value(f.totalPhysical), value(f.availablePhysical), value(f.processResident)}), kb);
+        QCOMPARE((QList<qint64>{value(f.totalPhysical), value(f.availablePhysical),
+                                value(f.processResident)}),
+                 kb);
     }
 
     void realFiles()

@@ -20,11 +20,12 @@ private slots:
         QTest::addColumn<int>("echoes");
         QTest::addColumn<QStringList>("lines");
         QTest::newRow("the only gateway answers")
-            << QStringList{"192.168.178.1"} << QStringList{"192.168.178.1=0"} << "192.168.178.1" << 1
-            << QStringList{"iiv:0 : 192.168.178.1"};
+            << QStringList{"192.168.178.1"} << QStringList{"192.168.178.1=0"} << "192.168.178.1"
+            << 1 << QStringList{"iiv:0 : 192.168.178.1"};
         QTest::newRow("first gateway silent, second answers")
-            << QStringList{"10.1.0.1", "10.2.0.1", "10.3.0.1"} << QStringList{"10.2.0.1=0", "10.3.0.1=0"}
-            << "10.2.0.1" << 2 << QStringList{"iiv:0 : 10.1.0.1", "iiv:1 : 10.2.0.1"};
+            << QStringList{"10.1.0.1", "10.2.0.1", "10.3.0.1"}
+            << QStringList{"10.2.0.1=0", "10.3.0.1=0"} << "10.2.0.1" << 2
+            << QStringList{"iiv:0 : 10.1.0.1", "iiv:1 : 10.2.0.1"};
         QTest::newRow("no interface has a gateway")
             << QStringList{"0.0.0.0", "0.0.0.0"} << QStringList{} << "127.0.0.0" << 0
             << QStringList{"iiv:0 : 0.0.0.0", "iiv:1 : 0.0.0.0", "result:127.0.0.0"};
@@ -32,8 +33,8 @@ private slots:
             << QStringList{"10.1.0.1"} << QStringList{"10.1.0.1=11003"} << "127.0.0.0" << 1
             << QStringList{"iiv:0 : 10.1.0.1", "result:127.0.0.0"};
         QTest::newRow("text of sixteen characters is never tried")
-            << QStringList{"192.168.178.1000", "10.2.0.1"} << QStringList{"10.2.0.1=0"} << "10.2.0.1" << 1
-            << QStringList{"iiv:0 : 192.168.178.1000", "iiv:1 : 10.2.0.1"};
+            << QStringList{"192.168.178.1000", "10.2.0.1"} << QStringList{"10.2.0.1=0"}
+            << "10.2.0.1" << 1 << QStringList{"iiv:0 : 192.168.178.1000", "iiv:1 : 10.2.0.1"};
         QTest::newRow("empty table") << QStringList{} << QStringList{} << "127.0.0.0" << 0
                                      << QStringList{"result:127.0.0.0"};
     }
@@ -66,26 +67,31 @@ private slots:
     {
         testing::FakeEcho echo;
         testing::FakeResolver resolver;
-        QCOMPARE(probes::findGatewayAddress(probes::Icmp(echo, resolver), nullptr), QStringLiteral("127.0.0.0"));
+        QCOMPARE(probes::findGatewayAddress(probes::Icmp(echo, resolver), nullptr),
+                 QStringLiteral("127.0.0.0"));
     }
 
     void routeTable_data()
     {
         QTest::addColumn<QByteArray>("table");
         QTest::addColumn<QStringList>("gateways");
-        const QByteArray head = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+        const QByteArray head
+            = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
         QTest::newRow("one default route")
-            << head + "eth0\t00000000\t01B2A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
-                      "eth0\t00B2A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
+            << head
+                   + "eth0\t00000000\t01B2A8C0\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+                     "eth0\t00B2A8C0\t00000000\t0001\t0\t0\t100\t00FFFFFF\t0\t0\t0\n"
             << QStringList{"192.168.178.1", "0.0.0.0"};
         QTest::newRow("interfaces in index order, routes by metric")
-            << head + "wlan0\t00000000\t0101000A\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
-                      "eth0\t00000000\t0102000A\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"
-                      "eth0\t00000000\t0202000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
+            << head
+                   + "wlan0\t00000000\t0101000A\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"
+                     "eth0\t00000000\t0102000A\t0003\t0\t0\t200\t00000000\t0\t0\t0\n"
+                     "eth0\t00000000\t0202000A\t0003\t0\t0\t100\t00000000\t0\t0\t0\n"
             << QStringList{"10.0.2.2", "10.0.2.1", "10.0.1.1"};
         QTest::newRow("routes that are down, or without gateway, do not count")
-            << head + "eth0\t00000000\t0101000A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
-                      "wlan0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
+            << head
+                   + "eth0\t00000000\t0101000A\t0002\t0\t0\t0\t00000000\t0\t0\t0\n"
+                     "wlan0\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n"
             << QStringList{"0.0.0.0", "0.0.0.0"};
         QTest::newRow("unreadable lines are skipped")
             << head + "eth0 garbage\n\nwlan0\t00000000\tZZ\t0003\t0\t0\t0\t00000000\t0\t0\t0\n"
@@ -100,7 +106,7 @@ private slots:
         QFETCH(QStringList, gateways);
         // wlan0 listed first but has the higher index.
         const std::vector<platform::Interface> interfaces{{QStringLiteral("wlan0"), 3},
-                                                               {QStringLiteral("eth0"), 2}};
+                                                          {QStringLiteral("eth0"), 2}};
         QStringList expected = gateways;
         QCOMPARE(platform::gatewaysFromRouteTable(table, interfaces), expected);
     }
@@ -110,10 +116,12 @@ private slots:
         QTest::addColumn<QStringList>("addresses");
         QTest::addColumn<QString>("chosen");
         QTest::newRow("global before unique-local and link-local")
-            << QStringList{"fe80::1%eth0", "fd00::5", "2001:db8:0:0:0:0:0:7", "::1"} << "2001:db8::7";
-        QTest::newRow("unique-local before link-local") << QStringList{"fe80::1%eth0", "fd12:3456::9"}
-                                                        << "fd12:3456::9";
-        QTest::newRow("link-local without its zone") << QStringList{"::1", "fe80::abcd%eth0"} << "fe80::abcd";
+            << QStringList{"fe80::1%eth0", "fd00::5", "2001:db8:0:0:0:0:0:7", "::1"}
+            << "2001:db8::7";
+        QTest::newRow("unique-local before link-local")
+            << QStringList{"fe80::1%eth0", "fd12:3456::9"} << "fd12:3456::9";
+        QTest::newRow("link-local without its zone")
+            << QStringList{"::1", "fe80::abcd%eth0"} << "fe80::abcd";
         QTest::newRow("loopback only") << QStringList{"::1"} << "";
         QTest::newRow("none") << QStringList{} << "";
     }
@@ -133,12 +141,15 @@ private slots:
         QTest::addColumn<QStringList>("interfaces"); // "address/prefix"
         QTest::addColumn<QString>("chosen");
         const QStringList two{"192.168.7.20/24", "10.1.0.5/16"};
-        QTest::newRow("name lookup gives a real address") << "192.168.7.20" << two << "192.168.7.20";
-        QTest::newRow("Debian's 127.0.1.1 gives the gateway's network") << "127.0.1.1" << two << "10.1.0.5";
+        QTest::newRow("name lookup gives a real address")
+            << "192.168.7.20" << two << "192.168.7.20";
+        QTest::newRow("Debian's 127.0.1.1 gives the gateway's network")
+            << "127.0.1.1" << two << "10.1.0.5";
         QTest::newRow("unknown name gives the gateway's network") << "0" << two << "10.1.0.5";
         QTest::newRow("gateway in no network: first interface")
             << "0" << QStringList{"172.16.0.2/30", "10.9.9.9/32"} << "172.16.0.2";
-        QTest::newRow("no interface addresses: the lookup stays") << "127.0.1.1" << QStringList{} << "127.0.1.1";
+        QTest::newRow("no interface addresses: the lookup stays")
+            << "127.0.1.1" << QStringList{} << "127.0.1.1";
     }
     void localIpv4()
     {
@@ -146,7 +157,8 @@ private slots:
         QFETCH(QStringList, interfaces);
         std::vector<std::pair<QHostAddress, int>> addresses;
         for (const QString &entry : interfaces)
-            addresses.emplace_back(QHostAddress(entry.section(u'/', 0, 0)), entry.section(u'/', 1).toInt());
+            addresses.emplace_back(QHostAddress(entry.section(u'/', 0, 0)),
+                                   entry.section(u'/', 1).toInt());
         QTEST(probes::localIpv4(byName, QStringLiteral("10.1.0.1"), addresses), "chosen");
     }
 };

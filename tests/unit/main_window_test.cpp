@@ -72,16 +72,26 @@ void MainWindowTest::positionCorrection_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QPoint>("expected");
 
-    QTest::newRow("normal far left comes back to 0") << false << QPoint(-500, 100) << QSize(100, 50) << QPoint(0, 100);
-    QTest::newRow("normal 20 px visible stays") << false << QPoint(-80, 100) << QSize(100, 50) << QPoint(-80, 100);
-    QTest::newRow("normal beyond the right edge") << false << QPoint(1910, 100) << QSize(100, 50) << QPoint(1820, 100);
-    QTest::newRow("normal above the top") << false << QPoint(10, -31) << QSize(100, 50) << QPoint(10, 0);
-    QTest::newRow("normal below the bottom") << false << QPoint(10, 1061) << QSize(100, 50) << QPoint(10, 1030);
-    QTest::newRow("normal at the bottom limit stays") << false << QPoint(10, 1060) << QSize(100, 50) << QPoint(10, 1060);
-    QTest::newRow("expert far left comes back to 0") << true << QPoint(-1000, 100) << QSize(300, 150) << QPoint(0, 100);
-    QTest::newRow("expert 50 px visible stays") << true << QPoint(-250, 100) << QSize(300, 150) << QPoint(-250, 100);
-    QTest::newRow("expert below SH - 50") << true << QPoint(10, 1031) << QSize(300, 150) << QPoint(10, 930);
-    QTest::newRow("expert above the top") << true << QPoint(10, -131) << QSize(300, 150) << QPoint(10, 0);
+    QTest::newRow("normal far left comes back to 0")
+        << false << QPoint(-500, 100) << QSize(100, 50) << QPoint(0, 100);
+    QTest::newRow("normal 20 px visible stays")
+        << false << QPoint(-80, 100) << QSize(100, 50) << QPoint(-80, 100);
+    QTest::newRow("normal beyond the right edge")
+        << false << QPoint(1910, 100) << QSize(100, 50) << QPoint(1820, 100);
+    QTest::newRow("normal above the top")
+        << false << QPoint(10, -31) << QSize(100, 50) << QPoint(10, 0);
+    QTest::newRow("normal below the bottom")
+        << false << QPoint(10, 1061) << QSize(100, 50) << QPoint(10, 1030);
+    QTest::newRow("normal at the bottom limit stays")
+        << false << QPoint(10, 1060) << QSize(100, 50) << QPoint(10, 1060);
+    QTest::newRow("expert far left comes back to 0")
+        << true << QPoint(-1000, 100) << QSize(300, 150) << QPoint(0, 100);
+    QTest::newRow("expert 50 px visible stays")
+        << true << QPoint(-250, 100) << QSize(300, 150) << QPoint(-250, 100);
+    QTest::newRow("expert below SH - 50")
+        << true << QPoint(10, 1031) << QSize(300, 150) << QPoint(10, 930);
+    QTest::newRow("expert above the top")
+        << true << QPoint(10, -131) << QSize(300, 150) << QPoint(10, 0);
 }
 
 void MainWindowTest::positionCorrection()
@@ -98,7 +108,7 @@ void MainWindowTest::modeSwitchCorrectsAndClamps()
     WindowFixture f;
     auto &c = f.m.cfg;
     c.normalWindowLeft = -500;
-    c.normalWindowWidth = 1000;  // larger than normal mode allows
+    c.normalWindowWidth = 1000; // larger than normal mode allows
     c.normalWindowHeight = 1000;
     f.w.applyExpertMode();
     QCOMPARE(f.w.geometry(), QRect(0, 100, 300, 150));
@@ -307,8 +317,8 @@ void MainWindowTest::sessionEndDuringStartUp()
     WindowFixture f;
     f.w.beginStartUp();
     // The session ends while start-up waits on the hot key's box.
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), QStringLiteral("Hotkey: F2 initialization failed"),
-                    QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"),
+                    QStringLiteral("Hotkey: F2 initialization failed"), QMessageBox::Ok);
     bool stayedOpen = false;
     QTimer::singleShot(0, &f.w, [&f] { f.w.endSession(); });
     QTimer::singleShot(0, &box, [&box, &stayedOpen] {

@@ -47,14 +47,16 @@ void MenuTrayTest::layout()
     PopupMenuWidget &p = f.w.contextMenu();
     const QList<QAction *> a = p.actions();
     QCOMPARE(a.size(), 9);
-    QCOMPARE(a, (QList<QAction *>{p.optionsAction, p.optionsSeparator, p.pinAction, p.logAction, p.pauseAction, p.exitSeparator,
-                                  p.exitAction, p.debugSeparator, p.debugAction}));
+    QCOMPARE(a, (QList<QAction *>{p.optionsAction, p.optionsSeparator, p.pinAction, p.logAction,
+                                  p.pauseAction, p.exitSeparator, p.exitAction, p.debugSeparator,
+                                  p.debugAction}));
     QCOMPARE(p.defaultAction(), p.optionsAction);
     QVERIFY(p.optionsAction->font().bold());
     QVERIFY(!p.debugAction->isVisible());
     QVERIFY(!p.debugSeparator->isVisible());
     QCOMPARE(p.debugAction->text(), QStringLiteral("Debug"));
-    QVERIFY(p.pinAction->isCheckable() && p.logAction->isCheckable() && p.pauseAction->isCheckable());
+    QVERIFY(p.pinAction->isCheckable() && p.logAction->isCheckable()
+            && p.pauseAction->isCheckable());
     f.w.onMenuAboutToShow();
     QCOMPARE(p.optionsAction->text(), QStringLiteral("options"));
     QCOMPARE(p.logAction->text(), QStringLiteral("write protocol"));

@@ -12,7 +12,10 @@ using quovex::testing::ip4;
 
 namespace {
 
-platform::EchoReply answer(uint32_t from, int rtt) { return {true, from, 0, rtt}; }
+platform::EchoReply answer(uint32_t from, int rtt)
+{
+    return {true, from, 0, rtt};
+}
 
 struct Rig {
     testing::FakeClock clock;
@@ -55,7 +58,8 @@ struct Rig {
     /** Puts one result into the hand-over buffer as a ping worker would. */
     void result(int number, int rtt, int status = 0)
     {
-        m.onPingFinished(rtt, number, QString(), QString(), QString(), QStringLiteral("10.0.0.1"), status);
+        m.onPingFinished(rtt, number, QString(), QString(), QString(), QStringLiteral("10.0.0.1"),
+                         status);
     }
 };
 
@@ -69,7 +73,8 @@ QList<int> historyTail(const core::PingHistory &h, int count)
 
 int filled(const core::PingHistory &h)
 {
-    return int(std::count_if(h.begin(), h.end(), [](const core::PingResult &p) { return p.number != 0; }));
+    return int(
+        std::count_if(h.begin(), h.end(), [](const core::PingResult &p) { return p.number != 0; }));
 }
 
 } // namespace
@@ -115,27 +120,29 @@ private slots:
 
 void MonitorTest::mergeIntoHistory_data()
 {
-    QTest::addColumn<QList<int>>("history");  // top of the history, oldest first
+    QTest::addColumn<QList<int>>("history"); // top of the history, oldest first
     QTest::addColumn<QList<int>>("incoming"); // pingwertc from index 20 downwards
-    QTest::addColumn<QList<int>>("tail");     // expected top of the history
-    QTest::addColumn<int>("count");           // expected filled entries
+    QTest::addColumn<QList<int>>("tail"); // expected top of the history
+    QTest::addColumn<int>("count"); // expected filled entries
 
-    QTest::newRow("empty history takes the first at the top") << QList<int>{} << QList<int>{1} << QList<int>{0, 1} << 1;
-    QTest::newRow("two new results in order") << QList<int>{98, 99} << QList<int>{101, 100}
-                                              << QList<int>{98, 99, 100, 101} << 4;
-    QTest::newRow("late result inserted between 98 and 100") << QList<int>{97, 98, 100} << QList<int>{99}
-                                                             << QList<int>{97, 98, 99, 100} << 4;
-    QTest::newRow("second copy of a result is dropped") << QList<int>{98, 99, 100} << QList<int>{99}
-                                                        << QList<int>{98, 99, 100} << 3;
-    QTest::newRow("nothing new leaves the history") << QList<int>{5, 6} << QList<int>{} << QList<int>{5, 6} << 2;
-    QTest::newRow("older than every entry goes below them") << QList<int>{98, 99, 100} << QList<int>{50}
-                                                            << QList<int>{50, 98, 99, 100} << 4;
+    QTest::newRow("empty history takes the first at the top")
+        << QList<int>{} << QList<int>{1} << QList<int>{0, 1} << 1;
+    QTest::newRow("two new results in order")
+        << QList<int>{98, 99} << QList<int>{101, 100} << QList<int>{98, 99, 100, 101} << 4;
+    QTest::newRow("late result inserted between 98 and 100")
+        << QList<int>{97, 98, 100} << QList<int>{99} << QList<int>{97, 98, 99, 100} << 4;
+    QTest::newRow("second copy of a result is dropped")
+        << QList<int>{98, 99, 100} << QList<int>{99} << QList<int>{98, 99, 100} << 3;
+    QTest::newRow("nothing new leaves the history")
+        << QList<int>{5, 6} << QList<int>{} << QList<int>{5, 6} << 2;
+    QTest::newRow("older than every entry goes below them")
+        << QList<int>{98, 99, 100} << QList<int>{50} << QList<int>{50, 98, 99, 100} << 4;
     QList<int> full;
     for (int number = 101; number < 101 + core::kHistorySize; ++number)
         full << number;
     const int top = full.last();
-    QTest::newRow("full history: the oldest falls out") << full << QList<int>{top + 1}
-                                                        << QList<int>{top - 1, top, top + 1} << core::kHistorySize;
+    QTest::newRow("full history: the oldest falls out")
+        << full << QList<int>{top + 1} << QList<int>{top - 1, top, top + 1} << core::kHistorySize;
     QTest::newRow("full history: older than every entry is dropped")
         << full << QList<int>{50} << QList<int>{top - 1, top} << core::kHistorySize;
 }
@@ -163,24 +170,25 @@ void MonitorTest::mergeIntoHistory()
 
 void MonitorTest::state_data()
 {
-    QTest::addColumn<QList<int>>("rtts");       // one result per cycle, nr 1, 2, ...
+    QTest::addColumn<QList<int>>("rtts"); // one result per cycle, nr 1, 2, ...
     QTest::addColumn<QList<int>>("onlineAfter"); // online_i after each cycle
     QTest::addColumn<int>("offline");
     QTest::addColumn<bool>("online");
 
-    QTest::newRow("reachable target confirms up to 3") << QList<int>{20, 20, 20, 20, 20}
-                                                       << QList<int>{0, 0, 1, 2, 3} << 0 << true;
-    QTest::newRow("answers under 1 ms are online") << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 1, 2, 3} << 0
-                                                   << true;
-    QTest::newRow("loss then still lost") << QList<int>{20, 20, 20, -1, -1} << QList<int>{0, 0, 1, 0, 0} << 1
-                                          << false;
-    QTest::newRow("slow answer keeps the offline state") << QList<int>{20, 20, -1, -1, 6000}
-                                                         << QList<int>{0, 0, 0, 0, 0} << 2 << false;
-    QTest::newRow("slow answer confirms the online state") << QList<int>{20, 20, 6000, 20}
-                                                           << QList<int>{0, 0, 1, 2} << 0 << true;
-    QTest::newRow("first loss after start counts nothing") << QList<int>{-1, -1} << QList<int>{0, 0} << 0 << false;
-    QTest::newRow("back online keeps offline_i until confirmed") << QList<int>{-1, -1, -1, 20}
-                                                                 << QList<int>{0, 0, 0, 0} << 1 << true;
+    QTest::newRow("reachable target confirms up to 3")
+        << QList<int>{20, 20, 20, 20, 20} << QList<int>{0, 0, 1, 2, 3} << 0 << true;
+    QTest::newRow("answers under 1 ms are online")
+        << QList<int>{0, 0, 0, 0, 0} << QList<int>{0, 0, 1, 2, 3} << 0 << true;
+    QTest::newRow("loss then still lost")
+        << QList<int>{20, 20, 20, -1, -1} << QList<int>{0, 0, 1, 0, 0} << 1 << false;
+    QTest::newRow("slow answer keeps the offline state")
+        << QList<int>{20, 20, -1, -1, 6000} << QList<int>{0, 0, 0, 0, 0} << 2 << false;
+    QTest::newRow("slow answer confirms the online state")
+        << QList<int>{20, 20, 6000, 20} << QList<int>{0, 0, 1, 2} << 0 << true;
+    QTest::newRow("first loss after start counts nothing")
+        << QList<int>{-1, -1} << QList<int>{0, 0} << 0 << false;
+    QTest::newRow("back online keeps offline_i until confirmed")
+        << QList<int>{-1, -1, -1, 20} << QList<int>{0, 0, 0, 0} << 1 << true;
 }
 
 void MonitorTest::state()
@@ -330,7 +338,8 @@ void MonitorTest::clockWrap()
 void MonitorTest::defaultTargetStoredAsDefault()
 {
     Rig rig;
-    rig.m.onPingFinished(20, 1, QString(), QString(), QStringLiteral("dns.test"), QStringLiteral("8.8.8.8"), 0);
+    rig.m.onPingFinished(20, 1, QString(), QString(), QStringLiteral("dns.test"),
+                         QStringLiteral("8.8.8.8"), 0);
     QCOMPARE(rig.m.pingInbox.copy().inbox[20].ip, QStringLiteral("default"));
     QVERIFY(rig.m.pingInbox.copy().inbox[20].hostName.isEmpty());
     QCOMPARE(rig.m.pingInbox.copy().inbox[20].status, QStringLiteral("0"));
@@ -343,7 +352,8 @@ void MonitorTest::hostNameTargetIsResolvedAndKept()
     rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
-    rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: a named target's address is found by the first ping
+    rig.m.routeTraceState.lock()
+        ->pingAddress.clear(); // as at start: a named target's address is found by the first ping
     rig.m.routeTraceState.lock()->pingHostName.clear();
     rig.m.currentTarget = QStringLiteral("box.test");
     rig.m.applyLoadedPingTarget();
@@ -424,14 +434,22 @@ void MonitorTest::pingTest_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("takenOver");
 
-    QTest::newRow("address with a name") << "10.0.0.5" << "OK - 10.0.0.5 (box.test)" << true;
-    QTest::newRow("address without a name") << "10.0.0.6" << "OK - 10.0.0.6 " << true;
-    QTest::newRow("host name") << "box.test" << "OK - box.test (10.0.0.5)" << true;
-    QTest::newRow("unknown name") << "nothing.test" << "nothing.test: IP_BAD_DESTINATION" << false;
-    QTest::newRow("silent address times out") << "10.0.0.9" << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
-    QTest::newRow("no route: nothing sent") << "10.0.0.10" << "10.0.0.10: UNKNOWN2" << false;
-    QTest::newRow("expired on the way") << "10.0.0.7" << "10.0.0.7: IP_TTL_EXPIRED" << false;
-    QTest::newRow("unreachable") << "10.0.0.8" << "10.0.0.8: IP_DEST_HOST_UNREACHABLE" << false;
+    QTest::newRow("address with a name") << "10.0.0.5"
+                                         << "OK - 10.0.0.5 (box.test)" << true;
+    QTest::newRow("address without a name") << "10.0.0.6"
+                                            << "OK - 10.0.0.6 " << true;
+    QTest::newRow("host name") << "box.test"
+                               << "OK - box.test (10.0.0.5)" << true;
+    QTest::newRow("unknown name") << "nothing.test"
+                                  << "nothing.test: IP_BAD_DESTINATION" << false;
+    QTest::newRow("silent address times out") << "10.0.0.9"
+                                              << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
+    QTest::newRow("no route: nothing sent") << "10.0.0.10"
+                                            << "10.0.0.10: UNKNOWN2" << false;
+    QTest::newRow("expired on the way") << "10.0.0.7"
+                                        << "10.0.0.7: IP_TTL_EXPIRED" << false;
+    QTest::newRow("unreachable") << "10.0.0.8"
+                                 << "10.0.0.8: IP_DEST_HOST_UNREACHABLE" << false;
 }
 
 void MonitorTest::pingTest()
@@ -447,8 +465,10 @@ void MonitorTest::pingTest()
     rig.resolver.reverse.insert(ip4(10, 0, 0, 5), QStringLiteral("box.test"));
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 0);
     rig.echo.replies[ip4(10, 0, 0, 6)] = answer(ip4(10, 0, 0, 6), 4);
-    rig.echo.replies[ip4(10, 0, 0, 7)] = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
-    rig.echo.replies[ip4(10, 0, 0, 8)] = {true, ip4(10, 0, 0, 1), platform::echo_status::DestHostUnreachable, 1};
+    rig.echo.replies[ip4(10, 0, 0, 7)]
+        = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
+    rig.echo.replies[ip4(10, 0, 0, 8)]
+        = {true, ip4(10, 0, 0, 1), platform::echo_status::DestHostUnreachable, 1};
     rig.echo.replies[ip4(10, 0, 0, 10)] = {false, 0, platform::echo_status::DestNetUnreachable, 0};
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
     rig.m.optionsOpen = true;
@@ -472,8 +492,9 @@ void MonitorTest::pingTest()
     // What is pinged from now on: the tested address, or still the default.
     rig.cycle(2100);
     const QString pinged = rig.m.routeTraceState.lock()->pingAddress;
-    const QString expected = !takenOver ? QStringLiteral("8.8.8.8")
-        : entered == QLatin1String("box.test") ? QStringLiteral("10.0.0.5") : entered;
+    const QString expected = !takenOver                             ? QStringLiteral("8.8.8.8")
+                             : entered == QLatin1String("box.test") ? QStringLiteral("10.0.0.5")
+                                                                    : entered;
     QCOMPARE(pinged, expected);
 }
 
@@ -501,13 +522,23 @@ void MonitorTest::forcedResults_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("remark");
-    QTest::newRow("no switch") << true << false << false << 20 << "0" << "10.0.0.1" << "";
+    QTest::newRow("no switch") << true << false << false << 20 << "0"
+                               << "10.0.0.1"
+                               << "";
     QTest::newRow("forced online: made-up time from the random source")
-        << true << true << false << 98 << "555" << "7.7.7.7" << "online Test";
-    QTest::newRow("forced offline") << true << false << true << -1 << "-1" << "0.0.0.0" << "offline Test";
-    QTest::newRow("offline overrides online") << true << true << true << -1 << "-1" << "0.0.0.0" << "offline Test";
+        << true << true << false << 98 << "555"
+        << "7.7.7.7"
+        << "online Test";
+    QTest::newRow("forced offline") << true << false << true << -1 << "-1"
+                                    << "0.0.0.0"
+                                    << "offline Test";
+    QTest::newRow("offline overrides online") << true << true << true << -1 << "-1"
+                                              << "0.0.0.0"
+                                              << "offline Test";
     QTest::newRow("switches count only while the window exists")
-        << false << true << true << 20 << "0" << "10.0.0.1" << "";
+        << false << true << true << 20 << "0"
+        << "10.0.0.1"
+        << "";
 }
 
 void MonitorTest::forcedResults()
@@ -586,7 +617,8 @@ void MonitorTest::echoWithoutWorker()
         rig.echo.replies[box] = answer(box, 7);
         rig.m.currentTarget = target;
         rig.m.applyLoadedPingTarget();
-        rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: its address is not known yet
+        rig.m.routeTraceState.lock()
+            ->pingAddress.clear(); // as at start: its address is not known yet
     }
     const auto newest = [&rig] { return rig.m.pingInbox.copy().inbox[core::kInboxSize - 1]; };
 
@@ -634,7 +666,7 @@ void MonitorTest::echoWithoutWorker()
 void MonitorTest::reverseLookupEveryFifthPingWhileNameless_data()
 {
     QTest::addColumn<QString>("name"); // what the reverse lookup finds
-    QTest::addColumn<int>("lookups");  // after ten pings
+    QTest::addColumn<int>("lookups"); // after ten pings
     QTest::addColumn<bool>("noWait"); // echoes may be sent without a worker
     for (const bool noWait : {false, true}) {
         const char *kind = noWait ? ", echoes without worker" : "";
@@ -657,7 +689,8 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
     rig.echo.replies[box] = answer(box, 7);
     rig.m.currentTarget = QStringLiteral("10.0.0.5");
     rig.m.applyLoadedPingTarget();
-    rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: the stored target's address is not known yet
+    rig.m.routeTraceState.lock()
+        ->pingAddress.clear(); // as at start: the stored target's address is not known yet
     rig.m.routeTraceState.lock()->pingHostName.clear();
     QList<int> afterPing;
     while (rig.m.pingNumber < 10) {
@@ -680,7 +713,8 @@ void MonitorTest::hangingLookupHoldsBackTheNextPing()
     Rig rig;
     rig.m.currentTarget = QStringLiteral("box.test");
     rig.m.applyLoadedPingTarget();
-    rig.m.routeTraceState.lock()->pingAddress.clear(); // as at start: the name is looked up by the first ping
+    rig.m.routeTraceState.lock()
+        ->pingAddress.clear(); // as at start: the name is looked up by the first ping
     rig.m.routeTraceState.lock()->pingHostName.clear();
     const auto pendingPings = [&rig] { return rig.m.probesInFlight; };
 
@@ -740,7 +774,7 @@ void MonitorTest::pingDueForItsNameGoesWithoutWhileALookupHangs()
     rig.cycle(2100);
     QCOMPARE(rig.m.history[2000].number, 10);
     const auto number5 = std::find_if(rig.m.history.begin(), rig.m.history.end(),
-                                  [](const core::PingResult &p) { return p.number == 5; });
+                                      [](const core::PingResult &p) { return p.number == 5; });
     QVERIFY(number5 != rig.m.history.end());
     QCOMPARE(number5->rtt, 7);
 }

@@ -42,7 +42,8 @@ void NormalDisplayTest::statusTexts_data()
     QTest::newRow("online word without quotes") << true << 0 << 0LL << "online" << false;
     QTest::newRow("online own text") << true << 1 << 0LL << "on" << false;
     QTest::newRow("online time") << true << 2 << 3723LL << "01:02:03" << false;
-    QTest::newRow("online time of 25 hours shows 01:00:00") << true << 2 << 90000LL << "01:00:00" << false;
+    QTest::newRow("online time of 25 hours shows 01:00:00")
+        << true << 2 << 90000LL << "01:00:00" << false;
     QTest::newRow("online clock") << true << 3 << 0LL << "12:00" << false;
     QTest::newRow("online clock with seconds") << true << 4 << 0LL << "12:00:00" << false;
     QTest::newRow("online weekday and clock") << true << 5 << 0LL << "Mon 12:00" << false;
@@ -88,15 +89,18 @@ void NormalDisplayTest::unknownIndexKeepsText()
     MonitorFixture f;
     f.online();
     NormalDisplay a;
-    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48),
+                         Qt::gray);
     QCOMPARE(a.text, QString("online"));
     f.m.cfg.onlineTextChoice = 10;
     f.m.localAddress.clear();
-    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48),
+                         Qt::gray);
     QCOMPARE(a.text, QString("online"));
     // An address still empty is shown as an empty label.
     f.m.cfg.onlineTextChoice = 7;
-    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48), Qt::gray);
+    computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48),
+                         Qt::gray);
     QCOMPARE(a.text, QString(""));
 }
 
@@ -210,7 +214,8 @@ void NormalDisplayTest::logoPhase()
     if (logoVisible) {
         const QRect r = w.normalDisplay().logoRect;
         QCOMPARE(r.topLeft(), QPoint((window.width() - 96) / 2, (window.height() - 48) / 2));
-        QCOMPARE(image.pixel(r.center()), logo.convertToFormat(QImage::Format_RGB32).pixel(r.center() - r.topLeft()));
+        QCOMPARE(image.pixel(r.center()),
+                 logo.convertToFormat(QImage::Format_RGB32).pixel(r.center() - r.topLeft()));
     } else {
         QCOMPARE(pixelCount(image, face), window.width() * window.height());
     }
@@ -228,7 +233,8 @@ void NormalDisplayTest::labelGeometry_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("clipped");
     QTest::newRow("short text sits a margin right of centre") << QSize(200, 100) << "on" << false;
-    QTest::newRow("wide text clipped to the margins") << QSize(100, 50) << "a very long status text" << true;
+    QTest::newRow("wide text clipped to the margins")
+        << QSize(100, 50) << "a very long status text" << true;
 }
 
 void NormalDisplayTest::labelGeometry()
@@ -296,11 +302,20 @@ void NormalDisplayTest::paintsOnlyOnChange()
     QTest::qWait(50);
     testing::PaintCounter painter(&w);
     switch (change) {
-    case 1: f.offline(); break;
-    case 2: f.m.cfg.onlineText = "online again"; break;
-    case 3: f.m.cfg.fontSize += 4; break;
-    case 4: f.m.cfg.onlineBackgroundColor ^= 0xFFFFFF; break;
-    default: break;
+    case 1:
+        f.offline();
+        break;
+    case 2:
+        f.m.cfg.onlineText = "online again";
+        break;
+    case 3:
+        f.m.cfg.fontSize += 4;
+        break;
+    case 4:
+        f.m.cfg.onlineBackgroundColor ^= 0xFFFFFF;
+        break;
+    default:
+        break;
     }
     const QRect labelBefore = w.normalDisplay().label;
     w.updateDisplay();

@@ -79,21 +79,23 @@ void OptionsRulesTest::targetList_data()
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QString>("boxAfter");
     const QStringList abc{"A", "B", "C"};
-    QTest::newRow("enter trims and appends") << QStringList{"A"} << "  10.0.0.1 " << true
-                                             << QStringList{"A", "10.0.0.1"} << "10.0.0.1";
+    QTest::newRow("enter trims and appends")
+        << QStringList{"A"} << "  10.0.0.1 " << true << QStringList{"A", "10.0.0.1"} << "10.0.0.1";
     QTest::newRow("enter twice appends once") << QStringList{"A", "10.0.0.1"} << "10.0.0.1" << true
                                               << QStringList{"A", "10.0.0.1"} << "10.0.0.1";
-    QTest::newRow("enter ignores case") << QStringList{"Box.test"} << "BOX.TEST" << true
-                                        << QStringList{"Box.test"} << "BOX.TEST";
-    QTest::newRow("enter de-duplicates") << QStringList{"A", "B", "A", "C"} << "D" << true
-                                         << QStringList{"B", "A", "C", "D"} << "D";
-    QTest::newRow("enter on an empty list") << QStringList{} << "x" << true << QStringList{"x"} << "x";
-    QTest::newRow("delete middle shows first") << abc << "B" << false << QStringList{"A", "C"} << "A";
+    QTest::newRow("enter ignores case")
+        << QStringList{"Box.test"} << "BOX.TEST" << true << QStringList{"Box.test"} << "BOX.TEST";
+    QTest::newRow("enter de-duplicates")
+        << QStringList{"A", "B", "A", "C"} << "D" << true << QStringList{"B", "A", "C", "D"} << "D";
+    QTest::newRow("enter on an empty list")
+        << QStringList{} << "x" << true << QStringList{"x"} << "x";
+    QTest::newRow("delete middle shows first")
+        << abc << "B" << false << QStringList{"A", "C"} << "A";
     QTest::newRow("delete ignores case") << abc << "c" << false << QStringList{"A", "B"} << "A";
     QTest::newRow("delete default keeps it") << QStringList{"default", "A"} << "default" << false
                                              << QStringList{"default", "A"} << "default";
-    QTest::newRow("delete last entry keeps it") << QStringList{"A"} << "A" << false << QStringList{"A"}
-                                                << "A";
+    QTest::newRow("delete last entry keeps it")
+        << QStringList{"A"} << "A" << false << QStringList{"A"} << "A";
     QTest::newRow("delete unknown text") << abc << "Z" << false << abc << "Z";
 }
 
@@ -105,7 +107,8 @@ void OptionsRulesTest::targetList()
     QFETCH(QStringList, after);
     QFETCH(QString, boxAfter);
     QStringList list = before;
-    const QString box = enter ? zielliste::acceptInput(list, boxText) : zielliste::removeEntry(list, boxText);
+    const QString box
+        = enter ? zielliste::acceptInput(list, boxText) : zielliste::removeEntry(list, boxText);
     QCOMPARE(list, after);
     QCOMPARE(box, boxAfter);
 }

@@ -185,8 +185,8 @@ void OptionsWindowTest::pagesPerMode_data()
     QTest::addColumn<bool>("expert");
     QTest::addColumn<QStringList>("tabs");
     QTest::newRow("normal") << false << QStringList{"ts_all", "ts_ip", "ts_anz_nor", "ts_unt"};
-    QTest::newRow("expert") << true
-                            << QStringList{"ts_all", "ts_ip", "ts_pin", "ts_anz_exp", "ts_sys", "ts_tas", "ts_unt"};
+    QTest::newRow("expert") << true << QStringList{"ts_all", "ts_ip",  "ts_pin", "ts_anz_exp",
+                                                   "ts_sys", "ts_tas", "ts_unt"};
 }
 
 void OptionsWindowTest::pagesPerMode()
@@ -225,25 +225,29 @@ void OptionsWindowTest::creation_data()
     QTest::addColumn<int>("x");
     QTest::addColumn<int>("page");
 
-    QTest::newRow("defaults") << 2000 << "00:00:30" << false << true << true << 100 << 0
-                              << 7 << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 0;
-    QTest::newRow("1200 ms goes to 1000, not 100") << 1200 << "00:00:30" << false << true << true << 100 << 0
-                                                   << 5 << 1000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 0;
-    QTest::newRow("15 s goes to 20 s, not 5 s") << 2000 << "00:00:15" << false << true << true << 100 << 0
-                                                << 7 << 2000 << 3 << "00:00:20" << 0 << 1 << 1 << 100 << 0;
-    QTest::newRow("01:30 is step 8") << 2000 << "00:01:30" << false << true << true << 100 << 0
-                                     << 7 << 2000 << 8 << "00:01:30" << 0 << 1 << 1 << 100 << 0;
-    QTest::newRow("beep, no autostart, tray icon") << 2000 << "00:00:30" << true << false << false << 100 << 0
-                                                   << 7 << 2000 << 4 << "00:00:30" << 1 << 0 << 0 << 100 << 0;
-    QTest::newRow("left -5 centres") << 2000 << "00:00:30" << false << true << true << -5 << 0
-                                     << 7 << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 760 << 0;
-    QTest::newRow("stored page 4") << 2000 << "00:00:30" << false << true << true << 100 << 4
-                                   << 7 << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 4;
-    QTest::newRow("stored page 9 opens page 0") << 2000 << "00:00:30" << false << true << true << 100 << 9
-                                                << 7 << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 0;
+    QTest::newRow("defaults") << 2000 << "00:00:30" << false << true << true << 100 << 0 << 7
+                              << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 0;
+    QTest::newRow("1200 ms goes to 1000, not 100")
+        << 1200 << "00:00:30" << false << true << true << 100 << 0 << 5 << 1000 << 4 << "00:00:30"
+        << 0 << 1 << 1 << 100 << 0;
+    QTest::newRow("15 s goes to 20 s, not 5 s")
+        << 2000 << "00:00:15" << false << true << true << 100 << 0 << 7 << 2000 << 3 << "00:00:20"
+        << 0 << 1 << 1 << 100 << 0;
+    QTest::newRow("01:30 is step 8") << 2000 << "00:01:30" << false << true << true << 100 << 0 << 7
+                                     << 2000 << 8 << "00:01:30" << 0 << 1 << 1 << 100 << 0;
+    QTest::newRow("beep, no autostart, tray icon")
+        << 2000 << "00:00:30" << true << false << false << 100 << 0 << 7 << 2000 << 4 << "00:00:30"
+        << 1 << 0 << 0 << 100 << 0;
+    QTest::newRow("left -5 centres") << 2000 << "00:00:30" << false << true << true << -5 << 0 << 7
+                                     << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 760 << 0;
+    QTest::newRow("stored page 4") << 2000 << "00:00:30" << false << true << true << 100 << 4 << 7
+                                   << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 4;
+    QTest::newRow("stored page 9 opens page 0")
+        << 2000 << "00:00:30" << false << true << true << 100 << 9 << 7 << 2000 << 4 << "00:00:30"
+        << 0 << 1 << 1 << 100 << 0;
     QTest::newRow("stored page 3 is not shown in expert mode")
-        << 2000 << "00:00:30" << false << true << true << 100 << 3
-        << 7 << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 0;
+        << 2000 << "00:00:30" << false << true << true << 100 << 3 << 7 << 2000 << 4 << "00:00:30"
+        << 0 << 1 << 1 << 100 << 0;
 }
 
 void OptionsWindowTest::creation()
@@ -345,15 +349,17 @@ void OptionsWindowTest::restartBar()
     auto *sb = f.c<QScrollBar>("sb_neustart_niv");
     auto *valueLabel = f.c<QLabel>("l_neustart_wert");
     QVERIFY(!sb->isEnabled()); // "restart" is off
-    for (auto [pos, text, setting] : {std::tuple{1, "05 s", "00:00:05"}, std::tuple{7, "01:00 min", "00:01:00"},
-                                      std::tuple{13, "30:00 min", "00:30:00"}}) {
+    for (auto [pos, text, setting] :
+         {std::tuple{1, "05 s", "00:00:05"}, std::tuple{7, "01:00 min", "00:01:00"},
+          std::tuple{13, "30:00 min", "00:30:00"}}) {
         sb->setValue(pos);
         QCOMPARE(valueLabel->text(), QString(text));
         QCOMPARE(f.m.cfg.restartDelay, QString(setting));
     }
     f.c<QCheckBox>("cb_neustart_niv")->click();
     QVERIFY(f.m.cfg.restartEnabled);
-    QVERIFY(sb->isEnabled() && valueLabel->isEnabled() && f.c<QCheckBox>("cb_neustart_sound")->isEnabled());
+    QVERIFY(sb->isEnabled() && valueLabel->isEnabled()
+            && f.c<QCheckBox>("cb_neustart_sound")->isEnabled());
     // The countdown window switches the restart off.
     f.w.optionsWindow->onRestartSwitchedOff();
     QVERIFY(!f.m.cfg.restartEnabled);
@@ -367,22 +373,26 @@ void OptionsWindowTest::targetBoxKeys_data()
     QTest::addColumn<int>("key");
     QTest::addColumn<QStringList>("after");
     QTest::addColumn<QString>("text");
-    QTest::newRow("enter appends the trimmed text") << QStringList{"a.test"} << " 10.0.0.1 " << int(Qt::Key_Return)
-                                                    << QStringList{"a.test", "10.0.0.1"} << "10.0.0.1";
-    QTest::newRow("enter on a case variant") << QStringList{"a.test"} << "A.TEST" << int(Qt::Key_Enter)
-                                             << QStringList{"a.test"} << "A.TEST";
-    QTest::newRow("enter de-duplicates") << QStringList{"A", "B", "A", "C"} << "D" << int(Qt::Key_Return)
-                                         << QStringList{"B", "A", "C", "D"} << "D";
-    QTest::newRow("delete the second of three") << QStringList{"A", "B", "C"} << "B" << int(Qt::Key_Delete)
-                                                << QStringList{"A", "C"} << "A";
-    QTest::newRow("delete on default") << QStringList{"default", "A"} << "default" << int(Qt::Key_Delete)
-                                       << QStringList{"default", "A"} << "default";
-    QTest::newRow("delete on the only entry") << QStringList{"A"} << "A" << int(Qt::Key_Delete)
-                                              << QStringList{"A"} << "A";
-    QTest::newRow("delete on unknown text") << QStringList{"A", "B"} << "xy" << int(Qt::Key_Delete)
-                                            << QStringList{"A", "B"} << "xy";
-    QTest::newRow("typing changes no entry") << QStringList{"A", "B"} << "xy" << int(Qt::Key_Z)
-                                             << QStringList{"A", "B"} << "xyz";
+    QTest::newRow("enter appends the trimmed text")
+        << QStringList{"a.test"} << " 10.0.0.1 " << int(Qt::Key_Return)
+        << QStringList{"a.test", "10.0.0.1"} << "10.0.0.1";
+    QTest::newRow("enter on a case variant")
+        << QStringList{"a.test"} << "A.TEST" << int(Qt::Key_Enter) << QStringList{"a.test"}
+        << "A.TEST";
+    QTest::newRow("enter de-duplicates")
+        << QStringList{"A", "B", "A", "C"} << "D" << int(Qt::Key_Return)
+        << QStringList{"B", "A", "C", "D"} << "D";
+    QTest::newRow("delete the second of three")
+        << QStringList{"A", "B", "C"} << "B" << int(Qt::Key_Delete) << QStringList{"A", "C"} << "A";
+    QTest::newRow("delete on default")
+        << QStringList{"default", "A"} << "default" << int(Qt::Key_Delete)
+        << QStringList{"default", "A"} << "default";
+    QTest::newRow("delete on the only entry")
+        << QStringList{"A"} << "A" << int(Qt::Key_Delete) << QStringList{"A"} << "A";
+    QTest::newRow("delete on unknown text")
+        << QStringList{"A", "B"} << "xy" << int(Qt::Key_Delete) << QStringList{"A", "B"} << "xy";
+    QTest::newRow("typing changes no entry")
+        << QStringList{"A", "B"} << "xy" << int(Qt::Key_Z) << QStringList{"A", "B"} << "xyz";
 }
 
 void OptionsWindowTest::targetBoxKeys()
@@ -413,7 +423,8 @@ void OptionsWindowTest::targetBoxKeys()
     else
         QCOMPARE(box->currentText(), QString("z") + typed);
     for (int slot = 1; slot <= 7; ++slot)
-        QCOMPARE(f.m.targetList[size_t(slot)], slot - 1 < after.size() ? after[slot - 1] : QString());
+        QCOMPARE(f.m.targetList[size_t(slot)],
+                 slot - 1 < after.size() ? after[slot - 1] : QString());
 }
 
 void OptionsWindowTest::targetTest_data()
@@ -421,8 +432,10 @@ void OptionsWindowTest::targetTest_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("takenOver");
-    QTest::newRow("answers") << "10.0.0.5" << "OK - 10.0.0.5 " << true;
-    QTest::newRow("silent") << "10.0.0.9" << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
+    QTest::newRow("answers") << "10.0.0.5"
+                             << "OK - 10.0.0.5 " << true;
+    QTest::newRow("silent") << "10.0.0.9"
+                            << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
 }
 
 void OptionsWindowTest::targetTest()
@@ -464,9 +477,12 @@ void OptionsWindowTest::defaultChoices_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("box");
-    QTest::newRow("empty") << "  " << "default";
-    QTest::newRow("default") << "default" << "default";
-    QTest::newRow("8.8.8.8") << "8.8.8.8" << "8.8.8.8";
+    QTest::newRow("empty") << "  "
+                           << "default";
+    QTest::newRow("default") << "default"
+                             << "default";
+    QTest::newRow("8.8.8.8") << "8.8.8.8"
+                             << "8.8.8.8";
 }
 
 void OptionsWindowTest::defaultChoices()
@@ -502,7 +518,8 @@ void OptionsWindowTest::languageRefillsBothWindows()
     }
     f.open();
     f.w.updateDisplay();
-    QCOMPARE(f.w.expertDisplay().labels[LocalAddressLabel].hint, QString("IP of the currently used network connection"));
+    QCOMPARE(f.w.expertDisplay().labels[LocalAddressLabel].hint,
+             QString("IP of the currently used network connection"));
     f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->setValue(9);
 
     f.c<QComboBox>("co_sprache")->setCurrentIndex(1); // "deutsch"
@@ -513,7 +530,8 @@ void OptionsWindowTest::languageRefillsBothWindows()
     QCOMPARE(f.pg()->currentIndex(), 5);
     QCOMPARE(f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->value(), 9);
     QCOMPARE(f.m.cfg.pingInterval, 2500);
-    QCOMPARE(f.w.expertDisplay().labels[LocalAddressLabel].hint, QString("IP der genutzten Netzwerkverbindung"));
+    QCOMPARE(f.w.expertDisplay().labels[LocalAddressLabel].hint,
+             QString("IP der genutzten Netzwerkverbindung"));
     QCOMPARE(f.m.currentlyOnlineText, QString("aktuell online"));
 }
 
@@ -523,11 +541,18 @@ void OptionsWindowTest::systemLine_data()
     QTest::addColumn<QString>("distribution");
     QTest::addColumn<QString>("label");
     QTest::addColumn<QString>("field");
-    QTest::newRow("named distribution")
-        << "english" << "Debian GNU/Linux 12 (bookworm)" << "System version: "
-        << "Linux 6.1, Debian GNU/Linux 12 (bookworm), English";
-    QTest::newRow("no distribution named") << "english" << "" << "System version: " << "Linux 6.1, English";
-    QTest::newRow("German") << "deutsch" << "Fedora Linux 39" << "Systemversion: " << "Linux 6.1, Fedora Linux 39, English";
+    QTest::newRow("named distribution") << "english"
+                                        << "Debian GNU/Linux 12 (bookworm)"
+                                        << "System version: "
+                                        << "Linux 6.1, Debian GNU/Linux 12 (bookworm), English";
+    QTest::newRow("no distribution named") << "english"
+                                           << ""
+                                           << "System version: "
+                                           << "Linux 6.1, English";
+    QTest::newRow("German") << "deutsch"
+                            << "Fedora Linux 39"
+                            << "Systemversion: "
+                            << "Linux 6.1, Fedora Linux 39, English";
 }
 
 // The version line says which system it reads and shows what it read.
@@ -632,14 +657,16 @@ void OptionsWindowTest::coloursAndSwitches()
     f.colorAnswer = QColor(255, 0, 0);
     f.click(background);
     QCOMPARE(c.backgroundColor, settings::Color(0x0000FF));
-    for (const char *name : {"btn_exp_hgfarbe", "btn_exp_stiftfarbe", "btn_anz_lip_farbe", "btn_anz_rip_farbe",
-                             "btn_anz_wip_farbe", "btn_anz_pip_farbe", "btn_anz_cur_farbe", "btn_anz_max_farbe",
-                             "btn_anz_dur_farbe", "btn_anz_min_farbe"})
+    for (const char *name :
+         {"btn_exp_hgfarbe", "btn_exp_stiftfarbe", "btn_anz_lip_farbe", "btn_anz_rip_farbe",
+          "btn_anz_wip_farbe", "btn_anz_pip_farbe", "btn_anz_cur_farbe", "btn_anz_max_farbe",
+          "btn_anz_dur_farbe", "btn_anz_min_farbe"})
         QCOMPARE(f.c<QLabel>(name)->palette().color(QPalette::Window), QColor(255, 0, 0));
     f.colorAnswer = QColor(0, 0, 255);
     f.click(f.c<QLabel>("btn_anz_cur_farbe"));
     QCOMPARE(c.labelColor[CurrentLabel], settings::Color(0xFF0000));
-    QCOMPARE(f.c<QLabel>("btn_anz_cur_farbe")->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    QCOMPARE(f.c<QLabel>("btn_anz_cur_farbe")->palette().color(QPalette::WindowText),
+             QColor(0, 0, 255));
 
     f.c<QCheckBox>("cb_anz_cur")->click();
     QVERIFY(!c.labelShown[CurrentLabel]);
@@ -695,7 +722,8 @@ void OptionsWindowTest::linksAndHiddenStrips()
     f.click(f.c<QLabel>("l_routerwanipv4"));
     f.click(f.c<QLabel>("i_logo")); // no download page configured
     f.click(f.c<QLabel>("p_logo_eng"));
-    QCOMPARE(f.opened, (QList<QUrl>{QUrl("http://192.168.1.20"), QUrl("https://example.invalid/support")}));
+    QCOMPARE(f.opened,
+             (QList<QUrl>{QUrl("http://192.168.1.20"), QUrl("https://example.invalid/support")}));
     f.m.menuOpenedAt = 9;
     f.click(f.c<QLabel>("L_debug"));
     f.click(f.c<QLabel>("Label6"));
@@ -782,18 +810,20 @@ void OptionsWindowTest::failedSwitchesShowWhatIsTrue_data()
     QTest::addColumn<bool>("onAfterwards");
     QTest::addColumn<QString>("message");
     const QString reason = QStringLiteral("quovex.desktop: Permission denied");
-    QTest::newRow("autostart entry not written") << "cb_autostart" << false << false << false << false
-                                                  << "Autostart entry not written: " + reason;
-    QTest::newRow("autostart entry not written at opening") << "cb_autostart" << true << true << false << false
-                                                             << "Autostart entry not written: " + reason;
+    QTest::newRow("autostart entry not written")
+        << "cb_autostart" << false << false << false << false
+        << "Autostart entry not written: " + reason;
+    QTest::newRow("autostart entry not written at opening")
+        << "cb_autostart" << true << true << false << false
+        << "Autostart entry not written: " + reason;
     QTest::newRow("autostart entry not removed") << "cb_autostart" << true << false << false << true
-                                                  << "Autostart entry not removed: " + reason;
+                                                 << "Autostart entry not removed: " + reason;
     QTest::newRow("hot key not bound") << "cb_waniphotkey" << false << false << false << false
                                        << "Hotkey: F2 initialization failed";
-    QTest::newRow("hot key not bound at opening") << "cb_waniphotkey" << true << true << false << false
-                                                  << "Hotkey: F2 initialization failed";
-    QTest::newRow("other hot key not bound") << "cb_waniphotkey" << true << false << true << false
-                                             << "Hotkey: F5 initialization failed";
+    QTest::newRow("hot key not bound at opening")
+        << "cb_waniphotkey" << true << true << false << false << "Hotkey: F2 initialization failed";
+    QTest::newRow("other hot key not bound")
+        << "cb_waniphotkey" << true << false << true << false << "Hotkey: F5 initialization failed";
 }
 
 void OptionsWindowTest::failedSwitchesShowWhatIsTrue()

@@ -19,7 +19,8 @@ struct Fixture {
     testing::FakeWorkers workers;
     testing::FakeNetworkInfo network;
     testing::FakeHostFacts facts;
-    core::Monitor monitor{core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
+    core::Monitor monitor{
+        core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
 
     /** One gateway, 192.168.178.1, answering or not; the computer's name
      *  resolving to 192.168.178.20 or not. */
@@ -52,9 +53,12 @@ private slots:
         QTest::addColumn<bool>("nameResolves");
         QTest::addColumn<QString>("gateway");
         QTest::addColumn<QString>("local");
-        QTest::newRow("gateway answers") << true << true << "192.168.178.1" << "192.168.178.20";
-        QTest::newRow("no gateway answers") << false << true << "127.0.0.0" << "127.0.0.1";
-        QTest::newRow("own name does not resolve") << true << false << "192.168.178.1" << "0";
+        QTest::newRow("gateway answers") << true << true << "192.168.178.1"
+                                         << "192.168.178.20";
+        QTest::newRow("no gateway answers") << false << true << "127.0.0.0"
+                                            << "127.0.0.1";
+        QTest::newRow("own name does not resolve") << true << false << "192.168.178.1"
+                                                   << "0";
     }
     void addresses()
     {
@@ -69,8 +73,8 @@ private slots:
         QCOMPARE(f.monitor.gatewayAddress, gateway);
         QCOMPARE(f.monitor.localAddress, local);
         QCOMPARE(f.monitor.lastHostQueryAt, 4242u);
-        QCOMPARE(trace.lines().mid(0, 2),
-                 (QStringList{"procedure TQuovex_main.sonstige_Abfragen;", "Sonstige Abfragen Thread"}));
+        QCOMPARE(trace.lines().mid(0, 2), (QStringList{"procedure TQuovex_main.sonstige_Abfragen;",
+                                                       "Sonstige Abfragen Thread"}));
     }
 
     void userNameReadAfterAChangeOfState_data()
@@ -107,11 +111,15 @@ private slots:
         QTest::addColumn<bool>("offline");
         QTest::addColumn<QString>("gateway");
         QTest::addColumn<QString>("local");
-        QTest::newRow("forced online") << true << true << false << "700.700.000.700" << "2.12.196.2";
-        QTest::newRow("forced offline") << true << false << true << "127.0.0.0" << "127.0.0.1";
-        QTest::newRow("offline overrides online") << true << true << true << "127.0.0.0" << "127.0.0.1";
+        QTest::newRow("forced online") << true << true << false << "700.700.000.700"
+                                       << "2.12.196.2";
+        QTest::newRow("forced offline") << true << false << true << "127.0.0.0"
+                                        << "127.0.0.1";
+        QTest::newRow("offline overrides online") << true << true << true << "127.0.0.0"
+                                                  << "127.0.0.1";
         QTest::newRow("switches count only while the window exists")
-            << false << true << false << "192.168.178.1" << "192.168.178.20";
+            << false << true << false << "192.168.178.1"
+            << "192.168.178.20";
     }
     void testSwitchesOverrideTheLookups()
     {
@@ -172,7 +180,8 @@ private slots:
         QTest::newRow("sudo") << 1000u << QStringList{"users", "sudo"} << true;
         QTest::newRow("wheel") << 1000u << QStringList{"wheel"} << true;
         QTest::newRow("admin") << 1000u << QStringList{"admin"} << true;
-        QTest::newRow("ordinary user") << 1000u << QStringList{"users", "audio", "sudoers"} << false;
+        QTest::newRow("ordinary user")
+            << 1000u << QStringList{"users", "audio", "sudoers"} << false;
     }
     void adminGroups()
     {
@@ -206,17 +215,22 @@ private slots:
     {
         QTest::addColumn<QByteArray>("osRelease");
         QTest::addColumn<QString>("name");
-        QTest::newRow("Debian") << QByteArray("PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n")
+        QTest::newRow("Debian") << QByteArray(
+            "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n")
                                 << "Debian GNU/Linux 12 (bookworm)";
-        QTest::newRow("NAME when PRETTY_NAME is missing") << QByteArray("ID=arch\nNAME=Arch\n") << "Arch";
-        QTest::newRow("single quotes, indented") << QByteArray("  PRETTY_NAME='Alpine Linux v3.19'\n")
-                                                 << "Alpine Linux v3.19";
+        QTest::newRow("NAME when PRETTY_NAME is missing")
+            << QByteArray("ID=arch\nNAME=Arch\n") << "Arch";
+        QTest::newRow("single quotes, indented")
+            << QByteArray("  PRETTY_NAME='Alpine Linux v3.19'\n") << "Alpine Linux v3.19";
         QTest::newRow("escapes inside double quotes")
             << QByteArray("PRETTY_NAME=\"My \\\"Linux\\\" \\$1\"\n") << "My \"Linux\" $1";
-        QTest::newRow("a key that only begins alike") << QByteArray("PRETTY_NAMES=x\nNAME=y\n") << "y";
-        QTest::newRow("empty PRETTY_NAME falls back") << QByteArray("PRETTY_NAME=\"\"\nNAME=Gentoo\n") << "Gentoo";
+        QTest::newRow("a key that only begins alike")
+            << QByteArray("PRETTY_NAMES=x\nNAME=y\n") << "y";
+        QTest::newRow("empty PRETTY_NAME falls back")
+            << QByteArray("PRETTY_NAME=\"\"\nNAME=Gentoo\n") << "Gentoo";
         QTest::newRow("nothing named") << QByteArray("ID=x\n# NAME=comment\n") << "";
-        QTest::newRow("UTF-8") << QByteArray("PRETTY_NAME=\"Ubuntu 24.04 LTS \xc3\xa4\"") << "Ubuntu 24.04 LTS \u00e4";
+        QTest::newRow("UTF-8") << QByteArray("PRETTY_NAME=\"Ubuntu 24.04 LTS \xc3\xa4\"")
+                               << "Ubuntu 24.04 LTS \u00e4";
     }
     void distributionName()
     {
@@ -231,7 +245,8 @@ private slots:
         QVERIFY(!facts.machineName().isEmpty());
         QCOMPARE(facts.languageName(), QStringLiteral("Deutsch"));
         QVERIFY(facts.systemVersion().major > 0);
-        if (QFile::exists(QStringLiteral("/etc/os-release")) || QFile::exists(QStringLiteral("/usr/lib/os-release")))
+        if (QFile::exists(QStringLiteral("/etc/os-release"))
+            || QFile::exists(QStringLiteral("/usr/lib/os-release")))
             QVERIFY(!facts.distribution().isEmpty());
         if (geteuid() == 0)
             QVERIFY(facts.isAdmin());

@@ -64,7 +64,8 @@ struct LogFixture : testing::MonitorFixture {
     {
         for (int number = from; number <= to; ++number) {
             core::PingBuffer b{};
-            b[core::kInboxSize - 1] = ping(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? "11010" : "0");
+            b[core::kInboxSize - 1]
+                = ping(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? "11010" : "0");
             core::mergeIntoHistory(b, m.history);
         }
     }
@@ -99,12 +100,20 @@ void PingLogTest::lineFormat_data()
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("remark");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("answered") << 23 << "0" << ""
+    QTest::newRow("answered")
+        << 23 << "0"
+        << ""
         << QByteArray("5\t2026-01-05 12:00:05\t23\t[203.0.113.7]\tdefault\t(dns.google)\t0\t\r\n");
-    QTest::newRow("failed: -1 and its status") << -1 << "11010" << ""
-        << QByteArray("5\t2026-01-05 12:00:05\t-1\t[203.0.113.7]\tdefault\t(dns.google)\t11010\t\r\n");
-    QTest::newRow("under one millisecond, with a note") << 0 << "0" << "online Test"
-        << QByteArray("5\t2026-01-05 12:00:05\t0\t[203.0.113.7]\tdefault\t(dns.google)\t0\tonline Test\r\n");
+    QTest::newRow("failed: -1 and its status")
+        << -1 << "11010"
+        << ""
+        << QByteArray(
+               "5\t2026-01-05 12:00:05\t-1\t[203.0.113.7]\tdefault\t(dns.google)\t11010\t\r\n");
+    QTest::newRow("under one millisecond, with a note")
+        << 0 << "0"
+        << "online Test"
+        << QByteArray(
+               "5\t2026-01-05 12:00:05\t0\t[203.0.113.7]\tdefault\t(dns.google)\t0\tonline Test\r\n");
 }
 
 void PingLogTest::lineFormat()
@@ -188,7 +197,7 @@ void PingLogTest::fullDiskLeavesNoRemains()
     struct sigaction ignorieren {};
     ignorieren.sa_handler = SIG_IGN;
     QCOMPARE(sigaction(SIGXFSZ, &ignorieren, &alt), 0);
-    rlimit before {};
+    rlimit before{};
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
     rlimit tight = before;
     tight.rlim_cur = rlim_t(size + 100); // room for part of the next batch only

@@ -45,7 +45,7 @@ private slots:
     void poolReusesAndBounds_data()
     {
         QTest::addColumn<int>("maxThreads");
-        QTest::addColumn<int>("blocked");      // pieces that block until released
+        QTest::addColumn<int>("blocked"); // pieces that block until released
         QTest::addColumn<bool>("quickRunsAtOnce");
         QTest::newRow("room left: a quick piece runs beside a blocked one") << 3 << 1 << true;
         QTest::newRow("bound reached: the quick piece waits") << 2 << 2 << false;
@@ -183,9 +183,13 @@ private slots:
     {
         QTest::addColumn<QByteArray>("cpuinfo");
         QTest::addColumn<double>("mhz");
-        QTest::newRow("first processor's line") << QByteArray("processor\t: 0\nmodel name\t: X\ncpu MHz\t\t: 2400.125\n\nprocessor\t: 1\ncpu MHz\t\t: 800.000\n") << 2400.125;
-        QTest::newRow("no clock line (arm)") << QByteArray("processor\t: 0\nBogoMIPS\t: 50.00\n") << 0.0;
-        QTest::newRow("a line without a number, then one with") << QByteArray("cpu MHz\t: unknown\ncpu MHz\t: 1800\n") << 1800.0;
+        QTest::newRow("first processor's line") << QByteArray(
+            "processor\t: 0\nmodel name\t: X\ncpu MHz\t\t: 2400.125\n\nprocessor\t: 1\ncpu MHz\t\t: 800.000\n")
+                                                << 2400.125;
+        QTest::newRow("no clock line (arm)")
+            << QByteArray("processor\t: 0\nBogoMIPS\t: 50.00\n") << 0.0;
+        QTest::newRow("a line without a number, then one with")
+            << QByteArray("cpu MHz\t: unknown\ncpu MHz\t: 1800\n") << 1800.0;
         QTest::newRow("empty") << QByteArray() << 0.0;
     }
     void clockFromCpuinfo()
@@ -287,7 +291,7 @@ private slots:
         QCOMPARE(ensurePrivateFolder(path, &reason), accepted);
         QCOMPARE(reason.isEmpty(), accepted);
         if (accepted) {
-            struct stat st{};
+            struct stat st {};
             QVERIFY(::lstat(p.constData(), &st) == 0);
             QCOMPARE(int(st.st_mode & 0777), 0700);
         }
@@ -312,7 +316,8 @@ private slots:
         // The runtime folder cannot exist below a plain file.
         SingleInstance instance(QStringLiteral("quovex"), file.fileName() + QStringLiteral("/run"));
         QVERIFY(!instance.acquire());
-        QVERIFY2(instance.error().contains(QStringLiteral("quovex.lock")), qPrintable(instance.error()));
+        QVERIFY2(instance.error().contains(QStringLiteral("quovex.lock")),
+                 qPrintable(instance.error()));
 
         // Another instance holding the lock is no error.
         SingleInstance first(QStringLiteral("quovex"), dir.path());

@@ -17,15 +17,14 @@ namespace {
 // Separates addresses by more than the fifteen characters one candidate takes in.
 const QString gap = QStringLiteral(" -------------------- ");
 
-const char *samplePage =
-    "<html><head><title>Wie ist meine IP?</title></head><body>\n"
-    "<div class=\"box\"><h1>Ihre Verbindung</h1>\n"
-    "<p>Eigene IP: 192.168.178.20</p>\n"
-    "<p>Sie sind im Internet unterwegs mit der Adresse "
-    "<b>84.23.117.9</b> &ndash; so sehen Sie andere Seiten.</p>\n"
-    "<p class=\"klein\">Stand: heute</p>\n"
-    "<span id=\"ip\" data-x=\"84.23.117.9abc\">Kopieren</span>\n"
-    "</div></body></html>\n";
+const char *samplePage = "<html><head><title>Wie ist meine IP?</title></head><body>\n"
+                         "<div class=\"box\"><h1>Ihre Verbindung</h1>\n"
+                         "<p>Eigene IP: 192.168.178.20</p>\n"
+                         "<p>Sie sind im Internet unterwegs mit der Adresse "
+                         "<b>84.23.117.9</b> &ndash; so sehen Sie andere Seiten.</p>\n"
+                         "<p class=\"klein\">Stand: heute</p>\n"
+                         "<span id=\"ip\" data-x=\"84.23.117.9abc\">Kopieren</span>\n"
+                         "</div></body></html>\n";
 
 struct MonitorFixture {
     testing::FakeClock clock;
@@ -47,35 +46,48 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<QString>("answer");
         QTest::newRow("address twice beats address once")
-            << "a 10.0.0.1" + gap + "80.1.2.3" + gap + "80.1.2.3 end" << "80.1.2.3";
-        QTest::newRow("the only address") << "Ihre IP: 93.184.216.34 fertig" << "93.184.216.34";
-        QTest::newRow("two different addresses give none")
-            << "1.1.1.1" + gap + "2.2.2.2" << "00";
+            << "a 10.0.0.1" + gap + "80.1.2.3" + gap + "80.1.2.3 end"
+            << "80.1.2.3";
+        QTest::newRow("the only address") << "Ihre IP: 93.184.216.34 fertig"
+                                          << "93.184.216.34";
+        QTest::newRow("two different addresses give none") << "1.1.1.1" + gap + "2.2.2.2"
+                                                           << "00";
         QTest::newRow("three different addresses give none")
-            << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3" << "00";
+            << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3"
+            << "00";
         QTest::newRow("near addresses spoil each other but the last")
-            << "a 1.1.1.1 b 2.2.2.2 c 3.3.3.3" << "3.3.3.3";
+            << "a 1.1.1.1 b 2.2.2.2 c 3.3.3.3"
+            << "3.3.3.3";
         QTest::newRow("a fifth candidate is not counted")
-            << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3" + gap + "4.4.4.4" + gap + "2.2.2.2" << "00";
+            << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3" + gap + "4.4.4.4" + gap + "2.2.2.2"
+            << "00";
         QTest::newRow("agreement among the first four wins")
             << "1.1.1.1" + gap + "2.2.2.2" + gap + "3.3.3.3" + gap + "2.2.2.2" + gap + "1.1.1.1"
             << "2.2.2.2";
-        QTest::newRow("first group cut to its last three digits") << "1234.5.6.7" << "234.5.6.7";
-        QTest::newRow("digits after the address join its last group")
-            << "1.2.3.4</b>2" << "1.2.3.42";
-        QTest::newRow("address at the very start") << "1.2.3.4 ist Ihre Adresse" << "1.2.3.4";
-        QTest::newRow("page without a dot") << "keine Adresse hier" << "00";
-        QTest::newRow("empty page") << "" << "00";
-        QTest::newRow("loopback is never the public address") << "IP 127.0.0.1 ok" << "00";
+        QTest::newRow("first group cut to its last three digits") << "1234.5.6.7"
+                                                                  << "234.5.6.7";
+        QTest::newRow("digits after the address join its last group") << "1.2.3.4</b>2"
+                                                                      << "1.2.3.42";
+        QTest::newRow("address at the very start") << "1.2.3.4 ist Ihre Adresse"
+                                                   << "1.2.3.4";
+        QTest::newRow("page without a dot") << "keine Adresse hier"
+                                            << "00";
+        QTest::newRow("empty page") << ""
+                                    << "00";
+        QTest::newRow("loopback is never the public address") << "IP 127.0.0.1 ok"
+                                                              << "00";
         QTest::newRow("router page naming its LAN address twice gives none")
-            << "Router 192.168.178.1" + gap + "Gateway 192.168.178.1" << "00";
+            << "Router 192.168.178.1" + gap + "Gateway 192.168.178.1"
+            << "00";
         QTest::newRow("LAN address beside the public one does not spoil it")
-            << "Ihr Rechner 169.254.3.4" + gap + "Ihre IP 93.184.216.34" << "93.184.216.34";
+            << "Ihr Rechner 169.254.3.4" + gap + "Ihre IP 93.184.216.34"
+            << "93.184.216.34";
         QTest::newRow("skipped addresses take no slot")
-            << "10.1.1.1" + gap + "172.16.0.1" + gap + "192.168.1.1" + gap + "100.64.0.1" + gap + "0.1.2.3"
-                   + gap + "255.255.255.255" + gap + "80.1.2.3" + gap + "80.1.2.3"
+            << "10.1.1.1" + gap + "172.16.0.1" + gap + "192.168.1.1" + gap + "100.64.0.1" + gap
+                   + "0.1.2.3" + gap + "255.255.255.255" + gap + "80.1.2.3" + gap + "80.1.2.3"
             << "80.1.2.3";
-        QTest::newRow("invalid octet is no candidate") << "IP 300.1.1.1 ok" << "00";
+        QTest::newRow("invalid octet is no candidate") << "IP 300.1.1.1 ok"
+                                                       << "00";
         QTest::newRow("sample page answers the address given twice")
             << QString::fromLatin1(samplePage) << "84.23.117.9";
     }
@@ -91,18 +103,38 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("possible");
         const QList<std::pair<const char *, bool>> rows = {
-            {"0.0.0.0", false},         {"0.255.255.255", false},   {"1.0.0.0", true},
-            {"9.255.255.255", true},    {"10.0.0.0", false},        {"10.255.255.255", false},
-            {"11.0.0.0", true},         {"100.63.255.255", true},   {"100.64.0.0", false},
-            {"100.127.255.255", false}, {"100.128.0.0", true},      {"126.255.255.255", true},
-            {"127.0.0.1", false},       {"128.0.0.0", true},        {"169.253.255.255", true},
-            {"169.254.0.0", false},     {"169.254.255.255", false}, {"169.255.0.0", true},
-            {"172.15.255.255", true},   {"172.16.0.0", false},      {"172.31.255.255", false},
-            {"172.32.0.0", true},       {"192.167.255.255", true},  {"192.168.0.0", false},
-            {"192.168.255.255", false}, {"192.169.0.0", true},      {"255.255.255.254", true},
+            {"0.0.0.0", false},
+            {"0.255.255.255", false},
+            {"1.0.0.0", true},
+            {"9.255.255.255", true},
+            {"10.0.0.0", false},
+            {"10.255.255.255", false},
+            {"11.0.0.0", true},
+            {"100.63.255.255", true},
+            {"100.64.0.0", false},
+            {"100.127.255.255", false},
+            {"100.128.0.0", true},
+            {"126.255.255.255", true},
+            {"127.0.0.1", false},
+            {"128.0.0.0", true},
+            {"169.253.255.255", true},
+            {"169.254.0.0", false},
+            {"169.254.255.255", false},
+            {"169.255.0.0", true},
+            {"172.15.255.255", true},
+            {"172.16.0.0", false},
+            {"172.31.255.255", false},
+            {"172.32.0.0", true},
+            {"192.167.255.255", true},
+            {"192.168.0.0", false},
+            {"192.168.255.255", false},
+            {"192.169.0.0", true},
+            {"255.255.255.254", true},
             {"255.255.255.255", false},
             // Groups are read as decimal, leading zeros and all, as the validity check reads them.
-            {"010.1.2.3", false},       {"0172.016.1.1", false},    {"0011.1.2.3", true},
+            {"010.1.2.3", false},
+            {"0172.016.1.1", false},
+            {"0011.1.2.3", true},
         };
         for (const auto &[address, possible] : rows)
             QTest::newRow(address) << QString::fromLatin1(address) << possible;
@@ -124,7 +156,8 @@ private slots:
         twoBlocks[10] = '\0';
         twoBlocks += QByteArray("b\0c", 3);
         QTest::newRow("next block is read again") << twoBlocks << QString(10, u'a') + u'b';
-        QTest::newRow("latin-1 bytes kept") << QByteArray("Gr\xfc\xdf 1.2.3.4") << QString::fromLatin1("Gr\xfc\xdf 1.2.3.4");
+        QTest::newRow("latin-1 bytes kept")
+            << QByteArray("Gr\xfc\xdf 1.2.3.4") << QString::fromLatin1("Gr\xfc\xdf 1.2.3.4");
     }
     void zeroByteEndsItsBlockOnly()
     {
@@ -196,9 +229,11 @@ private slots:
         QTest::addColumn<bool>("noClient");
         QTest::addColumn<QString>("line");
         QTest::newRow("no client")
-            << 0 << false << true << "GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen.";
-        QTest::newRow("page not reachable") << int(platform::HttpClient::Outcome::OpenFailed) << false << false
-                                            << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
+            << 0 << false << true
+            << "GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen.";
+        QTest::newRow("page not reachable")
+            << int(platform::HttpClient::Outcome::OpenFailed) << false << false
+            << "GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen.";
         QTest::newRow("too slow") << int(platform::HttpClient::Outcome::TimedOut) << false << false
                                   << "GetHTML/Zeitlimit: Seite nicht in 30000 ms geladen.";
         QTest::newRow("connection broke before the end of the page")
@@ -221,7 +256,8 @@ private slots:
         r.capped = capped;
         r.body = "IP 1.2.3.4"; // never used on failure
         http.pages.insert(QStringLiteral("http://a.test/"), r);
-        QCOMPARE(probes::fetchPage(noClient ? nullptr : &http, QStringLiteral("http://a.test/")), QString());
+        QCOMPARE(probes::fetchPage(noClient ? nullptr : &http, QStringLiteral("http://a.test/")),
+                 QString());
         QCOMPARE(trace.lines(), QStringList{line});
     }
 
@@ -229,10 +265,12 @@ private slots:
     {
         QTest::addColumn<QString>("entry");
         QTest::addColumn<QString>("fetched");
-        QTest::newRow("entry without scheme gets http://") << "a.test/ip" << "http://a.test/ip";
-        QTest::newRow("entry with http:// anywhere is kept")
-            << "x.test/?u=http://a" << "x.test/?u=http://a";
-        QTest::newRow("scheme test ignores case") << "HTTP://A.test/" << "HTTP://A.test/";
+        QTest::newRow("entry without scheme gets http://") << "a.test/ip"
+                                                           << "http://a.test/ip";
+        QTest::newRow("entry with http:// anywhere is kept") << "x.test/?u=http://a"
+                                                             << "x.test/?u=http://a";
+        QTest::newRow("scheme test ignores case") << "HTTP://A.test/"
+                                                  << "HTTP://A.test/";
     }
     void discoveryAsksOnlyTheFirstPage()
     {
@@ -259,7 +297,8 @@ private slots:
         request.addressPages = {QStringLiteral("http://a.test/")};
         request.pageTestMode = true;
         request.testPage = QString::fromLatin1(samplePage);
-        QCOMPARE(probes::discoverPublicAddress(request, &http).result, QStringLiteral("84.23.117.9"));
+        QCOMPARE(probes::discoverPublicAddress(request, &http).result,
+                 QStringLiteral("84.23.117.9"));
         QVERIFY(http.requests.isEmpty());
     }
 
@@ -286,7 +325,8 @@ private slots:
         QFile file(dir.filePath(QStringLiteral("quovex_alleips.log")));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();
-        QVERIFY(content.startsWith("\r\n\r\nhttp://p0.test/:\r\n\r\nhttp://p1.test/:9.9.9.9;\r\n\r\nhttp://p2.test/:"));
+        QVERIFY(content.startsWith(
+            "\r\n\r\nhttp://p0.test/:\r\n\r\nhttp://p1.test/:9.9.9.9;\r\n\r\nhttp://p2.test/:"));
         QVERIFY(content.endsWith("\r\n\r\nhttp://p33.test/:"));
         QCOMPARE(trace.starting(QStringLiteral("35.Versuch-Result: ")),
                  QStringList{QStringLiteral("35.Versuch-Result: 00")});
@@ -307,7 +347,8 @@ private slots:
         QTemporaryDir fallback;
         const QString target = fallback.filePath(QStringLiteral("app/data"));
         QCOMPARE(probes::chooseCollectionFolder(fallback.path(), target), fallback.path());
-        QCOMPARE(probes::chooseCollectionFolder(QStringLiteral("/nonexistent/bin"), target), target);
+        QCOMPARE(probes::chooseCollectionFolder(QStringLiteral("/nonexistent/bin"), target),
+                 target);
         QVERIFY(QFileInfo(target).isDir());
     }
 
@@ -343,8 +384,11 @@ private slots:
         QCOMPARE(f.monitor.publicAddressValid, ok);
         const QStringList error = trace.starting(
             QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0"));
-        QCOMPARE(error, line.isEmpty() ? QStringList()
-                                        : QStringList{"procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0" + line});
+        QCOMPARE(error, line.isEmpty()
+                            ? QStringList()
+                            : QStringList{
+                                "procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0"
+                                + line});
         // The cell keeps its value: the next take-over shows the same.
         f.monitor.takePublicAddress();
         QCOMPARE(f.monitor.publicAddress, shown);
@@ -357,8 +401,11 @@ private slots:
         f.monitor.takePublicAddress();
         QCOMPARE(f.monitor.publicAddress, QStringLiteral("0.0.0.0"));
         QVERIFY(!f.monitor.publicAddressValid);
-        QCOMPARE(trace.starting(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:")),
-                 QStringList{"procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0) = _ - Exception"});
+        QCOMPARE(
+            trace.starting(
+                QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:")),
+            QStringList{
+                "procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0) = _ - Exception"});
     }
 
     void forcedOnlineMakesUpAnAddress()
@@ -385,7 +432,8 @@ private slots:
     {
         MonitorFixture f;
         QTemporaryDir dir;
-        f.monitor.addressPages = {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")};
+        f.monitor.addressPages
+            = {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")};
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
         f.monitor.collectionRun = true;
         f.monitor.collectionFolder = dir.path();

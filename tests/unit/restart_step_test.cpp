@@ -184,10 +184,18 @@ void RestartStepTest::buttons()
     r.untilWindow();
     r.cycle(6, 10000); // 20 s left
     switch (button) {
-    case 2: r.n.cancelClicked(); break;
-    case 3: r.n.disableClicked(); break;
-    case 4: r.n.countdownClicked(); break;
-    case 5: r.n.restartNowClicked(); break;
+    case 2:
+        r.n.cancelClicked();
+        break;
+    case 3:
+        r.n.disableClicked();
+        break;
+    case 4:
+        r.n.countdownClicked();
+        break;
+    case 5:
+        r.n.restartNowClicked();
+        break;
     }
     QVERIFY(!r.visible);
     r.cycle(7);

@@ -90,7 +90,8 @@ private slots:
         QFETCH(int, fetches);
         Hour s;
         if (livePage >= 0)
-            s.http.pages[s.m.addressPages[livePage]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
+            s.http.pages[s.m.addressPages[livePage]]
+                = testing::FakeHttp::page("Your IP: 203.0.113.7");
         s.offline(!online);
         s.seconds(kHour);
         QCOMPARE(s.http.requests.size(), fetches);
@@ -142,7 +143,8 @@ private slots:
     {
         Hour s;
         const uint32_t target = ip4(8, 8, 8, 8), hop = ip4(62, 2, 0, 2);
-        s.echo.byTtl[{target, 1}] = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
+        s.echo.byTtl[{target, 1}]
+            = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
         s.echo.byTtl[{target, 2}] = {true, hop, platform::echo_status::TtlExpiredTransit, 1};
         s.echo.replies[hop] = {true, hop, 0, 9};
         s.resolver.reverse.insert(hop, QStringLiteral("core1.isp.test"));

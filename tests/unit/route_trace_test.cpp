@@ -25,8 +25,8 @@ struct Route {
     testing::FakeEcho echo;
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
-    std::unique_ptr<core::Monitor> monitor =
-        std::make_unique<core::Monitor>(core::Services{clock, echo, resolver, workers});
+    std::unique_ptr<core::Monitor> monitor
+        = std::make_unique<core::Monitor>(core::Services{clock, echo, resolver, workers});
 
     explicit Route(const QStringList &hops)
     {
@@ -67,7 +67,10 @@ public:
         open_ = true;
         cv_.notify_all();
     }
-    std::unique_ptr<platform::EchoHandle> open() override { return std::make_unique<Handle>(*this); }
+    std::unique_ptr<platform::EchoHandle> open() override
+    {
+        return std::make_unique<Handle>(*this);
+    }
 
 private:
     class Handle : public platform::EchoHandle {
@@ -103,24 +106,30 @@ private slots:
         const QString ixp = QString::fromLatin1(probes::kIxpName);
         QTest::newRow("LAN router, fast provider router, slow provider router")
             << QStringList{lan, "2=10.0.0.1,r1.isp.test,2", "3=62.1.1.1,r2.isp.test,12"}
-            << "62.1.1.1" << "r2.isp.test";
+            << "62.1.1.1"
+            << "r2.isp.test";
         QTest::newRow("hops with the first hop's octet are never chosen")
             << QStringList{lan, "2=192.168.2.1,gw.lan.test,20", "3=62.1.1.1,r.isp.test,12"}
-            << "62.1.1.1" << "r.isp.test";
+            << "62.1.1.1"
+            << "r.isp.test";
         QTest::newRow("router whose direct echo fails is passed over")
-            << QStringList{lan, "2=62.1.1.1,r.isp.test,-1", "3=63.1.1.1,s.isp.test,5"}
-            << "63.1.1.1" << "s.isp.test";
+            << QStringList{lan, "2=62.1.1.1,r.isp.test,-1", "3=63.1.1.1,s.isp.test,5"} << "63.1.1.1"
+            << "s.isp.test";
         QTest::newRow("silent hops are passed over")
-            << QStringList{lan, "4=62.1.1.1,r.isp.test,12"} << "62.1.1.1" << "r.isp.test";
+            << QStringList{lan, "4=62.1.1.1,r.isp.test,12"} << "62.1.1.1"
+            << "r.isp.test";
         QTest::newRow("nameless route: slow destination chosen as exchange point")
             << QStringList{lan, "2=62.1.1.1,,12", "3=8.8.8.8,,20"} << "8.8.8.8" << ixp;
         QTest::newRow("nameless route, fast destination: restart at ttl 2 takes a nameless hop")
             << QStringList{lan, "2=62.1.1.1,,12", "3=8.8.8.8,,2"} << "62.1.1.1" << ixp;
         QTest::newRow("destination reached twice without a choice aborts")
-            << QStringList{lan, "2=62.1.1.1,,2", "3=8.8.8.8,,2"} << "" << "";
+            << QStringList{lan, "2=62.1.1.1,,2", "3=8.8.8.8,,2"} << ""
+            << "";
         QTest::newRow("silent probe right after the destination counts as reaching it again")
-            << QStringList{lan, "3=8.8.8.8,,2"} << "" << "";
-        QTest::newRow("nothing answers: gives up beyond ttl 255") << QStringList{} << "" << "";
+            << QStringList{lan, "3=8.8.8.8,,2"} << ""
+            << "";
+        QTest::newRow("nothing answers: gives up beyond ttl 255") << QStringList{} << ""
+                                                                  << "";
     }
     void selection()
     {
@@ -138,7 +147,8 @@ private slots:
             QCOMPARE(m.routeTraceState.lock()->pingHostName, QStringLiteral("default"));
             QVERIFY(!m.routeTraceState.lock()->targetFromRouteTrace);
             QCOMPARE(trace.starting(QStringLiteral("Tracert - Exit")),
-                     QStringList{QStringLiteral("Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_/")});
+                     QStringList{QStringLiteral(
+                         "Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_/")});
         } else {
             QCOMPARE(m.routeTraceState.lock()->pingAddress, ip);
             QCOMPARE(m.routeTraceState.lock()->pingHostName, ws);
@@ -170,7 +180,8 @@ private slots:
         QFETCH(bool, unresolvable);
         QFETCH(QString, line);
         testing::TraceCapture trace;
-        Route route({QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
+        Route route(
+            {QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
         if (unresolvable)
             route.resolver.forward.remove(QStringLiteral("8.8.8.8"));
         else
@@ -189,9 +200,12 @@ private slots:
         QTest::addColumn<bool>("offline");
         QTest::addColumn<QString>("ip");
         QTest::addColumn<QString>("ws");
-        QTest::newRow("forced online") << true << false << "7.7.7.7" << "Test-Ping-Server";
-        QTest::newRow("forced offline") << false << true << "0.0.0.0" << "Ping-Server";
-        QTest::newRow("offline overrides online") << true << true << "0.0.0.0" << "Ping-Server";
+        QTest::newRow("forced online") << true << false << "7.7.7.7"
+                                       << "Test-Ping-Server";
+        QTest::newRow("forced offline") << false << true << "0.0.0.0"
+                                        << "Ping-Server";
+        QTest::newRow("offline overrides online") << true << true << "0.0.0.0"
+                                                  << "Ping-Server";
     }
     void testSwitches()
     {
@@ -199,7 +213,8 @@ private slots:
         QFETCH(bool, offline);
         QFETCH(QString, ip);
         QFETCH(QString, ws);
-        Route route({QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
+        Route route(
+            {QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
         route.monitor->diagnosticsOpen = true;
         route.monitor->forceOnline = online;
         route.monitor->forceOffline = offline;
@@ -210,7 +225,8 @@ private slots:
 
     void traceOutlivingItsMonitorTouchesNothing()
     {
-        Route route({QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
+        Route route(
+            {QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
         route.monitor->startRouteTrace();
         route.monitor.reset();
         route.workers.runAll(); // the address sanitizer reports any touch of the monitor
@@ -234,7 +250,8 @@ private slots:
 
     void traceAfterStopHandsNothingBack()
     {
-        Route route({QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
+        Route route(
+            {QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
         route.monitor->startRouteTrace();
         route.monitor->detachRouteTraces();
         route.workers.runAll();

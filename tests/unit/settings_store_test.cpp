@@ -56,42 +56,70 @@ QStringList storedNames()
     return s->allKeys();
 }
 
-QString slot(int n) { return settings::slotName(n); }
+QString slot(int n)
+{
+    return settings::slotName(n);
+}
 
 /** Every stored setting of a monitor as "name=value" lines, for whole comparisons. */
 QStringList state(const core::Monitor &m)
 {
     const settings::Settings &c = m.cfg;
     QStringList z;
-    auto add = [&z](const char *n, const QVariant &v) { z << QString::fromLatin1(n) + '=' + v.toString(); };
-    add("wel", c.expertWindowLeft); add("wet", c.expertWindowTop);
-    add("weh", c.expertWindowHeight); add("wew", c.expertWindowWidth);
-    add("wnl", c.normalWindowLeft); add("wnt", c.normalWindowTop);
-    add("wnh", c.normalWindowHeight); add("wnw", c.normalWindowWidth);
-    add("wol", c.optionsWindowLeft); add("wot", c.optionsWindowTop);
-    add("speed", c.pingInterval); add("beep", c.pingBeep);
-    add("hkon", c.hotkeyEnabled); add("hkkey", c.hotkeyKey);
-    add("hkprae", c.hotkeyPrefix); add("hkpost", c.hotkeySuffix);
-    add("auto", c.autostart); add("restart", c.restartEnabled); add("rsound", c.restartSound);
-    add("sek", c.restartDelay); add("sprache", c.language); add("icon", c.hideTrayIcon);
-    add("expert", c.expertMode); add("fix", c.windowPinned);
-    add("ontext", c.onlineText); add("offtext", c.offlineText);
-    add("onliste", c.onlineTextChoice); add("offliste", c.offlineTextChoice);
+    auto add = [&z](const char *n, const QVariant &v) {
+        z << QString::fromLatin1(n) + '=' + v.toString();
+    };
+    add("wel", c.expertWindowLeft);
+    add("wet", c.expertWindowTop);
+    add("weh", c.expertWindowHeight);
+    add("wew", c.expertWindowWidth);
+    add("wnl", c.normalWindowLeft);
+    add("wnt", c.normalWindowTop);
+    add("wnh", c.normalWindowHeight);
+    add("wnw", c.normalWindowWidth);
+    add("wol", c.optionsWindowLeft);
+    add("wot", c.optionsWindowTop);
+    add("speed", c.pingInterval);
+    add("beep", c.pingBeep);
+    add("hkon", c.hotkeyEnabled);
+    add("hkkey", c.hotkeyKey);
+    add("hkprae", c.hotkeyPrefix);
+    add("hkpost", c.hotkeySuffix);
+    add("auto", c.autostart);
+    add("restart", c.restartEnabled);
+    add("rsound", c.restartSound);
+    add("sek", c.restartDelay);
+    add("sprache", c.language);
+    add("icon", c.hideTrayIcon);
+    add("expert", c.expertMode);
+    add("fix", c.windowPinned);
+    add("ontext", c.onlineText);
+    add("offtext", c.offlineText);
+    add("onliste", c.onlineTextChoice);
+    add("offliste", c.offlineTextChoice);
     for (int i = 0; i < 8; ++i) {
         add("anz", c.labelShown[size_t(i)]);
         add("farbe", c.labelColor[size_t(i)]);
     }
-    add("fhg", c.backgroundColor); add("fst", c.penColor);
-    add("fonhg", c.onlineBackgroundColor); add("fonst", c.onlinePenColor);
-    add("foffhg", c.offlineBackgroundColor); add("foffst", c.offlinePenColor);
-    add("efont", c.expertFontSize); add("font", c.fontSize);
-    add("traeg", c.inertia); add("transp", c.transparency);
+    add("fhg", c.backgroundColor);
+    add("fst", c.penColor);
+    add("fonhg", c.onlineBackgroundColor);
+    add("fonst", c.onlinePenColor);
+    add("foffhg", c.offlineBackgroundColor);
+    add("foffst", c.offlinePenColor);
+    add("efont", c.expertFontSize);
+    add("font", c.fontSize);
+    add("traeg", c.inertia);
+    add("transp", c.transparency);
     add("style", m.startStamp);
     for (int n = 1; n <= 100; ++n)
         add("slot", m.targetList[size_t(n)]);
     add("akt", m.currentTarget);
-    add("loggen", c.logging); add("logdir", c.logDir); add("logfile", c.logFile);
-    add("regnor", c.normalOptionsPage); add("regexp", c.expertOptionsPage);
+    add("loggen", c.logging);
+    add("logdir", c.logDir);
+    add("logfile", c.logFile);
+    add("regnor", c.normalOptionsPage);
+    add("regexp", c.expertOptionsPage);
     return z;
 }
 
@@ -112,8 +140,8 @@ private slots:
     void storeLocationAndNames()
     {
         Environment u;
-        QCOMPARE(u.store.fileName(),
-                 qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Brightfold/Quovex.conf"));
+        QCOMPARE(u.store.fileName(), qEnvironmentVariable("XDG_CONFIG_HOME")
+                                         + QStringLiteral("/Brightfold/Quovex.conf"));
         QCOMPARE(slot(1), QStringLiteral("ping adress 01"));
         QCOMPARE(slot(9), QStringLiteral("ping adress 09"));
         QCOMPARE(slot(10), QStringLiteral("ping adress 10"));
@@ -147,30 +175,64 @@ private slots:
         QCOMPARE(u.m.lastLoggedNumber, 0);
         u.store.save();
 
-        const QStringList names = {"Window exp left", "Window exp top", "Window exp height",
-                                   "Window exp width", "Window nor left", "Window nor top",
-                                   "Window nor height", "Window nor width", "Window opt left",
-                                   "Window opt top"};
+        const QStringList names
+            = {"Window exp left", "Window exp top", "Window exp height", "Window exp width",
+               "Window nor left", "Window nor top", "Window nor height", "Window nor width",
+               "Window opt left", "Window opt top"};
         for (int i = 0; i < 10; ++i)
             QCOMPARE(storedValue(names[i]), QString::number(window[i]));
-        const QList<QPair<QString, QString>> rest = {
-            {"ping-speed", "2000"}, {"ping-beep", "0"}, {"Hotkey-on", "0"}, {"Hotkey-key", "F2"},
-            {"Hotkey-prae", ""}, {"Hotkey-post", ""}, {"autostart", "1"}, {"restart", "0"},
-            {"restartsound", "1"}, {"sekunden bis restart", "00:00:30"}, {"sprache", "System"},
-            {"Icon", "1"}, {"Expertenmodus", "0"}, {"Fenster fix", "0"}, {"onlinetext", "on"},
-            {"offlinetext", "off"}, {"onlinetext-Liste", "0"}, {"offlinetext-Liste", "0"},
-            {"Anzeige loc IP", "1"}, {"Anzeige rip IP", "1"}, {"Anzeige wan IP", "1"},
-            {"Anzeige pip IP", "1"}, {"Anzeige cur IP", "1"}, {"Anzeige max IP", "1"},
-            {"Anzeige dur IP", "1"}, {"Anzeige min IP", "1"},
-            {"Farbe loc IP", "128"}, {"Farbe rip IP", "128"}, {"Farbe wan IP", "255"},
-            {"Farbe pip IP", "255"}, {"Farbe cur IP", "16777215"}, {"Farbe max IP", "255"},
-            {"Farbe dur IP", "32768"}, {"Farbe min IP", "32768"}, {"Farbe Hintergrund", "0"},
-            {"Farbe Stift", "128"}, {"Farbe online Hintergrund", "65280"},
-            {"Farbe online Stift", "8388608"}, {"Farbe offline Hintergrund", "255"},
-            {"Farbe offline Stift", "8388608"}, {"Expert Font Size", "14"}, {"Font Size", "18"},
-            {"Trägheit", "3"}, {"Transparenz", "50"}, {"Style", ""}, {"ping adress akt", "default"},
-            {"loggen", "0"}, {"LogDir", ""}, {"LogFile", ""}, {"Register_nor", "0"},
-            {"Register_exp", "0"}, {"ping adress 100", "default"}};
+        const QList<QPair<QString, QString>> rest = {{"ping-speed", "2000"},
+                                                     {"ping-beep", "0"},
+                                                     {"Hotkey-on", "0"},
+                                                     {"Hotkey-key", "F2"},
+                                                     {"Hotkey-prae", ""},
+                                                     {"Hotkey-post", ""},
+                                                     {"autostart", "1"},
+                                                     {"restart", "0"},
+                                                     {"restartsound", "1"},
+                                                     {"sekunden bis restart", "00:00:30"},
+                                                     {"sprache", "System"},
+                                                     {"Icon", "1"},
+                                                     {"Expertenmodus", "0"},
+                                                     {"Fenster fix", "0"},
+                                                     {"onlinetext", "on"},
+                                                     {"offlinetext", "off"},
+                                                     {"onlinetext-Liste", "0"},
+                                                     {"offlinetext-Liste", "0"},
+                                                     {"Anzeige loc IP", "1"},
+                                                     {"Anzeige rip IP", "1"},
+                                                     {"Anzeige wan IP", "1"},
+                                                     {"Anzeige pip IP", "1"},
+                                                     {"Anzeige cur IP", "1"},
+                                                     {"Anzeige max IP", "1"},
+                                                     {"Anzeige dur IP", "1"},
+                                                     {"Anzeige min IP", "1"},
+                                                     {"Farbe loc IP", "128"},
+                                                     {"Farbe rip IP", "128"},
+                                                     {"Farbe wan IP", "255"},
+                                                     {"Farbe pip IP", "255"},
+                                                     {"Farbe cur IP", "16777215"},
+                                                     {"Farbe max IP", "255"},
+                                                     {"Farbe dur IP", "32768"},
+                                                     {"Farbe min IP", "32768"},
+                                                     {"Farbe Hintergrund", "0"},
+                                                     {"Farbe Stift", "128"},
+                                                     {"Farbe online Hintergrund", "65280"},
+                                                     {"Farbe online Stift", "8388608"},
+                                                     {"Farbe offline Hintergrund", "255"},
+                                                     {"Farbe offline Stift", "8388608"},
+                                                     {"Expert Font Size", "14"},
+                                                     {"Font Size", "18"},
+                                                     {"Trägheit", "3"},
+                                                     {"Transparenz", "50"},
+                                                     {"Style", ""},
+                                                     {"ping adress akt", "default"},
+                                                     {"loggen", "0"},
+                                                     {"LogDir", ""},
+                                                     {"LogFile", ""},
+                                                     {"Register_nor", "0"},
+                                                     {"Register_exp", "0"},
+                                                     {"ping adress 100", "default"}};
         for (const auto &[name, value] : rest)
             QVERIFY2(storedValue(name) == value, qPrintable(name + " = " + storedValue(name)));
         // 61 rows and the one list slot that always holds the default target.
@@ -183,19 +245,24 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QVariant>("value");
         QTest::addColumn<QString>("expected");
-        auto row = [](const char *what, const char *name, const QVariant &value, const char *expected) {
+        auto row = [](const char *what, const char *name, const QVariant &value,
+                      const char *expected) {
             QTest::newRow(what) << QString::fromUtf8(name) << value << QString::fromUtf8(expected);
         };
         row("ping-speed 500 rises to the minimum", "ping-speed", 500, "1000");
         row("ping-speed above 30000 is cut", "ping-speed", 30001, "30000");
         row("ping-speed 1200 stays", "ping-speed", 1200, "1200");
-        row("restart delay of two seconds goes back to the default", "sekunden bis restart", "00:00:02", "00:00:30");
+        row("restart delay of two seconds goes back to the default", "sekunden bis restart",
+            "00:00:02", "00:00:30");
         row("restart delay of one hour is cut", "sekunden bis restart", "01:00:00", "00:30:00");
         row("restart delay 00:00:05 stays", "sekunden bis restart", "00:00:05", "00:00:05");
         row("restart delay 00:30:00 stays", "sekunden bis restart", "00:30:00", "00:30:00");
-        row("restart delay that is no time loads as the default", "sekunden bis restart", "bald", "00:00:30");
-        row("restart delay 25:00:00 is no time of day", "sekunden bis restart", "25:00:00", "00:00:30");
-        row("restart delay without leading zeros is written in full", "sekunden bis restart", "0:1:0", "00:01:00");
+        row("restart delay that is no time loads as the default", "sekunden bis restart", "bald",
+            "00:00:30");
+        row("restart delay 25:00:00 is no time of day", "sekunden bis restart", "25:00:00",
+            "00:00:30");
+        row("restart delay without leading zeros is written in full", "sekunden bis restart",
+            "0:1:0", "00:01:00");
         row("Trägheit 11 becomes 3", "Trägheit", 11, "3");
         row("Trägheit -1 becomes 3", "Trägheit", -1, "3");
         row("Trägheit 10 stays", "Trägheit", 10, "10");
@@ -208,9 +275,11 @@ private slots:
         row("Font Size 51 becomes 18", "Font Size", 51, "18");
         row("Font Size 12 stays", "Font Size", 12, "12");
         row("Hotkey-prae of 31 allowed characters is cleared", "Hotkey-prae", QString(31, 'a'), "");
-        row("Hotkey-prae of 30 allowed characters stays", "Hotkey-prae", QString(30, 'a'), QString(30, 'a').toUtf8().constData());
+        row("Hotkey-prae of 30 allowed characters stays", "Hotkey-prae", QString(30, 'a'),
+            QString(30, 'a').toUtf8().constData());
         row("Hotkey-prae with a percent sign is cleared", "Hotkey-prae", "IP: 50%", "");
-        row("Hotkey-prae of umlauts, sharp s, blanks, hyphen, digits stays", "Hotkey-prae", "ÄÖÜ äöü ß-09*+<>?", "ÄÖÜ äöü ß-09*+<>?");
+        row("Hotkey-prae of umlauts, sharp s, blanks, hyphen, digits stays", "Hotkey-prae",
+            "ÄÖÜ äöü ß-09*+<>?", "ÄÖÜ äöü ß-09*+<>?");
         row("Hotkey-post with a tab is cleared", "Hotkey-post", "a\tb", "");
         row("Hotkey-post with an accented letter is cleared", "Hotkey-post", "é", "");
         row("onlinetext-Liste 10 becomes 0", "onlinetext-Liste", 10, "0");
@@ -224,8 +293,10 @@ private slots:
         row("colours keep their top byte as read", "Farbe Stift", -1, "-1");
         row("empty ping adress akt installs the default", "ping adress akt", "", "default");
         row("8.8.8.8 stays as the chosen target", "ping adress akt", "8.8.8.8", "8.8.8.8");
-        row("a host name stays as the chosen target", "ping adress akt", "ziel.example", "ziel.example");
-        row("text ends at its first zero character", "onlinetext", QString::fromUtf8("da\0hinter", 9), "da");
+        row("a host name stays as the chosen target", "ping adress akt", "ziel.example",
+            "ziel.example");
+        row("text ends at its first zero character", "onlinetext",
+            QString::fromUtf8("da\0hinter", 9), "da");
         row("text with commas comes back whole", "offlinetext", "weg, ganz weg", "weg, ganz weg");
     }
     void checksOnLoad()
@@ -250,9 +321,12 @@ private slots:
         QTest::newRow("empty installs the default target") << QVariant("") << true << "";
         QTest::newRow("default installs the default target") << QVariant("default") << true << "";
         QTest::newRow("8.8.8.8 installs the default target") << QVariant("8.8.8.8") << true << "";
-        QTest::newRow("Default in other case is a host name") << QVariant("Default") << false << "Default";
-        QTest::newRow("an address becomes the target") << QVariant("192.0.2.7") << false << "192.0.2.7";
-        QTest::newRow("a host name becomes the target") << QVariant("ziel.example") << false << "ziel.example";
+        QTest::newRow("Default in other case is a host name")
+            << QVariant("Default") << false << "Default";
+        QTest::newRow("an address becomes the target")
+            << QVariant("192.0.2.7") << false << "192.0.2.7";
+        QTest::newRow("a host name becomes the target")
+            << QVariant("ziel.example") << false << "ziel.example";
     }
     void targetAfterLoad()
     {
@@ -276,8 +350,12 @@ private slots:
 
     void listLoadAndSave()
     {
-        preset({{slot(1), "eins.example"}, {slot(2), "default"}, {slot(3), "Default"},
-                    {slot(4), "192.0.2.4"}, {slot(5), "alt.example"}, {slot(99), "default"}});
+        preset({{slot(1), "eins.example"},
+                {slot(2), "default"},
+                {slot(3), "Default"},
+                {slot(4), "192.0.2.4"},
+                {slot(5), "alt.example"},
+                {slot(99), "default"}});
         Environment u;
         u.store.loadAtStart();
         QCOMPARE(u.m.targetList[1], QStringLiteral("eins.example"));
@@ -293,7 +371,8 @@ private slots:
         QVERIFY(u.store.save());
         QStringList taken;
         for (const QString &n : storedNames())
-            if (n.startsWith(QLatin1String("ping adress ")) && n != QLatin1String("ping adress akt"))
+            if (n.startsWith(QLatin1String("ping adress "))
+                && n != QLatin1String("ping adress akt"))
                 taken << n;
         taken.sort();
         QCOMPARE(taken, QStringList({slot(1), slot(2), slot(3), slot(100)}));
@@ -322,23 +401,48 @@ private slots:
         Environment u;
         u.store.loadAtStart();
         settings::Settings &c = u.m.cfg;
-        c.expertWindowLeft = -11; c.expertWindowTop = 12; c.expertWindowHeight = 13; c.expertWindowWidth = 14;
-        c.normalWindowLeft = 15; c.normalWindowTop = 16; c.normalWindowHeight = 17; c.normalWindowWidth = 18;
-        c.optionsWindowLeft = 19; c.optionsWindowTop = 20;
-        c.pingInterval = 1500; c.pingBeep = true;
-        c.hotkeyEnabled = true; c.hotkeyKey = "F11"; c.hotkeyPrefix = "vor ß"; c.hotkeySuffix = "<nach>";
-        c.autostart = false; c.restartEnabled = true; c.restartSound = false;
-        c.restartDelay = "00:12:34"; c.language = "deutsch"; c.hideTrayIcon = false;
-        c.expertMode = true; u.m.pinned = true;
-        c.onlineText = "da, wirklich"; c.offlineText = "=weg"; c.onlineTextChoice = 9; c.offlineTextChoice = 3;
+        c.expertWindowLeft = -11;
+        c.expertWindowTop = 12;
+        c.expertWindowHeight = 13;
+        c.expertWindowWidth = 14;
+        c.normalWindowLeft = 15;
+        c.normalWindowTop = 16;
+        c.normalWindowHeight = 17;
+        c.normalWindowWidth = 18;
+        c.optionsWindowLeft = 19;
+        c.optionsWindowTop = 20;
+        c.pingInterval = 1500;
+        c.pingBeep = true;
+        c.hotkeyEnabled = true;
+        c.hotkeyKey = "F11";
+        c.hotkeyPrefix = "vor ß";
+        c.hotkeySuffix = "<nach>";
+        c.autostart = false;
+        c.restartEnabled = true;
+        c.restartSound = false;
+        c.restartDelay = "00:12:34";
+        c.language = "deutsch";
+        c.hideTrayIcon = false;
+        c.expertMode = true;
+        u.m.pinned = true;
+        c.onlineText = "da, wirklich";
+        c.offlineText = "=weg";
+        c.onlineTextChoice = 9;
+        c.offlineTextChoice = 3;
         for (size_t i = 0; i < 8; ++i) {
             c.labelShown[i] = i % 2 == 0;
             c.labelColor[i] = 0x010203 * uint32_t(i + 1);
         }
-        c.backgroundColor = 0x111111; c.penColor = 0x222222;
-        c.onlineBackgroundColor = 0x333333; c.onlinePenColor = 0x444444;
-        c.offlineBackgroundColor = 0x555555; c.offlinePenColor = 0xFFFFFF;
-        c.expertFontSize = 6; c.fontSize = 50; c.inertia = 0; c.transparency = 170;
+        c.backgroundColor = 0x111111;
+        c.penColor = 0x222222;
+        c.onlineBackgroundColor = 0x333333;
+        c.onlinePenColor = 0x444444;
+        c.offlineBackgroundColor = 0x555555;
+        c.offlinePenColor = 0xFFFFFF;
+        c.expertFontSize = 6;
+        c.fontSize = 50;
+        c.inertia = 0;
+        c.transparency = 170;
         u.m.startStamp = "12/5/26 21:00:00#1.0.0.0#deutsch";
         for (int n = 1; n < 100; n += 7)
             u.m.targetList[size_t(n)] = QStringLiteral("ziel%1.example").arg(n);
@@ -347,8 +451,11 @@ private slots:
         QFile log(logs.path() + "/mein.log");
         QVERIFY(log.open(QIODevice::WriteOnly));
         log.close();
-        c.logging = true; c.logDir = logs.path() + '/'; c.logFile = "mein.log";
-        c.normalOptionsPage = 7; c.expertOptionsPage = 2;
+        c.logging = true;
+        c.logDir = logs.path() + '/';
+        c.logFile = "mein.log";
+        c.normalOptionsPage = 7;
+        c.expertOptionsPage = 2;
         QVERIFY(u.store.save());
 
         Environment fresh;
@@ -369,14 +476,18 @@ private slots:
         QTest::newRow("number beyond 32 bits") << "Transparenz" << QVariant("4294967296");
         QTest::newRow("hexadecimal colour") << "Farbe Stift" << QVariant("0xFF");
         QTest::newRow("empty number value") << "Font Size" << QVariant("");
-        QTest::newRow("binary data under a text") << "sprache" << QVariant(QByteArray("\x01\x02", 2));
+        QTest::newRow("binary data under a text")
+            << "sprache" << QVariant(QByteArray("\x01\x02", 2));
     }
     void wrongKindTakesTheErrorPath()
     {
         QFETCH(QString, name);
         QFETCH(QVariant, value);
-        preset({{"Window exp left", 5}, {name, value}, {"Register_exp", 3},
-                    {"ping adress akt", "ziel.example"}, {"Hotkey-prae", "%"}});
+        preset({{"Window exp left", 5},
+                {name, value},
+                {"Register_exp", 3},
+                {"ping adress akt", "ziel.example"},
+                {"Hotkey-prae", "%"}});
         const QByteArray content = [] {
             QFile f(Environment().store.fileName());
             f.open(QIODevice::ReadOnly);
@@ -386,8 +497,8 @@ private slots:
         Environment u;
         u.store.load();
         QCOMPARE(u.m.errorMarker, QStringLiteral("iniladen"));
-        QCOMPARE(u.m.cfg.expertWindowLeft, 5);   // read before the bad value
-        QCOMPARE(u.m.cfg.expertOptionsPage, 0);    // after it: default
+        QCOMPARE(u.m.cfg.expertWindowLeft, 5); // read before the bad value
+        QCOMPARE(u.m.cfg.expertOptionsPage, 0); // after it: default
         QVERIFY(u.m.cfg.hotkeyPrefix.isEmpty());
         QCOMPARE(u.m.targetList[100], QStringLiteral("default")); // checks still ran
 
@@ -453,13 +564,20 @@ private slots:
         QFETCH(bool, registered);
         QFETCH(int, attempts);
         QFETCH(QStringList, messages);
-        preset({{"Hotkey-on", hotkeyOn ? 1 : 0}, {"Icon", 0}, {"Farbe min IP", 42},
-                    {"Expert Font Size", 99}, {"Font Size", 20}, {"loggen", 1}});
+        preset({{"Hotkey-on", hotkeyOn ? 1 : 0},
+                {"Icon", 0},
+                {"Farbe min IP", 42},
+                {"Expert Font Size", 99},
+                {"Font Size", 20},
+                {"loggen", 1}});
         Environment u;
         int calls = 0, icon = 0, hidden = 0, cleared = 0;
         QStringList shown;
         bool checkBox = false;
-        u.store.effects.initHotkey = [&] { ++calls; return registered; };
+        u.store.effects.initHotkey = [&] {
+            ++calls;
+            return registered;
+        };
         u.store.effects.message = [&](const QString &t) { shown << t; };
         u.store.effects.showTrayIcon = [&] { ++icon; };
         u.store.effects.hideStatusLabel = [&] { ++hidden; };
@@ -488,7 +606,10 @@ private slots:
         int hotkey = 0, icon = 0;
         QStringList shown;
         bool checkBox = true;
-        u.store.effects.initHotkey = [&] { ++hotkey; return false; };
+        u.store.effects.initHotkey = [&] {
+            ++hotkey;
+            return false;
+        };
         u.store.effects.message = [&](const QString &t) { shown << t; };
         u.store.effects.showTrayIcon = [&] { ++icon; };
         u.store.effects.setLogMenuChecked = [&](bool h) { checkBox = h; };
@@ -509,8 +630,10 @@ private slots:
         QTest::addColumn<QString>("folder"); // "" stored, "programm" or "daten" expected
         QTest::newRow("logging off keeps a missing path") << false << false << true << "";
         QTest::newRow("existing file is kept") << true << true << true << "";
-        QTest::newRow("missing file falls back to the program folder") << true << false << true << "programm";
-        QTest::newRow("unwritable program folder falls back to the data folder") << true << false << false << "daten";
+        QTest::newRow("missing file falls back to the program folder")
+            << true << false << true << "programm";
+        QTest::newRow("unwritable program folder falls back to the data folder")
+            << true << false << false << "daten";
     }
     void logRule()
     {
@@ -533,9 +656,9 @@ private slots:
             QCOMPARE(u.m.cfg.logFile, QStringLiteral("alt.log"));
             return;
         }
-        const QString expected = folder == "programm"
-            ? program.path() + '/'
-            : qEnvironmentVariable("XDG_DATA_HOME") + "/Brightfold/Quovex/";
+        const QString expected
+            = folder == "programm" ? program.path() + '/'
+                                   : qEnvironmentVariable("XDG_DATA_HOME") + "/Brightfold/Quovex/";
         QCOMPARE(u.m.cfg.logDir, expected);
         QCOMPARE(u.m.cfg.logFile, QStringLiteral("quovex.log"));
         QVERIFY(QFileInfo(expected).isDir());
@@ -634,8 +757,10 @@ private slots:
         QTest::addColumn<QString>("systemLanguage");
         QTest::addColumn<QString>("end");
         const QString version = QStringLiteral("#%1.%2.%3.%4#")
-                                    .arg(QUOVEX_VERSION_MAJOR).arg(QUOVEX_VERSION_MINOR)
-                                    .arg(QUOVEX_VERSION_PATCH).arg(QUOVEX_VERSION_TWEAK);
+                                    .arg(QUOVEX_VERSION_MAJOR)
+                                    .arg(QUOVEX_VERSION_MINOR)
+                                    .arg(QUOVEX_VERSION_PATCH)
+                                    .arg(QUOVEX_VERSION_TWEAK);
         QTest::newRow("German") << "Deutsch" << version + "deutsch";
         QTest::newRow("name cut to seven characters") << "Nederlands" << version + "nederla";
     }

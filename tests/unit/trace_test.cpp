@@ -25,8 +25,10 @@ private slots:
         QTest::newRow("switch names are case-sensitive") << Channel::Ping << "Ping" << false;
         QTest::newRow("another channel's switch") << Channel::Ping << "ping_debug" << false;
         QTest::newRow("public address channel on at start") << Channel::PublicAddress << "" << true;
-        QTest::newRow("address extraction channel on at start") << Channel::PublicAddressDetail << "" << true;
-        QTest::newRow("last channel of the table") << Channel::RouteTraceDetail << "tracert_debug" << true;
+        QTest::newRow("address extraction channel on at start")
+            << Channel::PublicAddressDetail << "" << true;
+        QTest::newRow("last channel of the table")
+            << Channel::RouteTraceDetail << "tracert_debug" << true;
     }
 
     void routing()
@@ -68,7 +70,8 @@ private slots:
                  QStringLiteral("Einordnung_pingwertc_in_pingwertea"));
         QCOMPARE(channelName(Channel::PublicAddressDetail), QStringLiteral("debug_wanip"));
         QCOMPARE(channelName(Channel::None), QString());
-        QCOMPARE(quovex::diagnostics::channelIndex(QStringLiteral("tracert")), int(Channel::RouteTrace));
+        QCOMPARE(quovex::diagnostics::channelIndex(QStringLiteral("tracert")),
+                 int(Channel::RouteTrace));
     }
 };
 

@@ -46,7 +46,8 @@ double mhzFromCpuinfo(const QByteArray &cpuinfo)
             continue;
         const QByteArray value = line.mid(colon + 1).trimmed();
         qsizetype end = 0;
-        while (end < value.size() && ((value[end] >= '0' && value[end] <= '9') || value[end] == '.'))
+        while (end < value.size()
+               && ((value[end] >= '0' && value[end] <= '9') || value[end] == '.'))
             ++end;
         if (end == 0)
             continue;
@@ -70,7 +71,8 @@ uint32_t LinuxClock::nowMs()
     return uint32_t(ms);
 }
 
-LocalTimeCache::LocalTimeCache(OffsetSource offsetSource) : offsetSource_(std::move(offsetSource)) {}
+LocalTimeCache::LocalTimeCache(OffsetSource offsetSource) : offsetSource_(std::move(offsetSource))
+{}
 
 QDateTime LocalTimeCache::fromUtc(const QDateTime &utc)
 {
@@ -90,10 +92,12 @@ QDateTime LocalTimeCache::fromUtc(const QDateTime &utc)
 
 LinuxClock::LinuxClock()
     : localTime_([](const QDateTime &utc) { return utc.toLocalTime().offsetFromUtc(); })
-{
-}
+{}
 
-QDateTime LinuxClock::now() { return localTime_.fromUtc(QDateTime::currentDateTimeUtc()); }
+QDateTime LinuxClock::now()
+{
+    return localTime_.fromUtc(QDateTime::currentDateTimeUtc());
+}
 
 double LinuxClock::measureClockRate()
 {
@@ -106,7 +110,8 @@ double LinuxClock::measureClockRate()
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const uint64_t end = __rdtsc();
     const auto endedAt = std::chrono::steady_clock::now();
-    mhz = clockRateFromTicks(end - start, std::chrono::duration<double, std::micro>(endedAt - startedAt).count());
+    mhz = clockRateFromTicks(
+        end - start, std::chrono::duration<double, std::micro>(endedAt - startedAt).count());
 #endif
     if (mhz < 1.0)
         mhz = nominalMhz();

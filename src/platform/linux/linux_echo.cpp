@@ -38,7 +38,7 @@ constexpr size_t kControlSize = 512; // a receive time stamp and an error record
 uint32_t numberFromBytes(const uint8_t *bytes)
 {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
-        | uint32_t(bytes[3]) << 24;
+           | uint32_t(bytes[3]) << 24;
 }
 
 uint32_t numberFromInAddr(in_addr address)
@@ -50,8 +50,8 @@ uint32_t numberFromInAddr(in_addr address)
 
 in_addr inAddrFromNumber(uint32_t number)
 {
-    const uint8_t bytes[4] = {uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16),
-                              uint8_t(number >> 24)};
+    const uint8_t bytes[4]
+        = {uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16), uint8_t(number >> 24)};
     in_addr address{};
     std::memcpy(&address.s_addr, bytes, 4);
     return address;
@@ -69,12 +69,21 @@ int statusForSendErrno(int error)
 {
     using namespace echo_status;
     switch (error) {
-    case ENETUNREACH: return DestNetUnreachable;
-    case EHOSTUNREACH: return DestHostUnreachable;
-    case EACCES: case EADDRNOTAVAIL: case EINVAL: return BadDestination;
-    case EMSGSIZE: return PacketTooBig;
-    case ENOBUFS: case ENOMEM: return NoResources;
-    default: return GeneralFailure;
+    case ENETUNREACH:
+        return DestNetUnreachable;
+    case EHOSTUNREACH:
+        return DestHostUnreachable;
+    case EACCES:
+    case EADDRNOTAVAIL:
+    case EINVAL:
+        return BadDestination;
+    case EMSGSIZE:
+        return PacketTooBig;
+    case ENOBUFS:
+    case ENOMEM:
+        return NoResources;
+    default:
+        return GeneralFailure;
     }
 }
 
@@ -82,7 +91,7 @@ int statusForSendErrno(int error)
 bool quotesRequest(const uint8_t *echoHeader, const EchoRequestKey &key)
 {
     return echoHeader[0] == kEchoRequest && readU16(echoHeader + 4) == key.id
-        && readU16(echoHeader + 6) == key.seq;
+           && readU16(echoHeader + 6) == key.seq;
 }
 
 /* When the kernel took a message in (SO_TIMESTAMPNS), from its ancillary data. */
@@ -139,7 +148,10 @@ private:
     std::optional<EchoReply> readPing(const Request &request, bool &errorPending);
     std::optional<EchoReply> readPingError(const Request &request);
     void dropOldErrors();
-    EchoRequestKey key(const Request &request) const { return {id_, request.seq, request.destination}; }
+    EchoRequestKey key(const Request &request) const
+    {
+        return {id_, request.seq, request.destination};
+    }
 
     int fd_;
     bool raw_;
@@ -185,7 +197,8 @@ LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl
     const Request request{destination, seq, SteadyClock::now(), realNow(),
                           std::chrono::milliseconds(std::max(timeoutMs, 0))};
     auto sendOnce = [&] {
-        return ::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to), sizeof to);
+        return ::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to),
+                        sizeof to);
     };
     ssize_t sentBytes = sendOnce();
     if (sentBytes < 0 && !raw_) {
@@ -208,7 +221,8 @@ EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
     const Request &request = *sent.request;
     const auto deadline = request.sentAt + request.timeout;
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        const auto left
+            = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
         if (left.count() <= 0)
             return failed(echo_status::ReqTimedOut);
         pollfd pfd{fd_, POLLIN, 0};
@@ -273,12 +287,13 @@ EchoReply LinuxEchoHandle::replyFrom(const Request &request, uint32_t address, i
     reply.replied = true;
     reply.address = address;
     reply.status = status;
-    const auto upToNow =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - request.sentAt);
+    const auto upToNow
+        = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - request.sentAt);
     auto rtt = upToNow;
     if (arrived) {
-        const auto stamped = std::chrono::seconds(arrived->tv_sec - request.sentAtReal.tv_sec)
-            + std::chrono::nanoseconds(arrived->tv_nsec - request.sentAtReal.tv_nsec);
+        const auto stamped
+            = std::chrono::seconds(arrived->tv_sec - request.sentAtReal.tv_sec)
+              + std::chrono::nanoseconds(arrived->tv_nsec - request.sentAtReal.tv_nsec);
         rtt = std::clamp(std::chrono::nanoseconds(stamped), std::chrono::nanoseconds(0), upToNow);
     }
     reply.rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(rtt).count());
@@ -338,8 +353,9 @@ std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
         const ssize_t n = in.receive(fd_, MSG_ERRQUEUE);
         if (n < 0)
             return std::nullopt;
-        if (const auto answer = errorQueueAnswer(in.data, size_t(n), numberFromInAddr(in.from.sin_addr),
-                                                 in.control, in.msg.msg_controllen, key(request)))
+        if (const auto answer
+            = errorQueueAnswer(in.data, size_t(n), numberFromInAddr(in.from.sin_addr), in.control,
+                               in.msg.msg_controllen, key(request)))
             return replyFrom(request, answer->address, answer->status, receivedAt(in.msg));
     }
 }
@@ -347,8 +363,7 @@ std::optional<EchoReply> LinuxEchoHandle::readPingError(const Request &request)
 void LinuxEchoHandle::dropOldErrors()
 {
     Incoming in;
-    while (in.receive(fd_, MSG_ERRQUEUE) >= 0) {
-    }
+    while (in.receive(fd_, MSG_ERRQUEUE) >= 0) {}
 }
 
 // A raw socket sees every ICMP packet of the host: other programs' replies, our
@@ -515,12 +530,21 @@ std::optional<int> statusForIcmpError(int type, int code)
     switch (type) {
     case kDestUnreachable:
         switch (code) {
-        case 0: case 6: case 9: case 11: return DestNetUnreachable;
-        case 2: return DestProtUnreachable;
-        case 3: return DestPortUnreachable;
-        case 4: return PacketTooBig;
-        case 5: return BadRoute;
-        default: return DestHostUnreachable;
+        case 0:
+        case 6:
+        case 9:
+        case 11:
+            return DestNetUnreachable;
+        case 2:
+            return DestProtUnreachable;
+        case 3:
+            return DestPortUnreachable;
+        case 4:
+            return PacketTooBig;
+        case 5:
+            return BadRoute;
+        default:
+            return DestHostUnreachable;
         }
     case kTimeExceeded:
         return code == 0 ? TtlExpiredTransit : TtlExpiredReassem;
@@ -549,10 +573,10 @@ namespace {
 /* Hands its socket back to the idle list when closed, or closes it when the list is full. */
 class ReusedHandle : public EchoHandle {
 public:
-    ReusedHandle(std::unique_ptr<EchoHandle> inner, std::function<void(std::unique_ptr<EchoHandle>)> giveBack)
+    ReusedHandle(std::unique_ptr<EchoHandle> inner,
+                 std::function<void(std::unique_ptr<EchoHandle>)> giveBack)
         : inner_(std::move(inner)), giveBack_(std::move(giveBack))
-    {
-    }
+    {}
     ~ReusedHandle() override { giveBack_(std::move(inner_)); }
     EchoReply send(uint32_t destination, int ttl, int timeoutMs) override
     {
@@ -573,8 +597,7 @@ private:
 
 LinuxEchoService::LinuxEchoService(int timeoutMs, SocketKind kind)
     : timeoutMs_(timeoutMs), kind_(kind), idle_(std::make_shared<Idle>())
-{
-}
+{}
 
 LinuxEchoService::~LinuxEchoService() = default;
 
@@ -608,14 +631,15 @@ std::unique_ptr<EchoHandle> LinuxEchoService::open()
         return nullptr;
     lastKind_ = got;
     std::weak_ptr<Idle> idle = idle_;
-    return std::make_unique<ReusedHandle>(std::move(handle), [idle, got](std::unique_ptr<EchoHandle> h) {
-        if (const auto list = idle.lock()) {
-            std::lock_guard lock(list->mutex);
-            if (int(list->entries.size()) < kIdleSockets)
-                list->entries.push_back({std::move(h), got});
-        }
-        // Otherwise the socket closes here, with `h`.
-    });
+    return std::make_unique<ReusedHandle>(std::move(handle),
+                                          [idle, got](std::unique_ptr<EchoHandle> h) {
+                                              if (const auto list = idle.lock()) {
+                                                  std::lock_guard lock(list->mutex);
+                                                  if (int(list->entries.size()) < kIdleSockets)
+                                                      list->entries.push_back({std::move(h), got});
+                                              }
+                                              // Otherwise the socket closes here, with `h`.
+                                          });
 }
 
 } // namespace quovex::platform

@@ -38,7 +38,8 @@ struct EchoAnswer {
 /** One datagram of a raw ICMP socket (IPv4 header, then ICMP) read as the answer
  *  to `key`: an echo reply with its identifier and sequence, or an ICMP error
  *  that quotes the request. nullopt for anything else, malformed input included. */
-std::optional<EchoAnswer> rawAnswer(const uint8_t *packet, size_t length, const EchoRequestKey &key);
+std::optional<EchoAnswer> rawAnswer(const uint8_t *packet, size_t length,
+                                    const EchoRequestKey &key);
 
 /** One message of a ping socket's error queue (IP_RECVERR) read as the answer to
  *  `key`: `data` is the quoted echo header, `original` the address the request

@@ -11,7 +11,8 @@
 
 namespace quovex::platform {
 
-LinuxHostFacts::LinuxHostFacts(std::function<QString()> language) : language_(std::move(language)) {}
+LinuxHostFacts::LinuxHostFacts(std::function<QString()> language) : language_(std::move(language))
+{}
 
 QString LinuxHostFacts::machineName()
 {

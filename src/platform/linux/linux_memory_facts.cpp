@@ -36,8 +36,7 @@ std::optional<qint64> procKbValue(const QByteArray &text, const QByteArray &name
 
 LinuxMemoryFacts::LinuxMemoryFacts(QString meminfo, QString status)
     : meminfo_(std::move(meminfo)), status_(std::move(status))
-{
-}
+{}
 
 MemoryFigures LinuxMemoryFacts::read()
 {

@@ -54,14 +54,16 @@ std::vector<DefaultRoute> defaultRoutes(const QByteArray &text)
         if (destination == 0 && mask == 0 && (flags & kRtfUp) && (flags & kRtfGateway))
             routes.push_back({QString::fromLatin1(f[0]), dotted(gateway), metric});
     }
-    std::stable_sort(routes.begin(), routes.end(),
-                     [](const DefaultRoute &a, const DefaultRoute &b) { return a.metric < b.metric; });
+    std::stable_sort(
+        routes.begin(), routes.end(),
+        [](const DefaultRoute &a, const DefaultRoute &b) { return a.metric < b.metric; });
     return routes;
 }
 
 } // namespace
 
-QStringList gatewaysFromRouteTable(const QByteArray &procNetRoute, std::vector<Interface> interfaces)
+QStringList gatewaysFromRouteTable(const QByteArray &procNetRoute,
+                                   std::vector<Interface> interfaces)
 {
     std::stable_sort(interfaces.begin(), interfaces.end(),
                      [](const Interface &a, const Interface &b) { return a.index < b.index; });
@@ -79,8 +81,9 @@ QStringList gatewaysFromRouteTable(const QByteArray &procNetRoute, std::vector<I
             result << QStringLiteral("0.0.0.0");
     }
     for (const DefaultRoute &r : routes) {
-        const bool known = std::any_of(interfaces.begin(), interfaces.end(),
-                                         [&r](const Interface &s) { return s.name == r.interfaceName; });
+        const bool known
+            = std::any_of(interfaces.begin(), interfaces.end(),
+                          [&r](const Interface &s) { return s.name == r.interfaceName; });
         if (!known)
             result << r.gateway;
     }
@@ -161,7 +164,7 @@ struct LinuxNetworkInfo::Cache {
 
     /** The kept reading of `wert`, read by `lesen` when there is none. A
      *  reading that failed (nullopt) is not kept, and gives an empty result. */
-    template<typename T, typename Reader>
+    template <typename T, typename Reader>
     T get(std::optional<T> &value, Reader read)
     {
         std::lock_guard lock(mutex);

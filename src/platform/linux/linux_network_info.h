@@ -40,6 +40,6 @@ struct Interface {
  *  routes by metric (ties in table order), "0.0.0.0" for one without. Routes on
  *  interfaces not in the list come after, in the table's order. */
 QStringList gatewaysFromRouteTable(const QByteArray &procNetRoute,
-                                     std::vector<Interface> interfaces);
+                                   std::vector<Interface> interfaces);
 
 } // namespace quovex::platform

@@ -32,8 +32,8 @@ std::optional<std::vector<uint32_t>> LinuxResolver::lookupIPv4(const QString &ho
         std::memcpy(&sin, a->ai_addr, sizeof sin);
         uint8_t bytes[4];
         std::memcpy(bytes, &sin.sin_addr.s_addr, 4);
-        addresses.push_back(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8
-                            | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24);
+        addresses.push_back(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16
+                            | uint32_t(bytes[3]) << 24);
     }
     ::freeaddrinfo(answer);
     return addresses;
@@ -43,13 +43,14 @@ QString LinuxResolver::reverseLookup(uint32_t address)
 {
     sockaddr_in sin{};
     sin.sin_family = AF_INET;
-    const uint8_t bytes[4] = {uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16),
-                              uint8_t(address >> 24)};
+    const uint8_t bytes[4]
+        = {uint8_t(address), uint8_t(address >> 8), uint8_t(address >> 16), uint8_t(address >> 24)};
     std::memcpy(&sin.sin_addr.s_addr, bytes, 4);
     char host[NI_MAXHOST];
     // NI_NAMEREQD: no name is an empty answer, never the dotted address itself.
     if (::getnameinfo(reinterpret_cast<const sockaddr *>(&sin), sizeof sin, host, sizeof host,
-                      nullptr, 0, NI_NAMEREQD) != 0)
+                      nullptr, 0, NI_NAMEREQD)
+        != 0)
         return {};
     return QString::fromLocal8Bit(host);
 }

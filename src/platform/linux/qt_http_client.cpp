@@ -89,8 +89,8 @@ HttpClient::Response fetch(const HttpClient::Request &request)
         response.body.clear();
         response.outcome = Outcome::OpenFailed;
         response.error = reply->error() != QNetworkReply::NoError
-            ? reply->errorString()
-            : QStringLiteral("HTTP status %1").arg(code);
+                             ? reply->errorString()
+                             : QStringLiteral("HTTP status %1").arg(code);
         return response;
     }
     if (reply->error() != QNetworkReply::NoError) {

@@ -24,7 +24,10 @@ struct SingleInstance::Impl {
 };
 
 namespace {
-QString errorText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString errorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 } // namespace
 
 bool ensurePrivateFolder(const QString &path, QString *reason)
@@ -34,7 +37,7 @@ bool ensurePrivateFolder(const QString &path, QString *reason)
         *reason = QStringLiteral("cannot create %1: %2").arg(path, errorText(errno));
         return false;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(name.constData(), &st) != 0) {
         *reason = QStringLiteral("cannot examine %1: %2").arg(path, errorText(errno));
         return false;
@@ -49,7 +52,7 @@ bool ensurePrivateFolder(const QString &path, QString *reason)
     }
     if ((st.st_mode & 077) != 0) {
         *reason = QStringLiteral("%1 is open to other users (mode %2)")
-                     .arg(path, QString::number(st.st_mode & 0777, 8));
+                      .arg(path, QString::number(st.st_mode & 0777, 8));
         return false;
     }
     return true;
@@ -84,7 +87,10 @@ SingleInstance::~SingleInstance()
     }
 }
 
-QString SingleInstance::error() const { return d->error; }
+QString SingleInstance::error() const
+{
+    return d->error;
+}
 
 bool SingleInstance::acquire()
 {
@@ -93,7 +99,8 @@ bool SingleInstance::acquire()
     const QByteArray lockPath = QFile::encodeName(d->lockPath());
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
-        d->error = QStringLiteral("cannot open the lock file %1: %2").arg(d->lockPath(), errorText(errno));
+        d->error = QStringLiteral("cannot open the lock file %1: %2")
+                       .arg(d->lockPath(), errorText(errno));
         return false;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -110,8 +117,8 @@ bool SingleInstance::acquire()
         peer.connectToServer(d->socketPath());
         if (!peer.waitForConnected(1000)) {
             d->error = QStringLiteral("another instance holds %1 but cannot be reached at %2 (%3), "
-                                       "so it could not be brought to the front")
-                            .arg(d->lockPath(), d->socketPath(), peer.errorString());
+                                      "so it could not be brought to the front")
+                           .arg(d->lockPath(), d->socketPath(), peer.errorString());
             return false;
         }
         peer.disconnectFromServer();

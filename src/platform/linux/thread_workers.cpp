@@ -85,11 +85,20 @@ ThreadWorkers::ThreadWorkers(int maxThreads, int idleMs)
     shared_->idleTime = std::chrono::milliseconds(std::max(0, idleMs));
 }
 
-ThreadWorkers::~ThreadWorkers() { shutdown(); }
+ThreadWorkers::~ThreadWorkers()
+{
+    shutdown();
+}
 
-void ThreadWorkers::start(Work work) { enqueue(std::move(work), false); }
+void ThreadWorkers::start(Work work)
+{
+    enqueue(std::move(work), false);
+}
 
-void ThreadWorkers::startForTick(Work work) { enqueue(std::move(work), true); }
+void ThreadWorkers::startForTick(Work work)
+{
+    enqueue(std::move(work), true);
+}
 
 void ThreadWorkers::enqueue(Work work, bool forTick)
 {
@@ -179,6 +188,9 @@ void ThreadWorkers::shutdown()
     shared_->wake.notify_all();
 }
 
-int ThreadWorkers::outstanding() const { return shared_->running.load(); }
+int ThreadWorkers::outstanding() const
+{
+    return shared_->running.load();
+}
 
 } // namespace quovex::platform

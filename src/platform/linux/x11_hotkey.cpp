@@ -188,8 +188,8 @@ bool X11Hotkey::bind(int functionKey)
     // key) comes back here, before anything else is done.
     std::vector<xcb_void_cookie_t> cookies;
     for (uint16_t mods : d->modifierVariants())
-        cookies.push_back(xcb_grab_key_checked(d->conn, 0, d->root, mods, kc,
-                                               XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        cookies.push_back(xcb_grab_key_checked(d->conn, 0, d->root, mods, kc, XCB_GRAB_MODE_ASYNC,
+                                               XCB_GRAB_MODE_ASYNC));
     bool ok = true;
     for (const xcb_void_cookie_t &c : cookies) {
         if (xcb_generic_error_t *error = xcb_request_check(d->conn, c)) {
@@ -201,7 +201,7 @@ bool X11Hotkey::bind(int functionKey)
         // Only this client's own grabs go; the other program keeps its key.
         d->ungrab(kc);
         trace(QStringLiteral("Hotkey: F%1 is held by another program").arg(functionKey),
-                      diagnostics::Channel::AllCalls);
+              diagnostics::Channel::AllCalls);
         return false;
     }
     d->keycode = kc;

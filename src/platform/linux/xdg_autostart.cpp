@@ -50,7 +50,8 @@ QString autostartEntry(const QString &program)
         .arg(execArgument(program));
 }
 
-XdgAutostart::XdgAutostart(QString program) : program_(std::move(program)) {}
+XdgAutostart::XdgAutostart(QString program) : program_(std::move(program))
+{}
 
 QString XdgAutostart::entryPath()
 {

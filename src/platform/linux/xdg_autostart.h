@@ -11,7 +11,6 @@ QString autostartEntry(const QString &program);
  *  string escapes of the file format applied. */
 QString execArgument(const QString &program);
 
-
 /** The XDG autostart entry $XDG_CONFIG_HOME/autostart/quovex.desktop
  *  (~/.config/autostart when the variable is unset or not absolute). */
 class XdgAutostart : public Autostart {

@@ -29,7 +29,7 @@ struct PingJob {
     int status = -500;
     bool isDefault = false;
     bool fromRouteTrace = false;
-    uint32_t targetChangeCount = 0; ///< ping_ziel_stand at launch
+    uint32_t targetChangeCount = 0; ///< targetChangeCount at launch
     /** The name of the address is not asked for, even when this ping is due to. */
     bool skipNameLookup = false;
 
@@ -243,7 +243,7 @@ void Monitor::tick()
             ++discoveryWaitCycles;
         }
     }
-    // After invalid results in a row the retry waits (see wanipErgebnisWerten).
+    // After invalid results in a row the retry waits (see notePublicAddressResult).
     const bool retry = !publicAddressValid
                        && (failedDiscoveries <= 1 || int32_t(cycleTime - nextDiscoveryAt) >= 0);
     if (onlineCount > 2 && !discoveryRunning)
@@ -303,7 +303,7 @@ void Monitor::tick()
 void Monitor::collectResults()
 {
     svc.workers.collectHandBacks();
-    std::erase_if(pendingEchoes_, [](const std::function<bool()> &fertig) { return fertig(); });
+    std::erase_if(pendingEchoes_, [](const std::function<bool()> &isDone) { return isDone(); });
 }
 
 void Monitor::startPing()

@@ -58,26 +58,26 @@ struct MonitorHooks {
 
 class Monitor;
 
-/** What cs_tracert guards: the address and name the pings go to, and the route
+/** What routeTraceState guards: the address and name the pings go to, and the route
  *  trace's choice and its back-off (written by the trace's worker too). */
 struct RouteTraceState {
     QString pingAddress, pingHostName;
     bool targetFromRouteTrace = false;
     /** Traces in a row that ended without choosing a hop. */
     int failedTraces = 0;
-    /** Time (zeitMs) before which no new trace starts while fehlversuche > 0. */
+    /** Time (nowMs) before which no new trace starts while fehlversuche > 0. */
     uint32_t nextTraceAt = 0;
     /** Counts the user's target changes; a ping or trace launched under an
      *  older count must not put its target back. */
     uint32_t targetChangeCount = 0;
 };
 
-/** What cs_wanip guards: the hand-over cell of the public address. */
+/** What publicAddressCell guards: the hand-over cell of the public address. */
 struct PublicAddressCell {
     QString result;
 };
 
-/** What cs_pingwerte guards: results handed back and not yet taken by the cycle. */
+/** What pingInbox guards: results handed back and not yet taken by the cycle. */
 struct PingInbox {
     PingBuffer inbox{};
 };
@@ -138,7 +138,7 @@ public:
 
     // Ping measurement.
     void startPing();
-    /** `zielAktuell`: the ping was launched for the target still in use; a ping
+    /** `targetCurrent`: the ping was launched for the target still in use; a ping
      *  launched before the target changed hands back its result but leaves the
      *  target alone. */
     void onPingFinished(int rtt, int number, const QString &remark, const QString &time,
@@ -156,19 +156,19 @@ public:
 
     // Route trace, public address, other queries.
     void startRouteTrace();
-    /** Route-trace hand-back; runs on the trace's worker (takes cs_tracert). */
-    /** `zielStand`: cs_tracert's ping_ziel_stand when the trace started; a
+    /** Route-trace hand-back; runs on the trace's worker (takes routeTraceState). */
+    /** `targetChangeCount`: routeTraceState's targetChangeCount when the trace started; a
      *  target the user chose since then stays. */
     void onRouteTraceFinished(const QString &ip, const QString &hostName,
                               uint32_t targetChangeCount);
     /** Stop path: from now on route traces still running hand nothing back.
-     *  Waits for a hand-back in progress. Call without holding cs_tracert. */
+     *  Waits for a hand-back in progress. Call without holding routeTraceState. */
     void detachRouteTraces();
     void takePublicAddress();
     void startPublicAddressDiscovery();
     void onPublicAddressFinished(const QString &result);
     /** What a discovery started now would do, copied from the monitor's state;
-     *  the diagnostics window's test runs probes::wanip_ermitteln on it directly. */
+     *  the diagnostics window's test runs probes::discoverPublicAddress on it directly. */
     probes::PublicAddressJob publicAddressJob() const;
     void startHostQueries();
     void onHostQueriesFinished(const QString &gateway, const QString &local,
@@ -213,7 +213,7 @@ public:
     int pageIndex = 0;
     /** Discoveries in a row that gave no valid address. */
     int failedDiscoveries = 0;
-    /** Time (zeitMs) before which no retry starts while fehlversuche > 1. */
+    /** Time (nowMs) before which no retry starts while fehlversuche > 1. */
     uint32_t nextDiscoveryAt = 0;
     uint32_t lastHostQueryAt = 0;
     std::atomic<bool> traceRunning = false; ///< also cleared by the trace's worker
@@ -237,7 +237,7 @@ public:
     PingHistory history{};
 
     // --- Ping target ---
-    QString target; ///< ping_ip and ping_ws live in cs_tracert
+    QString target; ///< the address and host name pinged live in routeTraceState
     QString defaultAddress = QStringLiteral("8.8.8.8");
     QString defaultHostName = QStringLiteral("default");
     QString defaultTarget;
@@ -271,7 +271,7 @@ public:
     // --- Public address discovery ---
     QStringList addressPages; ///< filled and shuffled once at start
     bool collectionRun = false; ///< diagnostics: next discovery is a collection run
-    bool pageTestMode = false; ///< diagnostics: scan wanip_testseite, fetch nothing
+    bool pageTestMode = false; ///< diagnostics: scan testPage, fetch nothing
     QString testPage;
     QString collectionFolder; ///< folder of the collection file; empty: the default
     int pageTimeoutMs = 30000; ///< whole fetch of one page
@@ -281,7 +281,7 @@ public:
     std::function<int(int bound)> randomSource;
 
     // --- Host facts ---
-    QString computerName;
+    QString machineName;
     QString username;
     int systemVersionMajor = 0;
     int systemVersionMinor = 0;
@@ -306,7 +306,7 @@ public:
     Guarded<RouteTraceState> routeTraceState;
 
     /** The ping target as the expert display shows it; a target other than the
-     *  default is also noted as `pingip_anzeige`. */
+     *  default is also noted as `displayedAddress`. */
     PingTargetDisplay pingTargetDisplay();
 
     /** Text form of a result's time stamp. */
@@ -328,7 +328,7 @@ private:
     /** Echoes on their way: each looks for its answer, hands it back and says
      *  true once it is done. */
     std::vector<std::function<bool()>> pendingEchoes_;
-    /** A draw from `zufall`, else from zufall_standard_ seeded from the clock. */
+    /** A draw from `zufall`, else from defaultRandom_ seeded from the clock. */
     int randomNumber(int bound, bool reseed);
     std::mt19937 defaultRandom_{0};
     bool randomSeeded_ = false;

@@ -344,7 +344,7 @@ void Monitor::readHostFacts()
     programVersion = QStringLiteral("Version: " QUOVEX_VERSION_TEXT);
     if (!svc.hostFacts)
         return;
-    computerName = svc.hostFacts->machineName();
+    machineName = svc.hostFacts->machineName();
     const platform::HostFacts::Version version = svc.hostFacts->systemVersion();
     systemVersionMajor = version.major;
     systemVersionMinor = version.minor;

@@ -23,8 +23,8 @@ public:
      *  failed writes, not again until a write has succeeded. */
     std::function<void(const QString &error)> onWriteError;
 
-    /** Appends every history record newer than `letzte_geloggte_nr`. Only a batch
-     *  that reached the file moves `letzte_geloggte_nr` on, so a failed batch is
+    /** Appends every history record newer than `lastLoggedNumber`. Only a batch
+     *  that reached the file moves `lastLoggedNumber` on, so a failed batch is
      *  written again by the next call; a failed write leaves the file as it was.
      *  True when everything pending is in the file. */
     bool save();

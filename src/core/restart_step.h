@@ -75,7 +75,7 @@ public:
     void reset();
 
     /** Warning beep and one restart request; false when a request is still
-     *  unanswered or the last answer is younger than `wiederholungMs`. */
+     *  unanswered or the last answer is younger than `retryMs`. */
     bool requestRestart();
     bool requestPending() const { return *requestPending_; }
 
@@ -94,7 +94,7 @@ private:
     /** The last request was refused (or the user cancelled at the system's
      *  prompt); the next step cancels this restart. */
     std::shared_ptr<bool> refused_ = std::make_shared<bool>(false);
-    /** zeitMs() when the window was shown: the countdown runs on the monotonic
+    /** nowMs() when the window was shown: the countdown runs on the monotonic
      *  clock, so time the machine spends suspended does not count. */
     uint32_t countdownStart_ = 0;
     /** The state as the last step left it; the connection state arms the

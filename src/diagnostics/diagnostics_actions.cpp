@@ -115,7 +115,7 @@ QStringList DiagnosticsActions::gatewayTest()
 
 QStringList DiagnosticsActions::ipv6Address()
 {
-    return {QStringLiteral("ipv6: ") + probes::localIpv6Address(m_.svc.network, m_.computerName)};
+    return {QStringLiteral("ipv6: ") + probes::localIpv6Address(m_.svc.network, m_.machineName)};
 }
 
 QStringList DiagnosticsActions::addressOfPublicHost()

@@ -38,7 +38,7 @@ public:
 
     QStringList toggleTimer();
     QStringList gatewayAddress();
-    /** Judges the edit's text with isipok, then traces towards ping_vorgabe_ip. */
+    /** Judges the edit's text with isipok, then traces towards defaultAddress. */
     QStringList routeTrace(const QString &address);
     QStringList optionsWindowState();
     QStringList pingAddresses();

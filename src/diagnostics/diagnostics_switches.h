@@ -28,7 +28,7 @@ public:
     std::function<void()> onForcedEnded;
 
     /** The window now exists: lines go to `sink`, every switch is at its start
-     *  state and nothing is forced. ipsammlung_b and the store flag keep their values. */
+     *  state and nothing is forced. collectionRun and the store flag keep their values. */
     void open(TraceRouter::Sink sink);
     /** The window is gone: no more lines, nothing forced. */
     void close();

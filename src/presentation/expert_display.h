@@ -85,13 +85,13 @@ struct LabelPlace {
 /** Places labels of the given sizes in a client area: addresses along the top
  *  from the left, the current time at the top right, maximum, average and minimum
  *  down the left edge. A label that would crowd another or leave the area does
- *  not fit. `schriftPunkte` is the labels' point size. */
+ *  not fit. `pointSize` is the labels' point size. */
 std::array<LabelPlace, kExpertLabelCount>
 expertLayout(QSize client, const std::array<QSize, kExpertLabelCount> &sizes,
              const std::array<bool, kExpertLabelCount> &shown, int pointSize);
 
-/** Label texts, hints and layout (the routine `AnzNeuExp`); sets the monitor's
- *  `pingip_anzeige`. */
+/** Label texts, hints and layout (the routine `layoutExpertLabels`); sets the monitor's
+ *  `displayedAddress`. */
 void layoutExpertLabels(ExpertDisplay &display, core::Monitor &m, const DisplayTexts &texts,
                         QSize client);
 
@@ -118,7 +118,7 @@ ExpertTransition expertTransition(const ExpertDisplay &before, const ExpertDispl
 /** A fingerprint of everything an expert refresh draws from: client size, the
  *  history's numbers and times, colours, label font and choices, the address
  *  labels' texts and the hints. Equal fingerprints give the same picture, so a
- *  refresh may be skipped. Notes `pingip_anzeige` as `AnzNeuExp` does. */
+ *  refresh may be skipped. Notes `displayedAddress` as `layoutExpertLabels` does. */
 quint64 expertFingerprint(core::Monitor &m, const DisplayTexts &texts, QSize client);
 
 /** Texts and visibility of the labels when expert mode is entered. */

@@ -63,14 +63,14 @@ public:
     int donationLogo() const { return languageId_ == LanguageId::German ? 2 : 1; }
 
     /** The normal-mode display choices, ten entries each (English until the first
-     *  set_program_language). Index 1 is the own text. */
+     *  setProgramLanguage). Index 1 is the own text. */
     QStringList onlineTextChoices;
     QStringList offlineTextChoices;
 
     /** Status line of the options window's target field. */
     QString statusText(bool online) const;
 
-    /** Called at the end of each set_program_language so the main window can copy
+    /** Called at the end of each setProgramLanguage so the main window can copy
      *  the menu captions and label hints into its controls. */
     std::function<void()> onApplied;
 

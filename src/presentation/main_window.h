@@ -83,7 +83,7 @@ public:
 
     // The context menu and its handlers.
     PopupMenuWidget &contextMenu() { return *menu_; }
-    /** The menu's opening: the start-phase rule and `menu_auf`. */
+    /** The menu's opening: the start-phase rule and `menuOpenedAt`. */
     void onMenuAboutToShow();
     void onPinClicked();
     void onPauseClicked();
@@ -134,12 +134,12 @@ public:
     void fadeIn();
     /** The menu's "Exit": timer off, geometry stored, fade out, close. */
     void onExitClicked();
-    /** Sets `fixiert_b`; an immovable window also refuses the program's own moves. */
+    /** Sets `pinned`; an immovable window also refuses the program's own moves. */
     void setPinned(bool pinned);
     /** The end of the desktop session: timer off, geometry stored, settings saved,
      *  then the event loop is left. The close path does not run. During start-up
      *  it only ends the box start-up waits on, if any, and is kept for
-     *  `startBeendet`: nothing is saved before the settings are loaded and the
+     *  `finishStartUp`: nothing is saved before the settings are loaded and the
      *  window is placed. */
     void endSession();
     /** Start-up has begun: from now on a session end is not lost. */

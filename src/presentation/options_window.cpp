@@ -626,7 +626,7 @@ void OptionsWindow::refresh()
     settings::Settings &c = m_.cfg;
 
     // ts_all
-    computerNameEdit_->setText(m_.computerName);
+    computerNameEdit_->setText(m_.machineName);
     userEdit_->setText(m_.username);
     if (l)
         rightsEdit_->setText(l->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
@@ -643,7 +643,7 @@ void OptionsWindow::refresh()
 
     // ts_ip
     showAddresses();
-    const QString v6 = probes::localIpv6Address(m_.svc.network, m_.computerName);
+    const QString v6 = probes::localIpv6Address(m_.svc.network, m_.machineName);
     if (!v6.isEmpty())
         m_.localAddressV6 = v6;
     localAddressV6Edit_->setText(m_.localAddressV6);
@@ -738,8 +738,8 @@ void OptionsWindow::onPageChanged(int index)
                 services_.language->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
                                                       : QStringLiteral("e_admin.keinadmin")));
         if (m_.svc.hostFacts)
-            m_.computerName = m_.svc.hostFacts->machineName();
-        computerNameEdit_->setText(m_.computerName);
+            m_.machineName = m_.svc.hostFacts->machineName();
+        computerNameEdit_->setText(m_.machineName);
     } else if (index == AddressPage) {
         refresh();
     }

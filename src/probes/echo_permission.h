@@ -13,7 +13,7 @@ namespace quovex::probes {
 QString echoPermissionHint();
 
 /** An echo service that passes everything to `inner` and, the first time an
- *  open() fails, calls `melden` with echoRechteHinweis() — once per object, so
+ *  open() fails, calls `melden` with echoPermissionHint() — once per object, so
  *  once per run however often the monitor retries. `melden` is called on the
  *  thread that opened, often a worker; it must hand the text on to the
  *  interface thread. */

@@ -18,7 +18,7 @@ bool isDottedIpv4(const QString &text);
 /** Dotted text of an address number whose lowest byte is the first octet. */
 QString formatIpv4(uint32_t address);
 
-/** An echo that Icmp::PingAbschicken sent without waiting for its answer. */
+/** An echo that Icmp::sendPing sent without waiting for its answer. */
 class PendingPing {
 public:
     explicit PendingPing(std::unique_ptr<platform::EchoHandle> handle) : handle_(std::move(handle))
@@ -32,7 +32,7 @@ private:
 };
 
 /** The echo and name primitives. Stateless apart from the services; safe to use
- *  from several workers at once. Every call but PingAbschicken() blocks: call
+ *  from several workers at once. Every call but sendPing() blocks: call
  *  them from workers. */
 class Icmp {
 public:

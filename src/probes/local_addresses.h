@@ -27,7 +27,7 @@ QString localIpv6Address(platform::NetworkInfo *network, const QString &name);
 QString localIpv4(const QString &byName, const QString &gateway,
                   const std::vector<std::pair<QHostAddress, int>> &addresses);
 
-/** The choice GetIpv6AddressByName makes among the given addresses. */
+/** The choice localIpv6Address makes among the given addresses. */
 QString chooseIpv6(const std::vector<QHostAddress> &addresses);
 
 } // namespace quovex::probes

@@ -61,7 +61,7 @@ struct PublicAddressJob {
     QStringList addressPages;
     int pageIndex = 0; ///< position a single discovery asks
     bool collectionRun = false; ///< collection run over the whole list
-    bool pageTestMode = false; ///< scan wanip_testseite instead of fetching
+    bool pageTestMode = false; ///< scan testPage instead of fetching
     QString testPage;
     QString collectionFolder; ///< folder of the collection file
     PageFetchOptions fetchOptions;
@@ -80,12 +80,12 @@ inline constexpr auto kCollectionFileName = "quovex_alleips.log";
 /** The collection file's folder: the program's own folder while it is writable,
  *  else `ersatz` (created when missing). */
 QString chooseCollectionFolder(const QString &programFolder, const QString &fallback);
-/** sammelOrdnerWaehlen for the running program (ersatz: the app's local data). */
+/** chooseCollectionFolder for the running program (ersatz: the app's local data). */
 QString defaultCollectionFolder();
 
 /** One discovery: fetches the page at auftrag.seite (a collection run: every
- *  page but the last, and writes what it found into kSammeldatei in
- *  auftrag.sammelOrdner) and picks the address. Runs on a worker. Throws
+ *  page but the last, and writes what it found into kCollectionFileName in
+ *  auftrag.collectionFolder) and picks the address. Runs on a worker. Throws
  *  std::runtime_error when a collection run cannot write its file. */
 PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform::HttpClient *http);
 

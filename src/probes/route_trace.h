@@ -17,7 +17,7 @@ struct RouteTraceResult {
     QString hostName;
 };
 
-/** Traces the route toward `tracertt_ip` and picks the first router beyond the
+/** Traces the route toward `destination` and picks the first router beyond the
  *  local network (first octet differs from the first hop that answered) that
  *  answers a direct echo in more than 3 ms and has a name; once the destination
  *  has answered, a nameless router (or the destination) is accepted too.

@@ -64,7 +64,7 @@ public:
 };
 
 /** What loading and saving ask of the windows. Every member may stay empty; that
- *  effect is then skipped (a missing Hotkey_initialisieren counts as success). */
+ *  effect is then skipped (a missing initHotkey counts as success). */
 struct StoreEffects {
     std::function<bool()> initHotkey; ///< true when the hot key is registered
     std::function<void(const QString &)> message; ///< modal message; returns when closed
@@ -102,9 +102,9 @@ public:
      *  `fehlermarke` to "iniladen"; the checks run all the same. */
     void load();
     /** Writes every value, removes the values of empty list slots, then writes the
-     *  log when logging is on and removes the store when `registry_leeren_b` is
+     *  log when logging is on and removes the store when `clearAfterSave` is
      *  set. False when the store could not be written; the first failure of a
-     *  series is reported on standard error and through `speicherFehler`. */
+     *  series is reported on standard error and through `onSaveError`. */
     bool save();
     /** Writes only the ten window values; false when the store could not be
      *  written, reported as for `inispeichern`. */

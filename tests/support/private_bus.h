@@ -19,7 +19,7 @@ public:
     QString error;
 
     /** Starts tests/tools/fake_logind on this bus in mode accept, refuse or
-     *  hold, recording calls to `aufrufDatei`; false when it did not come up. */
+     *  hold, recording calls to `callsFile`; false when it did not come up. */
     bool startLogind(const QString &toolFolder, const QString &callsFile, const QString &kind);
     void stopLogind();
 

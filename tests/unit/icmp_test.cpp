@@ -185,7 +185,7 @@ private slots:
         QCOMPARE(messages, expected);
     }
 
-    // One table for Ping and PingStatusRtt: both send the same single echo.
+    // One table for Ping and pingStatusRtt: both send the same single echo.
     void echoes_data()
     {
         QTest::addColumn<QString>("host");

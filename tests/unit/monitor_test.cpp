@@ -171,7 +171,7 @@ void MonitorTest::mergeIntoHistory()
 void MonitorTest::state_data()
 {
     QTest::addColumn<QList<int>>("rtts"); // one result per cycle, nr 1, 2, ...
-    QTest::addColumn<QList<int>>("onlineAfter"); // online_i after each cycle
+    QTest::addColumn<QList<int>>("onlineAfter"); // onlineCount after each cycle
     QTest::addColumn<int>("offline");
     QTest::addColumn<bool>("online");
 
@@ -250,7 +250,7 @@ void MonitorTest::startUp()
 void MonitorTest::pingScheduleAfterConfirmation()
 {
     Rig rig;
-    // Until online_i reaches 3 every run pings; with a 2000 ms interval and a
+    // Until onlineCount reaches 3 every run pings; with a 2000 ms interval and a
     // 1500 ms cycle, from then on every second run.
     QList<int> started;
     for (int i = 0; i < 12; ++i)
@@ -384,7 +384,7 @@ void MonitorTest::onlineConfirmationAsksForPublicAddress()
     Rig rig;
     for (int i = 0; i < 7; ++i)
         rig.cycle();
-    // online_i was 3 when the sixth result was judged: the address is asked for anew.
+    // onlineCount was 3 when the sixth result was judged: the address is asked for anew.
     QCOMPARE(rig.m.onlineCount, 4);
     QVERIFY(!rig.m.publicAddressValid);
     const double before = rig.m.lastDiscoveryAt;
@@ -812,7 +812,7 @@ void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
 
 void MonitorTest::otherQueriesSchedule()
 {
-    Rig rig; // sa_aktualisierung: twice the 1500 ms period
+    Rig rig; // hostQueryInterval: twice the 1500 ms period
     QCOMPARE(rig.m.hostQueryInterval, 3000);
     QList<uint32_t> starts;
     for (int i = 0; i < 12; ++i) {

@@ -143,7 +143,7 @@ private slots:
         f.facts.language = QStringLiteral("Nederlands");
         f.facts.version = {6, 12};
         f.monitor.readHostFacts();
-        QCOMPARE(f.monitor.computerName, QStringLiteral("rechner"));
+        QCOMPARE(f.monitor.machineName, QStringLiteral("rechner"));
         QCOMPARE(f.monitor.systemVersionMajor, 6);
         QCOMPARE(f.monitor.systemVersionMinor, 12);
         QCOMPARE(f.monitor.distribution, QStringLiteral("Debian GNU/Linux 12 (bookworm)"));

@@ -12,7 +12,7 @@ namespace quovex::platform {
 class LogindReboot : public QObject, public Reboot {
     Q_OBJECT
 public:
-    /** `antwortZeitMs`: how long a request may wait for the user's consent. */
+    /** `answerTimeoutMs`: how long a request may wait for the user's consent. */
     explicit LogindReboot(int answerTimeoutMs = 10 * 60 * 1000, QObject *parent = nullptr);
     void requestRestart(Answer answer) override;
 

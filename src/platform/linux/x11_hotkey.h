@@ -12,7 +12,7 @@ namespace quovex::platform {
  *  with CapsLock, with both); a grab another client holds makes binden() fail
  *  at once. Keys are sent with the XTEST extension. A character the active
  *  layout lacks is typed through a key code that has no symbols: it is given
- *  the character for the moment and emptied again `rueckgabeMs` after the last
+ *  the character for the moment and emptied again `giveBackMs` after the last
  *  key sent, time for the receiving program to read the changed keymap.
  *  Without an X11 display (Wayland, no display) nothing can be bound. */
 class X11Hotkey : public Hotkey, public QAbstractNativeEventFilter {

@@ -43,10 +43,10 @@ DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidge
     switches_.setClearAfterSave = services_.environment.setClearAfterSave;
     switches_.onForcedEnded = services_.environment.onForcedEnded;
     for (int k = 0; k < int(switchBoxes_.size()); ++k) {
-        auto *box = new QCheckBox(diagnostics::DiagnosticsSwitches::caption(k), panel_);
-        const QString name = diagnostics::DiagnosticsSwitches::caption(k).section(u' ', 0, 0);
+        auto *box = new QCheckBox(DiagnosticsSwitches::caption(k), panel_);
+        const QString name = DiagnosticsSwitches::caption(k).section(u' ', 0, 0);
         box->setObjectName(name);
-        const int indent = diagnostics::DiagnosticsSwitches::isDetail(k) ? 24 : 6;
+        const int indent = DiagnosticsSwitches::isDetail(k) ? 24 : 6;
         box->setGeometry(indent, 2 + k * kSwitchRowHeight, 235 - indent, kSwitchRowHeight);
         connect(box, &QCheckBox::clicked, this, [this, k](bool on) { switches_.click(k, on); });
         switchBoxes_[size_t(k)] = box;
@@ -166,7 +166,7 @@ void DebugWindow::updateMemoryLabels()
 {
     if (!services_.memoryFacts)
         return;
-    diagnostics::refreshMemoryPanel(services_.memoryFacts->read(), memoryTexts_);
+    refreshMemoryPanel(services_.memoryFacts->read(), memoryTexts_);
     memoryLabels_[0]->setText(memoryTexts_.total);
     memoryLabels_[1]->setText(memoryTexts_.available);
     memoryLabels_[2]->setText(memoryTexts_.process);

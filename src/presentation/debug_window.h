@@ -1,8 +1,8 @@
 #pragma once
 
-#include "diagnostics/diagnostics_actions.h"
-#include "diagnostics/diagnostics_switches.h"
-#include "diagnostics/memory_panel_texts.h"
+#include "presentation/diagnostics_actions.h"
+#include "presentation/diagnostics_switches.h"
+#include "presentation/memory_panel_texts.h"
 #include "diagnostics/line_buffer.h"
 #include "platform/memory_facts.h"
 
@@ -24,7 +24,7 @@ namespace quovex::presentation {
 
 /** Everything the diagnostics window works with besides the monitor. */
 struct DebugServices {
-    diagnostics::DiagnosticsEnvironment environment;
+    DiagnosticsEnvironment environment;
     platform::MemoryFacts *memoryFacts = nullptr; ///< none: the memory labels stay empty
 };
 
@@ -48,7 +48,7 @@ public:
     /** Delivers the trace lines that are on their way now. */
     void flushLines();
 
-    diagnostics::DiagnosticsSwitches &switches() { return switches_; }
+    DiagnosticsSwitches &switches() { return switches_; }
     QPlainTextEdit *traceList() const { return traceList_; }
     QCheckBox *switchBox(int channel) const { return switchBoxes_[size_t(channel)]; }
 
@@ -63,10 +63,10 @@ private:
 
     core::Monitor &m_;
     DebugServices services_;
-    diagnostics::DiagnosticsActions actions_;
-    diagnostics::DiagnosticsSwitches switches_;
+    DiagnosticsActions actions_;
+    DiagnosticsSwitches switches_;
     diagnostics::LineBuffer lineBuffer_;
-    diagnostics::MemoryPanelTexts memoryTexts_;
+    MemoryPanelTexts memoryTexts_;
     QPlainTextEdit *traceList_ = nullptr;
     QWidget *panel_ = nullptr;
     std::array<QCheckBox *, diagnostics::kChannels.size()> switchBoxes_{};

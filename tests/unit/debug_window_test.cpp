@@ -88,7 +88,7 @@ void click(DebugWindow &w, const char *button)
 class DebugWindowTest : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { diagnostics::previousWorkingSet() = 0; }
+    void cleanup() { presentation::previousWorkingSet() = 0; }
 
     void windowAndControls()
     {
@@ -106,7 +106,7 @@ private slots:
             QCheckBox *box = w.switchBox(k);
             if (box->isChecked())
                 on << box->objectName();
-            QCOMPARE(box->x() > mainLeft, diagnostics::DiagnosticsSwitches::isDetail(k));
+            QCOMPARE(box->x() > mainLeft, presentation::DiagnosticsSwitches::isDetail(k));
             if (k > 0)
                 QVERIFY(box->y() > w.switchBox(k - 1)->y());
         }

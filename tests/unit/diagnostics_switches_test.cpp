@@ -2,14 +2,14 @@
 // reopening resets, which lines pass, and the forced results they cause.
 
 #include "core/monitor.h"
-#include "diagnostics/diagnostics_switches.h"
+#include "presentation/diagnostics_switches.h"
 #include "monitor_fakes.h"
 
 #include <QtTest>
 
 using namespace quovex;
 using diagnostics::channelIndex;
-using diagnostics::DiagnosticsSwitches;
+using presentation::DiagnosticsSwitches;
 
 namespace {
 

@@ -1,8 +1,10 @@
-#include "diagnostics/diagnostics_switches.h"
+#include "presentation/diagnostics_switches.h"
 
 #include "core/monitor.h"
 
-namespace quovex::diagnostics {
+namespace quovex::presentation {
+
+using namespace quovex::diagnostics;
 
 namespace {
 const int kOnline = channelIndex(QStringLiteral("onlineschalten"));
@@ -87,4 +89,4 @@ bool DiagnosticsSwitches::isDetail(int channel)
     return std::find(std::begin(details), std::end(details), channel) != std::end(details);
 }
 
-} // namespace quovex::diagnostics
+} // namespace quovex::presentation

@@ -8,7 +8,7 @@ namespace quovex::core {
 class Monitor;
 }
 
-namespace quovex::diagnostics {
+namespace quovex::presentation {
 
 /** The diagnostics window's switches without the window: one per trace channel,
  *  some with a second duty on the monitor. Interface thread; the states that
@@ -29,7 +29,7 @@ public:
 
     /** The window now exists: lines go to `sink`, every switch is at its start
      *  state and nothing is forced. collectionRun and the store flag keep their values. */
-    void open(TraceRouter::Sink sink);
+    void open(diagnostics::TraceRouter::Sink sink);
     /** The window is gone: no more lines, nothing forced. */
     void close();
     bool isOpen() const { return open_; }
@@ -53,4 +53,4 @@ private:
     bool open_ = false;
 };
 
-} // namespace quovex::diagnostics
+} // namespace quovex::presentation

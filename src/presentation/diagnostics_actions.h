@@ -11,7 +11,7 @@ namespace quovex::core {
 class Monitor;
 }
 
-namespace quovex::diagnostics {
+namespace quovex::presentation {
 
 /** What the diagnostics buttons reach beyond the monitor. */
 struct DiagnosticsEnvironment {
@@ -65,4 +65,4 @@ private:
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
-} // namespace quovex::diagnostics
+} // namespace quovex::presentation

@@ -5,7 +5,7 @@
 #include <QLocale>
 #include <QString>
 
-namespace quovex::diagnostics {
+namespace quovex::presentation {
 
 /** The four label texts of the diagnostics window's memory panel. */
 struct MemoryPanelTexts {
@@ -29,4 +29,4 @@ void refreshMemoryPanel(const platform::MemoryFigures &figures, MemoryPanelTexts
 /** The working set of the previous refresh; tests set it back. */
 qint64 &previousWorkingSet();
 
-} // namespace quovex::diagnostics
+} // namespace quovex::presentation

@@ -1,4 +1,4 @@
-#include "diagnostics/diagnostics_actions.h"
+#include "presentation/diagnostics_actions.h"
 
 #include "core/monitor.h"
 #include "probes/icmp.h"
@@ -12,7 +12,7 @@
 #define QUOVEX_PHP_TESTSEITE "http://localhost/s/test.php?cmd=132"
 #endif
 
-namespace quovex::diagnostics {
+namespace quovex::presentation {
 
 QString DiagnosticsEnvironment::defaultPhpPage()
 {
@@ -158,4 +158,4 @@ QString DiagnosticsActions::publicAddressTestPage()
     return QString::fromLatin1(file.readAll());
 }
 
-} // namespace quovex::diagnostics
+} // namespace quovex::presentation

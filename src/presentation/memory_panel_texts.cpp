@@ -1,6 +1,6 @@
-#include "diagnostics/memory_panel_texts.h"
+#include "presentation/memory_panel_texts.h"
 
-namespace quovex::diagnostics {
+namespace quovex::presentation {
 
 QString kbyteText(qint64 bytes, const QLocale &locale)
 {
@@ -30,4 +30,4 @@ void refreshMemoryPanel(const platform::MemoryFigures &f, MemoryPanelTexts &text
     previousWorkingSet() = current;
 }
 
-} // namespace quovex::diagnostics
+} // namespace quovex::presentation

@@ -8,15 +8,20 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake --preset default
+# CI builds treat every compiler warning as an error.
+strict=()
+if [ "${CI:-}" = true ]; then
+  strict=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
+fi
+cmake --preset default "${strict[@]}"
 cmake --build --preset default
 ctest --preset default
-cmake --preset sanitize
+cmake --preset sanitize "${strict[@]}"
 cmake --build --preset sanitize
 ctest --preset sanitize
-cmake --preset tsan
+cmake --preset tsan "${strict[@]}"
 cmake --build --preset tsan
 ctest --preset tsan
-cmake --preset fuzz
+cmake --preset fuzz "${strict[@]}"
 cmake --build --preset fuzz --target fuzz_targets
 ctest --preset fuzz

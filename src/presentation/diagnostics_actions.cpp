@@ -8,15 +8,15 @@
 #include <QFile>
 #include <QTimer>
 
-#ifndef QUOVEX_PHP_TESTSEITE
-#define QUOVEX_PHP_TESTSEITE "http://localhost/s/test.php?cmd=132"
+#ifndef QUOVEX_PHP_TEST_PAGE
+#define QUOVEX_PHP_TEST_PAGE "http://localhost/s/test.php?cmd=132"
 #endif
 
 namespace quovex::presentation {
 
 QString DiagnosticsEnvironment::defaultPhpPage()
 {
-    return QStringLiteral(QUOVEX_PHP_TESTSEITE);
+    return QStringLiteral(QUOVEX_PHP_TEST_PAGE);
 }
 
 DiagnosticsActions::DiagnosticsActions(core::Monitor &m, const DiagnosticsEnvironment &environment)

@@ -25,7 +25,7 @@ struct DiagnosticsEnvironment {
     QString phpPage = defaultPhpPage(); ///< page of the "php" button
     QString publicHostName = QStringLiteral("example.com"); ///< host of "GetIpAddressByName"
 
-    /** The build's test page (CMake cache variable QUOVEX_PHP_TESTSEITE). */
+    /** The build's test page (CMake cache variable QUOVEX_PHP_TEST_PAGE). */
     static QString defaultPhpPage();
 };
 

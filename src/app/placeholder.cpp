@@ -1,1 +1,0 @@
-// Keeps the interface library non-empty while it has no windows.

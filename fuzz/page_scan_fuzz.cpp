@@ -11,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray body(reinterpret_cast<const char *>(data), qsizetype(size));
     const QString page = probes::pageFromBlocks(body);
-    probes::IpSlots slots;
+    probes::IpSlots addressSlots;
     QString collection;
     // Twice, so that candidates of a "second page" meet the first one's in the slots.
-    probes::scanPage(page, 1, slots, &collection);
-    probes::scanPage(page, 2, slots, &collection);
-    probes::agreedAddress(slots, QStringLiteral("00"));
+    probes::scanPage(page, 1, addressSlots, &collection);
+    probes::scanPage(page, 2, addressSlots, &collection);
+    probes::agreedAddress(addressSlots, QStringLiteral("00"));
     probes::addressFromPage(page);
     return 0;
 }

@@ -98,7 +98,7 @@ QPoint optionsWindowPosition(QPoint p, QSize b)
     return {left, top};
 }
 
-namespace zielliste {
+namespace targetlist {
 
 int indexOf(const QStringList &list, const QString &text)
 {
@@ -136,6 +136,6 @@ QString removeEntry(QStringList &list, const QString &boxText)
     return list.isEmpty() ? boxText : list.first();
 }
 
-} // namespace zielliste
+} // namespace targetlist
 
 } // namespace quovex::presentation

@@ -41,7 +41,7 @@ QPoint optionsWindowPosition(QPoint stored, QSize screen);
 
 /** Rules of the ping target box's list. Entries compare as whole texts,
  *  ignoring letter case. */
-namespace zielliste {
+namespace targetlist {
 int indexOf(const QStringList &list, const QString &text);
 /** Every entry once, at the place of its last occurrence, order kept. */
 void removeDuplicates(QStringList &list);
@@ -60,6 +60,6 @@ void copyToSlots(const QStringList &list, std::array<QString, N> &targetSlots, i
     for (int i = 1; i <= last && i < int(N); ++i)
         targetSlots[size_t(i)] = i - 1 < list.size() ? list[i - 1] : QString();
 }
-} // namespace zielliste
+} // namespace targetlist
 
 } // namespace quovex::presentation

@@ -773,7 +773,7 @@ void OptionsWindow::storeState()
     const QStringList list = targetBoxEntries();
     for (int slot = 1; slot <= 100; ++slot)
         m_.targetList[size_t(slot)].clear();
-    zielliste::copyToSlots(list, m_.targetList, 100);
+    targetlist::copyToSlots(list, m_.targetList, 100);
     (c.expertMode ? c.expertOptionsPage : c.normalOptionsPage) = tabs->currentIndex();
 }
 
@@ -1031,7 +1031,7 @@ void OptionsWindow::setTargetBoxEntries(const QStringList &list, const QString &
 
 void OptionsWindow::syncTargetSlots()
 {
-    zielliste::copyToSlots(targetBoxEntries(), m_.targetList, 7);
+    targetlist::copyToSlots(targetBoxEntries(), m_.targetList, 7);
 }
 
 bool OptionsWindow::onTargetBoxKey(int key)
@@ -1039,13 +1039,13 @@ bool OptionsWindow::onTargetBoxKey(int key)
     bool consumed = false;
     if (isEnterKey(key)) {
         QStringList list = targetBoxEntries();
-        const QString t = zielliste::acceptInput(list, targetBox_->currentText());
+        const QString t = targetlist::acceptInput(list, targetBox_->currentText());
         setTargetBoxEntries(list, t);
         focusNextChild();
         consumed = true;
     } else if (key == Qt::Key_Delete) {
         QStringList list = targetBoxEntries();
-        const QString t = zielliste::removeEntry(list, targetBox_->currentText());
+        const QString t = targetlist::removeEntry(list, targetBox_->currentText());
         if (list.size() != targetBox_->count())
             setTargetBoxEntries(list, t);
         consumed = true;
@@ -1077,8 +1077,8 @@ void OptionsWindow::onTestTargetClicked()
         testTargetButton_->setEnabled(false);
     }
     QStringList list = targetBoxEntries();
-    zielliste::removeDuplicates(list);
-    if (zielliste::indexOf(list, t) < 0)
+    targetlist::removeDuplicates(list);
+    if (targetlist::indexOf(list, t) < 0)
         list.append(t);
     setTargetBoxEntries(list, t);
 }

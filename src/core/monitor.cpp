@@ -358,10 +358,10 @@ void Monitor::startPing()
     platform::Clock *clock = &svc.clock;
     probes::Icmp icmp = makeIcmp();
     const auto deliver = [this](const PingJob &finished) {
-        const bool zielAktuell
+        const bool targetCurrent
             = finished.targetChangeCount == routeTraceState.lock()->targetChangeCount;
         onPingFinished(finished.rtt, finished.number, finished.remark, finished.time,
-                       finished.hostName, finished.ip, finished.status, zielAktuell);
+                       finished.hostName, finished.ip, finished.status, targetCurrent);
     };
 
     // An echo to an address that needs no lookup is sent from here; the next

@@ -49,11 +49,11 @@ void press(int n)
 bool otherClientGrabs(int n, unsigned mods = 0)
 {
     errorCode = 0;
-    XErrorHandler alt = XSetErrorHandler(rememberError);
+    XErrorHandler previous = XSetErrorHandler(rememberError);
     XGrabKey(otherClient, functionKey(n), mods, DefaultRootWindow(otherClient), False,
              GrabModeAsync, GrabModeAsync);
     XSync(otherClient, False);
-    XSetErrorHandler(alt);
+    XSetErrorHandler(previous);
     return errorCode == 0;
 }
 

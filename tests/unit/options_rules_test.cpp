@@ -108,7 +108,7 @@ void OptionsRulesTest::targetList()
     QFETCH(QString, boxAfter);
     QStringList list = before;
     const QString box
-        = enter ? zielliste::acceptInput(list, boxText) : zielliste::removeEntry(list, boxText);
+        = enter ? targetlist::acceptInput(list, boxText) : targetlist::removeEntry(list, boxText);
     QCOMPARE(list, after);
     QCOMPARE(box, boxAfter);
 }

@@ -3,6 +3,7 @@
 // the goal is below 5.
 
 #include "core/monitor.h"
+#include "state_builder.h"
 #include "platform/linux/linux_clock.h"
 #include "platform/linux/linux_echo.h"
 #include "platform/linux/linux_resolver.h"
@@ -50,11 +51,12 @@ int main(int argc, char **argv)
     core::Monitor m(core::Services{clock, echo, resolver, workers});
     auto *random = QRandomGenerator::global();
     for (int i = 0; i < core::kHistorySize; ++i) {
-        m.history[size_t(i)].number = i + 1;
-        m.history[size_t(i)].rtt = i % 97 == 0 ? -1 : 5 + int(random->bounded(200));
+        testing::StateBuilder::history(m)[size_t(i)].number = i + 1;
+        testing::StateBuilder::history(m)[size_t(i)].rtt
+            = i % 97 == 0 ? -1 : 5 + int(random->bounded(200));
     }
-    m.publicAddress = QStringLiteral("203.0.113.77");
-    m.localAddress = QStringLiteral("192.168.178.20");
+    testing::StateBuilder::setPublicAddress(m, QStringLiteral("203.0.113.77"));
+    testing::StateBuilder::setLocalAddress(m, QStringLiteral("192.168.178.20"));
 
     const QSize size(2000, 500);
     presentation::ExpertDisplay view;
@@ -74,7 +76,7 @@ int main(int argc, char **argv)
     // the picture it holds, and painting what differs after the shift (the
     // shift itself is the window system's copy).
     auto newPing = [&](int i) {
-        auto &v = m.history;
+        auto &v = testing::StateBuilder::history(m);
         const int number = v.back().number + 1;
         std::rotate(v.begin(), v.begin() + 1, v.end());
         v.back().number = number;
@@ -91,7 +93,7 @@ int main(int argc, char **argv)
     for (int round = 0; round < 3; ++round) {
         fill += nsPerRun(runs, [&](int i) { reference.fill(QColor(i & 0xFF, 0, 0)); });
         refresh += nsPerRun(runs, [&](int i) {
-            m.history[2000].rtt = 5 + (i % 200);
+            testing::StateBuilder::history(m)[2000].rtt = 5 + (i % 200);
             refreshAndPaint();
         });
         ping += nsPerRun(runs, newPing);

@@ -3,6 +3,7 @@
 #include "core/monitor.h"
 #include "fakes.h"
 #include "presentation/language.h"
+#include "settings/persisted_state.h"
 #include "settings/settings_store.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     testing::FakeWorkers workers;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
     presentation::Language language(QStringLiteral("en"));
-    settings::SettingsStore store(m, language, QSize(1920, 1080));
+    settings::SettingsStore store(m.settings(), language, QSize(1920, 1080));
 
     const QString file = store.fileName();
     QFile::remove(file + QStringLiteral(".damaged"));
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         std::abort();
     f.write(reinterpret_cast<const char *>(data), qint64(size));
     f.close();
-    store.loadAtStart();
+    settings::PersistedState state;
+    store.loadAtStart(state);
+    m.applyPersisted(state);
     return 0;
 }

@@ -26,18 +26,19 @@ bool PingLog::save()
     trace(QStringLiteral("loggen ist an - Start"), channel);
 
     QString text;
-    for (const PingResult &p : monitor_.history)
-        if (p.number > monitor_.lastLoggedNumber)
+    const PingHistory &history = monitor_.pings().history();
+    for (const PingResult &p : history)
+        if (p.number > monitor_.pings().lastLogged())
             text += logLine(p);
-    const int32_t newest = monitor_.history[kHistorySize - 1].number;
+    const int32_t newest = history[kHistorySize - 1].number;
     if (text.isEmpty()) {
-        monitor_.lastLoggedNumber = newest;
+        monitor_.markLogged(newest);
         trace(QStringLiteral("loggen ist an - Ende"), channel);
         return true;
     }
 
     const QByteArray data = text.toUtf8();
-    QFile file(monitor_.cfg.logDir + monitor_.cfg.logFile);
+    QFile file(monitor_.settings().logDir + monitor_.settings().logFile);
     QString error;
     // Unbuffered: a buffered file would keep what the disk refused and write it
     // at close(), after the torn batch has been cut back, leaving a fragment.
@@ -72,7 +73,7 @@ bool PingLog::save()
         return false;
     }
     failing_ = false;
-    monitor_.lastLoggedNumber = newest;
+    monitor_.markLogged(newest);
     trace(QStringLiteral("loggen ist an - Ende"), channel);
     return true;
 }

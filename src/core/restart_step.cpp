@@ -36,8 +36,9 @@ RestartStep::RestartStep(Monitor &monitor, platform::Reboot *reboot)
 
 void RestartStep::computeRemaining()
 {
-    msUntilRestart = restartDelayMs(monitor_.cfg.restartDelay)
-                     - int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), countdownStart_));
+    msUntilRestart
+        = restartDelayMs(monitor_.settings().restartDelay)
+          - int64_t(platform::elapsedMs(monitor_.services().clock.nowMs(), countdownStart_));
 }
 
 void RestartStep::updateCountdownText()
@@ -48,15 +49,16 @@ void RestartStep::updateCountdownText()
             + QLatin1Char(' ') + countdownText(msUntilRestart));
 }
 
-void RestartStep::buttonClicked(int status)
+void RestartStep::buttonClicked(RestartState state)
 {
     // Once the connection is back, hiding the window or restarting at once
     // would restart a machine that is online.
-    if ((status == 5 || status == 6) && !monitor_.isOffline) {
+    if ((state == RestartState::Hidden || state == RestartState::Restarting)
+        && !monitor_.connection().isOffline()) {
         trace(QStringLiteral("restart button while online: this restart cancelled"), kChannel);
-        status = 3;
+        state = RestartState::Cancelled;
     }
-    monitor_.restartState = status;
+    state_ = state;
     if (window.hide)
         window.hide();
 }
@@ -64,61 +66,73 @@ void RestartStep::buttonClicked(int status)
 void RestartStep::windowClosed()
 {
     trace(QStringLiteral("restart window closed: this restart cancelled"), kChannel);
-    buttonClicked(3);
+    buttonClicked(RestartState::Cancelled);
 }
 
 void RestartStep::cancel(const QString &reason)
 {
     trace(reason, kChannel);
-    monitor_.restartState = 0;
+    state_ = RestartState::Off;
     if (window.destroy)
         window.destroy();
 }
 
 void RestartStep::reset()
 {
-    const bool active = monitor_.restartState > 1 || (window.exists && window.exists());
+    const bool active = (state_ != RestartState::Off && state_ != RestartState::Armed)
+                        || (window.exists && window.exists());
     *refused_ = false;
     if (active)
         cancel(QStringLiteral("forced results ended: restart reset"));
-    monitor_.restartState = monitor_.cfg.expertMode && monitor_.cfg.restartEnabled ? 1 : 0;
+    state_ = armedState();
 }
 
-void RestartStep::step()
+RestartState RestartStep::armedState() const
 {
-    int &status = monitor_.restartState;
+    return monitor_.settings().expertMode && monitor_.settings().restartEnabled
+               ? RestartState::Armed
+               : RestartState::Off;
+}
+
+void RestartStep::step(Transition transition)
+{
+    if (transition == Transition::StayedOnline && armedState() == RestartState::Armed)
+        state_ = RestartState::Armed;
+    RestartState &status = state_;
     msUntilRestart = 0;
-    if (!monitor_.cfg.expertMode && status != 0) {
-        status = 0;
+    if (!monitor_.settings().expertMode && status != RestartState::Off) {
+        status = RestartState::Off;
         if (window.destroy)
             window.destroy();
     }
-    const int previous = std::exchange(stateAfterStep_, status);
-    if (!monitor_.cfg.restartEnabled || !monitor_.cfg.expertMode)
+    const RestartState previous = std::exchange(stateAfterStep_, status);
+    if (!monitor_.settings().restartEnabled || !monitor_.settings().expertMode)
         return;
     // Armed again after a countdown means the connection is back: a window
     // still up would only invite a restart of a machine that is online.
-    if (status == 1 && previous > 1 && window.exists && window.exists()) {
+    if (status == RestartState::Armed && previous != RestartState::Off
+        && previous != RestartState::Armed && window.exists && window.exists()) {
         trace(QStringLiteral("connection back: restart window closed"), kChannel);
         if (window.destroy)
             window.destroy();
     }
-    if (status == 6 && *refused_) {
+    if (status == RestartState::Restarting && *refused_) {
         *refused_ = false;
         cancel(QStringLiteral("restart refused: this restart cancelled"));
     }
 
-    const bool showDiagnostics = monitor_.diagnosticsOpen && environment.restartSwitchOn
+    const bool showDiagnostics = monitor_.forced().diagnosticsOpen() && environment.restartSwitchOn
                                  && environment.restartSwitchOn() && environment.diagnosticsLine;
     if (showDiagnostics) {
-        const QDateTime now = monitor_.svc.clock.now();
+        const QDateTime now = monitor_.services().clock.now();
         computeRemaining();
-        environment.diagnosticsLine(QStringLiteral("pc_ist_offline_seit_time :")
-                                    + monitor_.offlineSince.toString(QStringLiteral("hh:mm:ss")));
+        environment.diagnosticsLine(
+            QStringLiteral("pc_ist_offline_seit_time :")
+            + monitor_.connection().offlineSince().toString(QStringLiteral("hh:mm:ss")));
         environment.diagnosticsLine(QStringLiteral("now :")
                                     + now.toString(QStringLiteral("hh:mm:ss")));
         environment.diagnosticsLine(QStringLiteral("sb_neustart_niv_s:")
-                                    + monitor_.cfg.restartDelay);
+                                    + monitor_.settings().restartDelay);
         environment.diagnosticsLine(QStringLiteral("Neustart in:")
                                     + QTime(0, 0)
                                           .addMSecs(int(std::max<int64_t>(msUntilRestart, 0)))
@@ -126,68 +140,67 @@ void RestartStep::step()
         msUntilRestart = 0;
     }
 
-    if (monitor_.offlineCount == 5 && status == 1) {
-        status = 2;
-        monitor_.offlineSince = monitor_.svc.clock.now();
-        countdownStart_ = monitor_.svc.clock.nowMs();
+    if (monitor_.connection().offlineCount() == 5 && status == RestartState::Armed) {
+        status = RestartState::CountingDown;
+        monitor_.restartOfflineClock();
+        countdownStart_ = monitor_.services().clock.nowMs();
         *refused_ = false;
         if (window.show)
             window.show();
         blinkPhase = 1;
         if (window.setColor)
             window.setColor(kRed);
-        if (monitor_.cfg.restartSound && environment.beepInfo)
+        if (monitor_.settings().restartSound && environment.beepInfo)
             environment.beepInfo();
         computeRemaining();
         updateCountdownText();
         trace(QStringLiteral("restart window shown"), kChannel);
     }
-    if (status == 2) {
+    if (status == RestartState::CountingDown) {
         blinkPhase = blinkPhase == 1 ? 2 : 1;
         if (window.setColor)
             window.setColor(blinkPhase == 2 ? kWhite : kRed);
         computeRemaining();
         updateCountdownText();
-        if (msUntilRestart < 0 && monitor_.isOffline)
-            status = 6;
+        if (msUntilRestart < 0 && monitor_.connection().isOffline())
+            status = RestartState::Restarting;
     }
-    if (status == 3) {
-        status = 0;
+    if (status == RestartState::Cancelled) {
+        status = RestartState::Off;
         if (window.destroy)
             window.destroy();
     }
-    if (status == 4) {
-        monitor_.cfg.restartEnabled = false;
-        status = 0;
+    if (status == RestartState::SwitchedOff) {
+        monitor_.settings().restartEnabled = false;
+        status = RestartState::Off;
         if (environment.uncheckOptionsRestart)
             environment.uncheckOptionsRestart();
         if (window.destroy)
             window.destroy();
         // Saved now: a crash must not bring back a restart the user switched off.
-        if (monitor_.hooks.saveSettings)
-            monitor_.hooks.saveSettings();
+        monitor_.saveSettings();
     }
-    if (status == 5) {
+    if (status == RestartState::Hidden) {
         if (window.destroy)
             window.destroy();
         computeRemaining();
-        if (msUntilRestart < 0 && monitor_.isOffline)
-            status = 6;
+        if (msUntilRestart < 0 && monitor_.connection().isOffline())
+            status = RestartState::Restarting;
     }
     // Never while the connection answers: the next confirmed online cycle arms
     // the restart again.
-    if (status == 6 && monitor_.isOffline) {
+    if (status == RestartState::Restarting && monitor_.connection().isOffline()) {
         // Saved once per request actually sent below, not every cycle.
         const bool allowed = requestAllowed();
-        if (allowed && monitor_.hooks.saveSettings)
-            monitor_.hooks.saveSettings();
+        if (allowed)
+            monitor_.saveSettings();
         if (window.hide)
             window.hide();
-        if (monitor_.diagnosticsOpen) {
+        if (monitor_.forced().diagnosticsOpen()) {
             if (allowed && environment.testMessage) {
                 // The box stands for the request: one at a time, repeated like a refusal.
                 *answered_ = true;
-                *answeredAt_ = monitor_.svc.clock.nowMs();
+                *answeredAt_ = monitor_.services().clock.nowMs();
                 environment.testMessage(QStringLiteral("Neustart wäre jetzt!!"));
             }
         } else if (allowed) {
@@ -204,7 +217,7 @@ bool RestartStep::requestAllowed() const
 {
     return !*requestPending_
            && !(*answered_
-                && int64_t(platform::elapsedMs(monitor_.svc.clock.nowMs(), *answeredAt_))
+                && int64_t(platform::elapsedMs(monitor_.services().clock.nowMs(), *answeredAt_))
                        < retryMs);
 }
 
@@ -216,7 +229,7 @@ bool RestartStep::requestRestart()
         environment.beepWarning();
     *requestPending_ = true;
     trace(QStringLiteral("MyExitWindows: restart requested"), kChannel);
-    platform::Clock *clock = &monitor_.svc.clock;
+    platform::Clock *clock = &monitor_.services().clock;
     reboot_->requestRestart([pending = requestPending_, answeredAt = answeredAt_,
                              answered = answered_, refused = refused_,
                              clock](bool ok, const QString &error) {

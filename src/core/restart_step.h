@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/connection_state.h"
 #include "platform/reboot.h"
 
 #include <QString>
@@ -7,9 +8,24 @@
 #include <functional>
 #include <memory>
 
+namespace quovex::testing {
+struct StateBuilder;
+}
+
 namespace quovex::core {
 
 class Monitor;
+
+/** Where the restart after a lasting loss stands. */
+enum class RestartState {
+    Off, ///< expert mode or the restart is off, or a countdown was dealt with
+    Armed, ///< the connection was confirmed online: a lasting loss counts down
+    CountingDown, ///< the window shows the countdown
+    Cancelled, ///< button B2 (or the window closed): this restart is off
+    SwitchedOff, ///< button B3: the restart is switched off for good
+    Hidden, ///< button B4: the countdown goes on without the window
+    Restarting, ///< button B5 or the countdown ran out: the restart is requested
+};
 
 /** What the restart step asks of the restart window and the rest of the
  *  program. Every member may stay empty; that effect is then skipped. */
@@ -57,15 +73,17 @@ public:
     int blinkPhase = 1;
     int64_t msUntilRestart = 0; ///< ms; 0 in a cycle that does not compute it
 
-    /** One run of the restart step (cycle step 15). */
-    void step();
-    /** Buttons B2..B5: set the state 3..6 and hide the window. B4 and B5 count
-     *  only while the connection is still offline; otherwise they cancel this
-     *  restart as B2 does. */
-    void cancelClicked() { buttonClicked(3); }
-    void disableClicked() { buttonClicked(4); }
-    void countdownClicked() { buttonClicked(5); }
-    void restartNowClicked() { buttonClicked(6); }
+    /** One run of the restart step, after the cycle has judged the connection:
+     *  a connection that stayed online arms the restart (in expert mode with the
+     *  restart on). */
+    void step(Transition transition);
+    /** Buttons B2..B5: set their state and hide the window. B4 and B5 count only
+     *  while the connection is still offline; otherwise they cancel this restart
+     *  as B2 does. */
+    void cancelClicked() { buttonClicked(RestartState::Cancelled); }
+    void disableClicked() { buttonClicked(RestartState::SwitchedOff); }
+    void countdownClicked() { buttonClicked(RestartState::Hidden); }
+    void restartNowClicked() { buttonClicked(RestartState::Restarting); }
     /** The window was closed by other means than its buttons (the window
      *  manager): cancels this restart as B2 does. */
     void windowClosed();
@@ -78,11 +96,16 @@ public:
      *  unanswered or the last answer is younger than `retryMs`. */
     bool requestRestart();
     bool requestPending() const { return *requestPending_; }
+    RestartState state() const { return state_; }
 
 private:
-    void buttonClicked(int status);
+    friend struct quovex::testing::StateBuilder;
+
+    void buttonClicked(RestartState state);
     void cancel(const QString &reason);
     bool requestAllowed() const;
+    /** Armed in expert mode with the restart on, else off. */
+    RestartState armedState() const;
     void computeRemaining();
     void updateCountdownText();
 
@@ -97,9 +120,9 @@ private:
     /** nowMs() when the window was shown: the countdown runs on the monotonic
      *  clock, so time the machine spends suspended does not count. */
     uint32_t countdownStart_ = 0;
-    /** The state as the last step left it; the connection state arms the
-     *  restart again between two steps. */
-    int stateAfterStep_ = 0;
+    RestartState state_ = RestartState::Off;
+    /** The state as the last step left it; a button may change it between two steps. */
+    RestartState stateAfterStep_ = RestartState::Off;
 };
 
 } // namespace quovex::core

@@ -70,9 +70,9 @@ bool AddressHotkey::bind()
     if (service_)
         service_->release();
     bound_ = false;
-    if (!m_.cfg.hotkeyEnabled)
+    if (!m_.settings().hotkeyEnabled)
         return false;
-    const int fKey = functionKeyNumber(m_.cfg.hotkeyKey);
+    const int fKey = functionKeyNumber(m_.settings().hotkeyKey);
     if (fKey == 0 || !service_)
         return false;
     bound_ = service_->bind(fKey);
@@ -87,14 +87,14 @@ void AddressHotkey::typeAddress()
     // The placeholder, or an address from before the line dropped, would land
     // in the user's document as if it were the address: a beep says the key
     // was heard and there is nothing to type.
-    if (m_.isOffline || m_.publicAddress.isEmpty() || m_.publicAddress == m_.defaultPublicAddress) {
+    if (m_.connection().isOffline() || !m_.discovery().hasAddress()) {
         trace(QStringLiteral("ipeinfuegen: no public address known, nothing typed"),
               diagnostics::Channel::AllCalls);
-        if (m_.hooks.beep)
-            m_.hooks.beep();
+        m_.requestBeep();
         return;
     }
-    const QString text = typeableOnly(m_.cfg.hotkeyPrefix + m_.publicAddress + m_.cfg.hotkeySuffix);
+    const settings::Settings &c = m_.settings();
+    const QString text = typeableOnly(c.hotkeyPrefix + m_.discovery().address() + c.hotkeySuffix);
     service_->typeKeys(planKeyStrokes(text, service_->keyMappings()));
 }
 

@@ -98,19 +98,20 @@ DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidge
     switches_.open([this](const QString &line) { lineBuffer_.append(line); });
     for (int k = 0; k < int(switchBoxes_.size()); ++k)
         switchBoxes_[size_t(k)]->setChecked(switches_.isOn(k));
-    m_.hooks.updateMemoryPanel = [this] { updateMemoryLabels(); };
-    m_.hooks.addressCollectionEnded = [this] {
+    core::MonitorNotifier *notifier = &m_.notifier();
+    connect(notifier, &core::MonitorNotifier::memoryPanelDue, this,
+            &DebugWindow::updateMemoryLabels);
+    connect(notifier, &core::MonitorNotifier::addressCollectionEnded, this, [this] {
         switchBoxes_[size_t(kAddressCollectionChannel)]->setChecked(false);
         switches_.click(kAddressCollectionChannel, false);
-    };
+    });
 }
 
 DebugWindow::~DebugWindow()
 {
     // No sender may reach the line buffer once it is gone.
     switches_.close();
-    m_.hooks.updateMemoryPanel = nullptr;
-    m_.hooks.addressCollectionEnded = nullptr;
+    disconnect(&m_.notifier(), nullptr, this, nullptr);
 }
 
 void DebugWindow::addButton(const char *name, const QString &text, std::function<void()> action)

@@ -39,7 +39,7 @@ QStringList DiagnosticsActions::toggleTimer()
 QStringList DiagnosticsActions::gatewayAddress()
 {
     return {QStringLiteral("routeriplanv4:")
-            + probes::findGatewayAddress(m_.makeIcmp(), m_.svc.network)};
+            + probes::findGatewayAddress(m_.makeIcmp(), m_.services().network)};
 }
 
 QStringList DiagnosticsActions::routeTrace(const QString &address)
@@ -53,37 +53,31 @@ QStringList DiagnosticsActions::routeTrace(const QString &address)
 
 QStringList DiagnosticsActions::optionsWindowState()
 {
-    return {m_.optionsOpen ? QStringLiteral("Quovex_options <> nil")
-                           : QStringLiteral("Quovex_options = nil")};
+    return {m_.optionsOpen() ? QStringLiteral("Quovex_options <> nil")
+                             : QStringLiteral("Quovex_options = nil")};
 }
 
 QStringList DiagnosticsActions::pingAddresses()
 {
     QStringList lines;
     for (int i = 1; i <= 7; ++i)
-        lines << QStringLiteral("ping_liste_ipws[%1]:").arg(i) + m_.targetList[size_t(i)];
-    QString ip, hostName;
-    {
-        const auto target = m_.routeTraceState.lock();
-        ip = target->pingAddress;
-        hostName = target->pingHostName;
-    }
-    lines << QStringLiteral("aktuelle ping_ip:") + ip
-          << QStringLiteral("aktuelle ping_ws:") + hostName
-          << QStringLiteral("aktuelle ping_ipws:") + m_.target;
+        lines << QStringLiteral("ping_liste_ipws[%1]:").arg(i) + m_.target().list()[size_t(i)];
+    lines << QStringLiteral("aktuelle ping_ip:") + m_.target().pingAddress()
+          << QStringLiteral("aktuelle ping_ws:") + m_.target().pingHostName()
+          << QStringLiteral("aktuelle ping_ipws:") + m_.target().target();
     return lines;
 }
 
 void DiagnosticsActions::fetchPhpPage(std::function<void(const QStringList &)> done)
 {
     probes::PageFetchOptions options;
-    options.timeoutMs = m_.pageTimeoutMs;
-    options.maxBytes = m_.pageMaxBytes;
+    options.timeoutMs = m_.discovery().pageTimeoutMs();
+    options.maxBytes = m_.discovery().pageMaxBytes();
     // The worker gets copies only: the window may be closed long before a slow
     // page arrives.
-    m_.svc.workers.start([http = m_.svc.http, page = environment_.phpPage, options,
-                          alive = std::weak_ptr<int>(alive_),
-                          done = std::move(done)]() mutable -> platform::Workers::HandBack {
+    m_.services().workers.start([http = m_.services().http, page = environment_.phpPage, options,
+                                 alive = std::weak_ptr<int>(alive_),
+                                 done = std::move(done)]() mutable -> platform::Workers::HandBack {
         const QString line = QStringLiteral("phpl: ") + probes::fetchPage(http, page, options);
         return [alive = std::move(alive), done = std::move(done), line] {
             if (!alive.expired() && done)
@@ -94,7 +88,7 @@ void DiagnosticsActions::fetchPhpPage(std::function<void(const QStringList &)> d
 
 QStringList DiagnosticsActions::hostNameOfTarget()
 {
-    const QString ip = m_.routeTraceState.lock()->pingAddress;
+    const QString ip = m_.target().pingAddress();
     return {QStringLiteral("Name from ping_ip:") + ip + u':' + m_.makeIcmp().nameByAddress(ip)};
 }
 
@@ -106,16 +100,17 @@ void DiagnosticsActions::saveLog()
 
 QStringList DiagnosticsActions::gatewayTest()
 {
-    const uint32_t start = m_.svc.clock.nowMs();
-    QStringList lines = m_.svc.network ? m_.svc.network->gateways() : QStringList();
+    const uint32_t start = m_.services().clock.nowMs();
+    QStringList lines = m_.services().network ? m_.services().network->gateways() : QStringList();
     lines << QStringLiteral("Dauer: ")
-                 + QString::number(platform::elapsedMs(m_.svc.clock.nowMs(), start));
+                 + QString::number(platform::elapsedMs(m_.services().clock.nowMs(), start));
     return lines;
 }
 
 QStringList DiagnosticsActions::ipv6Address()
 {
-    return {QStringLiteral("ipv6: ") + probes::localIpv6Address(m_.svc.network, m_.machineName)};
+    return {QStringLiteral("ipv6: ")
+            + probes::localIpv6Address(m_.services().network, m_.hostInfo().machineName())};
 }
 
 QStringList DiagnosticsActions::addressOfPublicHost()
@@ -126,7 +121,7 @@ QStringList DiagnosticsActions::addressOfPublicHost()
 
 void DiagnosticsActions::showRestartWindow()
 {
-    m_.menuOpenedAt = 0;
+    m_.menuClosed();
     if (environment_.toggleRestartWindow)
         environment_.toggleRestartWindow();
 }
@@ -138,15 +133,14 @@ QString DiagnosticsActions::cpuSpeed()
 
 QStringList DiagnosticsActions::publicAddressTest()
 {
-    m_.testPage = publicAddressTestPage();
-    m_.pageTestMode = true;
+    m_.setPageTest(true, publicAddressTestPage());
     QString answer;
     try {
-        answer = probes::discoverPublicAddress(m_.publicAddressJob(), m_.svc.http).result;
+        answer = probes::discoverPublicAddress(m_.discovery().job(), m_.services().http).result;
     } catch (...) {
         // A collection run that cannot write its file: the answer stays empty.
     }
-    m_.pageTestMode = false;
+    m_.setPageTest(false);
     return {QStringLiteral("WAN-IP:") + answer};
 }
 

@@ -28,12 +28,12 @@ void DiagnosticsSwitches::open(TraceRouter::Sink sink)
     TraceRouter::instance().attach(std::move(sink));
     open_ = true;
     applyForced();
-    m_.diagnosticsOpen = true;
+    m_.setDiagnosticsOpen(true);
 }
 
 void DiagnosticsSwitches::close()
 {
-    m_.diagnosticsOpen = false;
+    m_.setDiagnosticsOpen(false);
     TraceRouter::instance().detach();
     open_ = false;
     applyForced();
@@ -55,17 +55,14 @@ void DiagnosticsSwitches::click(int channel, bool on)
         onForcedEnded();
     // Both boxes have the same handler: the flag follows the collection switch.
     if (channel == kAddressCollection || channel == kPublicAddressDebug)
-        m_.collectionRun = isOn(kAddressCollection);
+        m_.setAddressCollection(isOn(kAddressCollection));
     if (channel == kSettingsStore && setClearAfterSave)
         setClearAfterSave(on);
 }
 
 bool DiagnosticsSwitches::applyForced()
 {
-    const bool wasOffline = m_.forceOffline;
-    m_.forceOnline = isOn(kOnline);
-    m_.forceOffline = isOn(kOffline);
-    return wasOffline && !m_.forceOffline;
+    return m_.setForcedResults(isOn(kOnline), isOn(kOffline));
 }
 
 QString DiagnosticsSwitches::caption(int channel)

@@ -284,9 +284,9 @@ expertLayout(QSize client, const std::array<QSize, kExpertLabelCount> &sizes,
 void layoutExpertLabels(ExpertDisplay &a, core::Monitor &m, const DisplayTexts &texts, QSize client)
 {
     auto &l = a.labels;
-    l[LocalAddressLabel].text = m.localAddress;
-    l[GatewayLabel].text = m.gatewayAddress;
-    l[PublicAddressLabel].text = m.publicAddress;
+    l[LocalAddressLabel].text = m.hostInfo().localAddress();
+    l[GatewayLabel].text = m.hostInfo().gatewayAddress();
+    l[PublicAddressLabel].text = m.discovery().address();
     for (LabelSlot i : {LocalAddressLabel, GatewayLabel, PublicAddressLabel, CurrentLabel,
                         MaximumLabel, AverageLabel, MinimumLabel})
         l[i].hint = texts.hints[i];
@@ -304,13 +304,14 @@ void layoutExpertLabels(ExpertDisplay &a, core::Monitor &m, const DisplayTexts &
 
     std::array<QSize, kExpertLabelCount> sizes;
     for (int i = 0; i < kExpertLabelCount; ++i) {
-        prepareText(l[size_t(i)], m.cfg.expertFontSize);
+        prepareText(l[size_t(i)], m.settings().expertFontSize);
         sizes[size_t(i)] = l[size_t(i)].textSize;
     }
-    const auto places = expertLayout(client, sizes, m.cfg.labelShown, m.cfg.expertFontSize);
+    const auto places
+        = expertLayout(client, sizes, m.settings().labelShown, m.settings().expertFontSize);
     for (int i = 0; i < kExpertLabelCount; ++i) {
         l[size_t(i)].rect = places[size_t(i)].rect;
-        l[size_t(i)].visible = m.cfg.labelShown[size_t(i)] && places[size_t(i)].fits;
+        l[size_t(i)].visible = m.settings().labelShown[size_t(i)] && places[size_t(i)].fits;
     }
 }
 
@@ -318,13 +319,13 @@ void updateExpertDisplay(ExpertDisplay &a, core::Monitor &m, const DisplayTexts 
                          QSize client)
 {
     a.clientSize = client;
-    const settings::Settings &c = m.cfg;
+    const settings::Settings &c = m.settings();
     a.background = toQColor(c.backgroundColor);
     a.pen = toQColor(c.penColor);
     for (int i = 0; i < kExpertLabelCount; ++i)
         a.labelColors[size_t(i)] = toQColor(c.labelColor[size_t(i)]);
     a.pointSize = c.expertFontSize;
-    const GraphFigures g = computeGraph(m.history, client, &a.bars);
+    const GraphFigures g = computeGraph(m.pings().history(), client, &a.bars);
     if (g.result == GraphResult::Drawn) {
         a.labels[MaximumLabel].text = QString::number(g.max);
         a.labels[MinimumLabel].text = QString::number(g.min);
@@ -467,17 +468,17 @@ quint64 expertFingerprint(core::Monitor &m, const DisplayTexts &texts, QSize cli
     f.value(client.width());
     f.value(client.height());
     // Read every second: one step per history entry.
-    for (const core::PingResult &p : m.history)
+    for (const core::PingResult &p : m.pings().history())
         f.word(quint64(quint32(p.number)) << 32 | quint32(p.rtt));
-    const settings::Settings &c = m.cfg;
+    const settings::Settings &c = m.settings();
     f.value(c.backgroundColor);
     f.value(c.penColor);
     f.value(c.labelColor);
     f.value(c.labelShown);
     f.value(c.expertFontSize);
-    f.text(m.localAddress);
-    f.text(m.gatewayAddress);
-    f.text(m.publicAddress);
+    f.text(m.hostInfo().localAddress());
+    f.text(m.hostInfo().gatewayAddress());
+    f.text(m.discovery().address());
     const core::PingTargetDisplay target = m.pingTargetDisplay();
     f.value(target.isDefault);
     f.text(target.address);
@@ -491,7 +492,7 @@ quint64 expertFingerprint(core::Monitor &m, const DisplayTexts &texts, QSize cli
 void beginExpertDisplay(ExpertDisplay &a, const core::Monitor &m, const DisplayTexts &texts)
 {
     for (int i = 0; i < kExpertLabelCount; ++i)
-        a.labels[size_t(i)].visible = m.cfg.labelShown[size_t(i)];
+        a.labels[size_t(i)].visible = m.settings().labelShown[size_t(i)];
     a.labels[CurrentLabel].text = texts.valuePlaceholders[0];
     a.labels[MaximumLabel].text = texts.valuePlaceholders[1];
     a.labels[AverageLabel].text = texts.valuePlaceholders[2];

@@ -70,7 +70,7 @@ MainWindow::MainWindow(core::Monitor &monitor, QSize screen, QWidget *parent)
 void MainWindow::updateDisplay()
 {
     traceProcedure("Anzeige_aktualisieren(Sender: TObject)");
-    if (!m_.cfg.expertMode) {
+    if (!m_.settings().expertMode) {
         updateNormalDisplay();
         return;
     }
@@ -95,7 +95,7 @@ void MainWindow::updateDisplay()
 void MainWindow::redrawExpertDisplay()
 {
     expertFingerprint_.reset();
-    if (!m_.cfg.expertMode) {
+    if (!m_.settings().expertMode) {
         updateDisplay();
         return;
     }
@@ -109,11 +109,11 @@ void MainWindow::redrawExpertDisplay()
 void MainWindow::onOptionsClicked()
 {
     traceProcedure("MOptionenClick(Sender: TObject)");
-    m_.menuOpenedAt = 0;
+    m_.menuClosed();
     try {
         if (optionsWindow) {
             optionsWindow->setVisible(!optionsWindow->isVisible());
-            settings::Settings &c = m_.cfg;
+            settings::Settings &c = m_.settings();
             const QPoint position
                 = optionsWindowPosition(QPoint(c.optionsWindowLeft, c.optionsWindowTop), screen_);
             c.optionsWindowLeft = position.x();
@@ -131,14 +131,14 @@ void MainWindow::onOptionsClicked()
 
 void MainWindow::updateNormalDisplay()
 {
-    if (m_.cfg.expertMode)
+    if (m_.settings().expertMode)
         return;
     const QColor buttonFace = QApplication::palette().color(QPalette::Button);
     const NormalDisplay before = normal_;
-    const bool beep = computeNormalDisplay(normal_, m_, m_.svc.clock.now(), texts, size(),
+    const bool beep = computeNormalDisplay(normal_, m_, m_.services().clock.now(), texts, size(),
                                            logo_.size(), buttonFace);
-    if (beep && m_.hooks.beep)
-        m_.hooks.beep();
+    if (beep)
+        m_.requestBeep();
     // Most cycles show what is already on the screen.
     if (!(normal_ == before))
         update();
@@ -146,10 +146,10 @@ void MainWindow::updateNormalDisplay()
 
 void MainWindow::layoutNormalLabel()
 {
-    normal_.label = normalLabelRect(size(), normal_.text, displayFont(m_.cfg.fontSize));
+    normal_.label = normalLabelRect(size(), normal_.text, displayFont(m_.settings().fontSize));
     normal_.labelClient = size();
-    normal_.labelPointSize = m_.cfg.fontSize;
-    if (!m_.inStartUp)
+    normal_.labelPointSize = m_.settings().fontSize;
+    if (!m_.inStartUp())
         normal_.labelVisible = true;
     update();
 }
@@ -165,7 +165,7 @@ void MainWindow::applyExpertMode()
 {
     systemDrag_ = false;
     setUpdatesEnabled(false);
-    settings::Settings &c = m_.cfg;
+    settings::Settings &c = m_.settings();
     const bool expert = c.expertMode;
     int &left = expert ? c.expertWindowLeft : c.normalWindowLeft;
     int &top = expert ? c.expertWindowTop : c.normalWindowTop;
@@ -191,7 +191,7 @@ void MainWindow::applyExpertMode()
 
 void MainWindow::placeWindow(const QRect &r)
 {
-    if (m_.pinned)
+    if (m_.pinned())
         return;
     setMinimumSize(0, 0);
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -203,18 +203,18 @@ void MainWindow::placeWindow(const QRect &r)
 
 void MainWindow::applySizeLimits()
 {
-    if (m_.pinned) {
+    if (m_.pinned()) {
         setFixedSize(size());
         return;
     }
-    const bool expert = m_.cfg.expertMode;
+    const bool expert = m_.settings().expertMode;
     setMinimumSize(minimumWindowSize(expert));
     setMaximumSize(maximumWindowSize(expert, screen_.width()));
 }
 
 void MainWindow::setPinned(bool pinned)
 {
-    m_.pinned = pinned;
+    m_.setPinned(pinned);
     pinnedPosition_ = pos();
     applySizeLimits();
     if (pinned)
@@ -223,7 +223,7 @@ void MainWindow::setPinned(bool pinned)
 
 void MainWindow::storeGeometry()
 {
-    settings::Settings &c = m_.cfg;
+    settings::Settings &c = m_.settings();
     const QRect g = geometry();
     if (c.expertMode) {
         c.expertWindowWidth = g.width();
@@ -263,7 +263,7 @@ void MainWindow::fadeIn()
     resize(start.width(), start.height() - 1);
     resize(start);
     repaint();
-    const int targetLevel = m_.cfg.transparency;
+    const int targetLevel = m_.settings().transparency;
     if (targetLevel <= 250) {
         const int step = targetLevel / 14;
         for (int level = 250; level >= targetLevel; level -= step) {
@@ -278,11 +278,10 @@ void MainWindow::fadeIn()
 
 void MainWindow::onExitClicked()
 {
-    if (m_.hooks.setTimerInterval)
-        m_.hooks.setTimerInterval(0);
+    m_.setTimerInterval(0);
     storeGeometry();
     QCoreApplication::processEvents();
-    const int start = m_.cfg.transparency;
+    const int start = m_.settings().transparency;
     if (start < 250) {
         const int step = start / 10;
         for (int level = start; level < 250; level += step) {
@@ -306,12 +305,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::shutdown()
 {
-    if (m_.hooks.setTimerInterval)
-        m_.hooks.setTimerInterval(0);
+    m_.setTimerInterval(0);
     hide();
     hideTrayIcon();
-    if (m_.hooks.saveSettings)
-        m_.hooks.saveSettings();
+    m_.saveSettings();
     // Workers and echoes still out may hand their results back meanwhile; those
     // kept for the cycle are fetched here, as the cycle no longer runs.
     const auto drainResults = [this] {
@@ -323,7 +320,7 @@ void MainWindow::shutdown()
     while (timer.elapsed() <= timings.finalWaitMs)
         drainResults();
     timer.restart();
-    while (m_.probesInFlight > 0 && timer.elapsed() < timings.workerWaitMs)
+    while (m_.probesInFlight() > 0 && timer.elapsed() < timings.workerWaitMs)
         drainResults();
     closeDebugWindow();
     delete optionsWindow.data();
@@ -333,7 +330,7 @@ void MainWindow::shutdown()
 
 void MainWindow::onDebugClicked()
 {
-    m_.menuOpenedAt = 0;
+    m_.menuClosed();
     if (!debugWindow_)
         debugWindow_ = new DebugWindow(m_, debugServices, this);
     debugWindow_->setVisible(!debugWindow_->isVisible());
@@ -364,11 +361,9 @@ void MainWindow::endSession()
         return;
     }
     closing_ = true;
-    if (m_.hooks.setTimerInterval)
-        m_.hooks.setTimerInterval(0);
+    m_.setTimerInterval(0);
     storeGeometry();
-    if (m_.hooks.saveSettings)
-        m_.hooks.saveSettings();
+    m_.saveSettings();
     closeDebugWindow();
     m_.stop();
     quitEventLoop();
@@ -389,12 +384,12 @@ void MainWindow::finishStartUp()
 void MainWindow::onMenuAboutToShow()
 {
     menu_->setTexts(texts);
-    menu_->pinAction->setChecked(m_.pinned);
-    menu_->logAction->setChecked(m_.cfg.logging);
-    menu_->pauseAction->setChecked(m_.paused);
-    menu_->lockForStartUp(m_.inStartUp);
-    if (!m_.inStartUp)
-        m_.menuOpenedAt = m_.svc.clock.nowMs();
+    menu_->pinAction->setChecked(m_.pinned());
+    menu_->logAction->setChecked(m_.settings().logging);
+    menu_->pauseAction->setChecked(m_.paused());
+    menu_->lockForStartUp(m_.inStartUp());
+    if (!m_.inStartUp())
+        m_.menuOpened();
 }
 
 void MainWindow::onPinClicked()
@@ -405,20 +400,19 @@ void MainWindow::onPinClicked()
 
 void MainWindow::onPauseClicked()
 {
-    m_.paused = menu_->pauseAction->isChecked();
+    m_.pause(menu_->pauseAction->isChecked());
     storeGeometry();
 }
 
 void MainWindow::showDebugItem()
 {
-    m_.menuOpenedAt = 0;
+    m_.menuClosed();
     menu_->debugAction->setVisible(true);
 }
 
 void MainWindow::writeLog()
 {
-    if (m_.hooks.saveLog)
-        m_.hooks.saveLog();
+    m_.saveLog();
 }
 
 void MainWindow::setLogChecked(bool on)
@@ -428,7 +422,7 @@ void MainWindow::setLogChecked(bool on)
 
 void MainWindow::onLogClicked()
 {
-    settings::Settings &c = m_.cfg;
+    settings::Settings &c = m_.settings();
     if (c.logging) {
         c.logging = false;
         writeLog();
@@ -560,12 +554,12 @@ void MainWindow::clearStatusText()
 void MainWindow::paintEvent(QPaintEvent *e)
 {
     QPainter p(this);
-    if (m_.cfg.expertMode && expert_.clientSize.isValid()) {
+    if (m_.settings().expertMode && expert_.clientSize.isValid()) {
         paintExpertDisplay(p, e->region(), expert_);
         return;
     }
     QImage image(size(), QImage::Format_RGB32);
-    drawNormalDisplay(image, normal_, logo_, displayFont(m_.cfg.fontSize));
+    drawNormalDisplay(image, normal_, logo_, displayFont(m_.settings().fontSize));
     p.drawImage(0, 0, image);
 }
 
@@ -576,10 +570,10 @@ void MainWindow::resizeEvent(QResizeEvent *)
 
 void MainWindow::moveEvent(QMoveEvent *)
 {
-    if (m_.pinned && pos() != pinnedPosition_) {
+    if (m_.pinned() && pos() != pinnedPosition_) {
         // Moved from outside (the window manager's keyboard move, say): go back.
         QTimer::singleShot(0, this, [this] {
-            if (m_.pinned)
+            if (m_.pinned())
                 move(pinnedPosition_);
         });
         return;
@@ -604,9 +598,9 @@ Qt::Edges MainWindow::edgesAt(QPoint pos) const
 
 void MainWindow::mousePressEvent(QMouseEvent *event)
 {
-    m_.menuOpenedAt = 0;
+    m_.menuClosed();
     systemDrag_ = false;
-    if (event->button() != Qt::LeftButton || m_.pinned)
+    if (event->button() != Qt::LeftButton || m_.pinned())
         return;
     const Qt::Edges edges = edgesAt(event->position().toPoint());
     QWindow *w = windowHandle();
@@ -631,11 +625,11 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
 void MainWindow::mouseMoveEvent(QMouseEvent *event)
 {
     if (manualDrag_ == ManualDrag::None) {
-        if (!m_.pinned)
+        if (!m_.pinned())
             setCursor(edgeCursor(edgesAt(event->position().toPoint())));
         return;
     }
-    if (m_.pinned)
+    if (m_.pinned())
         return;
     const QPoint d = event->globalPosition().toPoint() - dragStart_;
     if (manualDrag_ == ManualDrag::Move) {
@@ -686,7 +680,7 @@ void MainWindow::contextMenuEvent(QContextMenuEvent *event)
 
 bool MainWindow::event(QEvent *event)
 {
-    if (event->type() == QEvent::ToolTip && m_.cfg.expertMode) {
+    if (event->type() == QEvent::ToolTip && m_.settings().expertMode) {
         auto *helpEvent = static_cast<QHelpEvent *>(event);
         for (int i = 0; i < kExpertLabelCount; ++i) {
             const ExpertLabel &l = expert_.labels[size_t(i)];

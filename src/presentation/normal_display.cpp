@@ -67,11 +67,12 @@ int toleranceMinutes(int inertia)
 
 bool showsOnline(const core::Monitor &m, const QDateTime &now)
 {
-    if (m.isOnline)
+    if (m.connection().isOnline())
         return true;
-    if (!(m.wasOnline && m.isOffline))
+    if (!(m.connection().wasOnline() && m.connection().isOffline()))
         return false;
-    const QDateTime deadline = m.offlineSince.addSecs(60LL * toleranceMinutes(m.cfg.inertia));
+    const QDateTime deadline
+        = m.connection().offlineSince().addSecs(60LL * toleranceMinutes(m.settings().inertia));
     return now < deadline;
 }
 
@@ -80,13 +81,13 @@ std::optional<QString> statusText(const core::Monitor &m, bool online, const QDa
 {
     *beep = false;
     if (online) {
-        switch (m.cfg.onlineTextChoice) {
+        switch (m.settings().onlineTextChoice) {
         case 0:
             return stateWord(texts.onlineTextChoices);
         case 1:
-            return m.cfg.onlineText;
+            return m.settings().onlineText;
         case 2:
-            return durationText(m.onlineSince, now);
+            return durationText(m.connection().onlineSince(), now);
         case 3:
             return clockTime(now);
         case 4:
@@ -96,25 +97,25 @@ std::optional<QString> statusText(const core::Monitor &m, bool online, const QDa
         case 6:
             return weekdayAndDate(now);
         case 7:
-            return m.localAddress;
+            return m.hostInfo().localAddress();
         case 8:
-            return m.publicAddress;
+            return m.discovery().address();
         case 9:
-            return m.gatewayAddress;
+            return m.hostInfo().gatewayAddress();
         default:
             return std::nullopt;
         }
     }
-    switch (m.cfg.offlineTextChoice) {
+    switch (m.settings().offlineTextChoice) {
     case 0:
         return stateWord(texts.offlineTextChoices);
     case 1:
-        return m.cfg.offlineText;
+        return m.settings().offlineText;
     case 3:
         *beep = true;
         [[fallthrough]];
     case 2:
-        return durationText(m.offlineSince, now);
+        return durationText(m.connection().offlineSince(), now);
     case 4:
         return clockTime(now);
     case 5:
@@ -124,9 +125,9 @@ std::optional<QString> statusText(const core::Monitor &m, bool online, const QDa
     case 7:
         return weekdayAndDate(now);
     case 8:
-        return m.localAddress;
+        return m.hostInfo().localAddress();
     case 9:
-        return m.gatewayAddress;
+        return m.hostInfo().gatewayAddress();
     default:
         return std::nullopt;
     }
@@ -158,7 +159,7 @@ bool computeNormalDisplay(NormalDisplay &a, const core::Monitor &m, const QDateT
                           const DisplayTexts &texts, QSize client, QSize logoSize,
                           const QColor &buttonFace)
 {
-    if (m.inStartUp) {
+    if (m.inStartUp()) {
         a.logo = true;
         a.background = buttonFace;
         a.logoVisible = client.width() >= logoSize.width() && client.height() >= logoSize.height();
@@ -170,7 +171,7 @@ bool computeNormalDisplay(NormalDisplay &a, const core::Monitor &m, const QDateT
     a.logo = false;
     a.logoVisible = false;
     a.online = showsOnline(m, now);
-    const settings::Settings &c = m.cfg;
+    const settings::Settings &c = m.settings();
     a.background = toQColor(a.online ? c.onlineBackgroundColor : c.offlineBackgroundColor);
     a.pen = toQColor(a.online ? c.onlinePenColor : c.offlinePenColor);
     bool beep = false;

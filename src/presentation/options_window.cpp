@@ -143,19 +143,19 @@ OptionsWindow::OptionsWindow(core::Monitor &monitor, MainWindow &mainWindow,
     setFont(windowFont);
     buildPages();
     initialize();
-    m_.optionsOpen = true;
-    m_.hooks.showStatusLine = [this](const QString &text) {
+    m_.setOptionsOpen(true);
+    connect(&m_.notifier(), &core::MonitorNotifier::statusLine, this, [this](const QString &text) {
         statusEdit_->setText(text);
         statusEdit_->repaint();
-    };
-    m_.hooks.enableTargetTestButton = [this] { testTargetButton_->setEnabled(true); };
+    });
+    connect(&m_.notifier(), &core::MonitorNotifier::targetTestReleased, this,
+            [this] { testTargetButton_->setEnabled(true); });
 }
 
 OptionsWindow::~OptionsWindow()
 {
-    m_.optionsOpen = false;
-    m_.hooks.showStatusLine = nullptr;
-    m_.hooks.enableTargetTestButton = nullptr;
+    m_.setOptionsOpen(false);
+    disconnect(&m_.notifier(), nullptr, this, nullptr);
 }
 
 // --- Building the pages ---
@@ -271,9 +271,9 @@ QWidget *OptionsWindow::buildPingPage()
         sb->setValue(sb->value() == sb->minimum() ? sb->maximum() : sb->minimum());
     });
     connect(pingBeepBox_, &QCheckBox::toggled, this, [this](bool on) {
-        m_.cfg.pingBeep = on;
-        if (on && m_.hooks.beep)
-            m_.hooks.beep();
+        m_.settings().pingBeep = on;
+        if (on)
+            m_.requestBeep();
     });
 
     auto *z = makeGroup(s, "gb_ziel", {8, 80, 400, 98});
@@ -306,12 +306,13 @@ QWidget *OptionsWindow::buildNormalViewPage()
                              settings::kMaxFontSize, 5);
     makeWidget<QLabel>(g, "l_nor_tol", {208, 18, 180, 18});
     inertiaBar_ = makeBar(g, "sb_nor_tol", {208, 38, 180, 17}, 0, settings::kMaxInertia, 2);
-    connect(inertiaBar_, &QScrollBar::valueChanged, this, [this](int v) { m_.cfg.inertia = v; });
+    connect(inertiaBar_, &QScrollBar::valueChanged, this,
+            [this](int v) { m_.settings().inertia = v; });
     connect(normalFontBar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (filling)
             return;
-        m_.cfg.fontSize = v;
-        if (!m_.cfg.expertMode)
+        m_.settings().fontSize = v;
+        if (!m_.settings().expertMode)
             mainWindow_.layoutNormalLabel();
     });
 
@@ -325,7 +326,7 @@ QWidget *OptionsWindow::buildNormalViewPage()
         QComboBox **box;
         QLineEdit **edit;
     };
-    settings::Settings &c = m_.cfg;
+    settings::Settings &c = m_.settings();
     const StateControls states[]
         = {{"gb_Anzeigesmon", "btn_nor_on_stiftfarbe", "btn_nor_on_hgfarbe", "co_onlinetext",
             "e_onlinetext", 8, &c.onlinePenColor, &c.onlineBackgroundColor, &c.onlineTextChoice,
@@ -360,9 +361,10 @@ QWidget *OptionsWindow::buildExpertViewPage()
     auto *g = makeGroup(s, "gb_Anzeigeem", {8, 8, 400, 170});
     expertPenButton_ = makeColorButton(g, "btn_exp_stiftfarbe", {8, 18, 85, 20});
     expertBackgroundButton_ = makeColorButton(g, "btn_exp_hgfarbe", {100, 18, 85, 20});
-    connect(expertPenButton_, &ClickLabel::clicked, this, [this] { chooseColor(m_.cfg.penColor); });
+    connect(expertPenButton_, &ClickLabel::clicked, this,
+            [this] { chooseColor(m_.settings().penColor); });
     connect(expertBackgroundButton_, &ClickLabel::clicked, this,
-            [this] { chooseColor(m_.cfg.backgroundColor); });
+            [this] { chooseColor(m_.settings().backgroundColor); });
     makeWidget<QLabel>(g, "l_exp_font", {8, 50, 180, 18});
     expertFontBar_ = makeBar(g, "sb_exp_font", {8, 70, 180, 17}, settings::kMinExpertFontSize,
                              settings::kMaxExpertFontSize, 5);
@@ -372,14 +374,14 @@ QWidget *OptionsWindow::buildExpertViewPage()
     connect(expertFontBar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (filling)
             return;
-        m_.cfg.expertFontSize = v;
-        if (m_.cfg.expertMode)
+        m_.settings().expertFontSize = v;
+        if (m_.settings().expertMode)
             mainWindow_.redrawExpertDisplay();
     });
     connect(transparencyBar_, &QScrollBar::valueChanged, this, [this](int v) {
         if (filling)
             return;
-        m_.cfg.transparency = v;
+        m_.settings().transparency = v;
         mainWindow_.setTransparency(v);
     });
     for (int i = 0; i < 8; ++i) {
@@ -390,12 +392,12 @@ QWidget *OptionsWindow::buildExpertViewPage()
         labelColorButtons_[size_t(i)]
             = makeColorButton(g, btn.constData(), {352, 15 + 19 * i, 40, 18});
         connect(labelBoxes_[size_t(i)], &QCheckBox::toggled, this, [this, i](bool on) {
-            m_.cfg.labelShown[size_t(i)] = on;
+            m_.settings().labelShown[size_t(i)] = on;
             labelColorButtons_[size_t(i)]->setVisible(on);
         });
         connect(labelColorButtons_[size_t(i)], &ClickLabel::clicked, this, [this, i] {
-            chooseColor(m_.cfg.labelColor[size_t(i)]);
-            if (m_.cfg.expertMode)
+            chooseColor(m_.settings().labelColor[size_t(i)]);
+            if (m_.settings().expertMode)
                 mainWindow_.updateDisplay();
         });
     }
@@ -410,7 +412,7 @@ QWidget *OptionsWindow::buildSystemPage()
     hideIconBox_ = makeWidget<QCheckBox>(gs, "cb_systrayicon", {8, 42, 220, 18});
     connect(autostartBox_, &QCheckBox::toggled, this, &OptionsWindow::onAutostartToggled);
     connect(hideIconBox_, &QCheckBox::toggled, this, [this](bool on) {
-        m_.cfg.hideTrayIcon = on;
+        m_.settings().hideTrayIcon = on;
         const OptionsHooks &h = mainWindow_.optionsHooks;
         if (on && h.hideTrayIcon)
             h.hideTrayIcon();
@@ -430,14 +432,14 @@ QWidget *OptionsWindow::buildSystemPage()
     connect(restartDelayBar_, &QScrollBar::valueChanged, this,
             &OptionsWindow::onRestartDelayChanged);
     connect(restartBox_, &QCheckBox::toggled, this, [this](bool on) {
-        m_.cfg.restartEnabled = on;
+        m_.settings().restartEnabled = on;
         for (QWidget *w :
              {static_cast<QWidget *>(restartDelayLabel_), static_cast<QWidget *>(restartDelayBar_),
               static_cast<QWidget *>(restartSoundBox_)})
             w->setEnabled(on);
     });
     connect(restartSoundBox_, &QCheckBox::toggled, this,
-            [this](bool on) { m_.cfg.restartSound = on; });
+            [this](bool on) { m_.settings().restartSound = on; });
     return s;
 }
 
@@ -459,9 +461,9 @@ QWidget *OptionsWindow::buildHotkeyPage()
     connect(hotkeyKeyBox_, &QComboBox::currentTextChanged, this,
             &OptionsWindow::onHotkeyKeyChanged);
     connect(hotkeyPrefixEdit_, &QLineEdit::textChanged, this,
-            [this](const QString &t) { m_.cfg.hotkeyPrefix = t; });
+            [this](const QString &t) { m_.settings().hotkeyPrefix = t; });
     connect(hotkeySuffixEdit_, &QLineEdit::textChanged, this,
-            [this](const QString &t) { m_.cfg.hotkeySuffix = t; });
+            [this](const QString &t) { m_.settings().hotkeySuffix = t; });
     return s;
 }
 
@@ -496,7 +498,7 @@ void OptionsWindow::initialize()
 {
     traceProcedure("FormCreate(Sender: TObject)");
     filling = true;
-    settings::Settings &c = m_.cfg;
+    settings::Settings &c = m_.settings();
     setWindowTitle(QStringLiteral("BFS Quovex"));
     versionLabel_->setToolTip(QStringLiteral("BFS Quovex\nBFS-Software\nBuilt with Qt ")
                               + QLatin1String(qVersion()));
@@ -513,19 +515,19 @@ void OptionsWindow::initialize()
 
     {
         QStringList list;
+        const settings::TargetList &targetSlots = m_.target().list();
         for (int slot = 1; slot <= 100; ++slot)
-            if (!m_.targetList[size_t(slot)].trimmed().isEmpty())
-                list.append(m_.targetList[size_t(slot)]);
-        setTargetBoxEntries(list, m_.currentTarget);
+            if (!targetSlots[size_t(slot)].trimmed().isEmpty())
+                list.append(targetSlots[size_t(slot)]);
+        setTargetBoxEntries(list, m_.target().currentTarget());
     }
 
-    if (services_.language) {
-        m_.currentlyOnlineText = services_.language->statusText(true);
-        m_.currentlyOfflineText = services_.language->statusText(false);
-    }
-    QString status = m_.onlineCount > 6 ? m_.currentlyOnlineText : m_.currentlyOfflineText;
-    const QString pingIp = m_.routeTraceState.lock()->pingAddress;
-    if (pingIp != QLatin1String("8.8.8.8"))
+    if (services_.language)
+        m_.setStatusTexts(services_.language->statusText(true),
+                          services_.language->statusText(false));
+    QString status = m_.connection().onlineCount() > 6 ? m_.statusText(true) : m_.statusText(false);
+    const QString pingIp = m_.target().pingAddress();
+    if (pingIp != m_.target().defaultAddress())
         status += QStringLiteral(": ") + pingIp;
     statusEdit_->setText(status);
 
@@ -583,14 +585,14 @@ void OptionsWindow::initialize()
 void OptionsWindow::showModePages()
 {
     tabs->hide();
-    const auto visible = visiblePages(m_.cfg.expertMode);
+    const auto visible = visiblePages(m_.settings().expertMode);
     const int currentPage = tabs->currentIndex();
     {
         const QSignalBlocker b(tabs);
         for (int i = 0; i < kPageCount; ++i)
             tabs->setTabVisible(i, visible[size_t(i)]);
         // Hiding the active tab moves Qt to another one; the page asked for stays.
-        tabs->setCurrentIndex(startPage(currentPage, m_.cfg.expertMode));
+        tabs->setCurrentIndex(startPage(currentPage, m_.settings().expertMode));
     }
     tabs->show();
     refresh();
@@ -623,37 +625,38 @@ void OptionsWindow::refresh()
                 lb->setText(l->text(textKey));
         }
     }
-    settings::Settings &c = m_.cfg;
+    settings::Settings &c = m_.settings();
 
     // ts_all
-    computerNameEdit_->setText(m_.machineName);
-    userEdit_->setText(m_.username);
+    computerNameEdit_->setText(m_.hostInfo().machineName());
+    userEdit_->setText(m_.hostInfo().userName());
     if (l)
         rightsEdit_->setText(l->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
                                                   : QStringLiteral("e_admin.keinadmin")));
     // The kernel's version, the distribution where it names itself, the language.
-    QStringList systemInfo{
-        QStringLiteral("Linux %1.%2").arg(m_.systemVersionMajor).arg(m_.systemVersionMinor)};
-    if (!m_.distribution.isEmpty())
-        systemInfo << m_.distribution;
-    systemInfo << m_.systemLanguage;
+    QStringList systemInfo{QStringLiteral("Linux %1.%2")
+                               .arg(m_.hostInfo().systemVersionMajor())
+                               .arg(m_.hostInfo().systemVersionMinor())};
+    if (!m_.hostInfo().distribution().isEmpty())
+        systemInfo << m_.hostInfo().distribution();
+    systemInfo << m_.hostInfo().systemLanguage();
     systemVersionEdit_->setText(systemInfo.join(QStringLiteral(", ")));
-    versionLabel_->setText(m_.programVersion);
+    versionLabel_->setText(m_.hostInfo().programVersion());
     findChild<QGroupBox *>(QStringLiteral("gb_allgemein"))->setTitle(QString());
 
     // ts_ip
     showAddresses();
-    const QString v6 = probes::localIpv6Address(m_.svc.network, m_.machineName);
+    const QString v6 = probes::localIpv6Address(m_.services().network, m_.hostInfo().machineName());
     if (!v6.isEmpty())
-        m_.localAddressV6 = v6;
-    localAddressV6Edit_->setText(m_.localAddressV6);
-    gatewayAddressV6Edit_->setText(m_.gatewayAddressV6);
-    publicAddressV6Edit_->setText(m_.publicAddressV6);
+        m_.noteLocalAddressV6(v6);
+    localAddressV6Edit_->setText(m_.hostInfo().localAddressV6());
+    gatewayAddressV6Edit_->setText(m_.hostInfo().gatewayAddressV6());
+    publicAddressV6Edit_->setText(m_.discovery().addressV6());
 
     // ts_pin
     if (l && !fastPingWarning_->text().isEmpty())
         fastPingWarning_->setText(l->text(QStringLiteral("i_aktualisierungsgeschwindigkeit.text")));
-    if (m_.targetTestState == 0)
+    if (m_.targetTest().idle())
         testTargetButton_->setEnabled(true);
 
     // ts_anz_nor
@@ -720,9 +723,9 @@ void OptionsWindow::refresh()
 
 void OptionsWindow::showAddresses()
 {
-    localAddressEdit_->setText(m_.localAddress);
-    gatewayAddressEdit_->setText(m_.gatewayAddress);
-    publicAddressEdit_->setText(m_.publicAddress);
+    localAddressEdit_->setText(m_.hostInfo().localAddress());
+    gatewayAddressEdit_->setText(m_.hostInfo().gatewayAddress());
+    publicAddressEdit_->setText(m_.discovery().address());
 }
 
 void OptionsWindow::onRestartSwitchedOff()
@@ -737,9 +740,8 @@ void OptionsWindow::onPageChanged(int index)
             rightsEdit_->setText(
                 services_.language->text(m_.isAdmin() ? QStringLiteral("e_admin.admin")
                                                       : QStringLiteral("e_admin.keinadmin")));
-        if (m_.svc.hostFacts)
-            m_.machineName = m_.svc.hostFacts->machineName();
-        computerNameEdit_->setText(m_.machineName);
+        m_.rereadMachineName();
+        computerNameEdit_->setText(m_.hostInfo().machineName());
     } else if (index == AddressPage) {
         refresh();
     }
@@ -757,23 +759,23 @@ void OptionsWindow::hideEvent(QHideEvent *event)
     // Closed or hidden through the menu, the window's changes go to the store
     // now: a program that runs for months must not keep them only until exit.
     // A hide the window system sends (minimised) is not the user leaving it.
-    if (!event->spontaneous() && m_.hooks.saveSettings)
-        m_.hooks.saveSettings();
+    if (!event->spontaneous())
+        m_.saveSettings();
 }
 
 void OptionsWindow::storeState()
 {
     traceProcedure("FormClose(Sender: TObject; var Action: TCloseAction)");
-    settings::Settings &c = m_.cfg;
+    settings::Settings &c = m_.settings();
     c.optionsWindowLeft = pos().x();
     c.optionsWindowTop = pos().y();
     if (services_.priority)
         services_.priority->restore();
     // The store keeps 100 targets; further entries of the box are not kept.
     const QStringList list = targetBoxEntries();
-    for (int slot = 1; slot <= 100; ++slot)
-        m_.targetList[size_t(slot)].clear();
-    targetlist::copyToSlots(list, m_.targetList, 100);
+    settings::TargetList targetSlots;
+    targetlist::copyToSlots(list, targetSlots, 100);
+    m_.setTargetList(targetSlots);
     (c.expertMode ? c.expertOptionsPage : c.normalOptionsPage) = tabs->currentIndex();
 }
 
@@ -784,7 +786,7 @@ void OptionsWindow::onPingIntervalChanged(int position)
     if (position < 1 || position > int(kPingIntervalSteps.size()))
         return;
     const int ms = kPingIntervalSteps[size_t(position - 1)];
-    m_.cfg.pingInterval = ms;
+    m_.settings().pingInterval = ms;
     QLabel *valueLabel = pingIntervalLabel_;
     valueLabel->setText(pingIntervalText(ms));
     fastPingWarning_->clear();
@@ -802,28 +804,22 @@ void OptionsWindow::onPingIntervalChanged(int position)
         p.setColor(QPalette::WindowText, QApplication::palette().color(QPalette::WindowText));
     }
     valueLabel->setPalette(p);
-    if (ms < m_.baseTickInterval) {
-        m_.tickInterval = ms;
-        if (m_.hooks.setTimerInterval)
-            m_.hooks.setTimerInterval(ms);
-    } else {
-        m_.tickInterval = m_.baseTickInterval;
-    }
+    m_.setFastTickInterval(ms);
 }
 
 void OptionsWindow::onRestartDelayChanged(int position)
 {
     if (position < 1 || position > int(restartDelays().size()))
         return;
-    m_.cfg.restartDelay = restartDelays()[size_t(position - 1)];
-    restartDelayLabel_->setText(restartDelayText(m_.cfg.restartDelay));
+    m_.settings().restartDelay = restartDelays()[size_t(position - 1)];
+    restartDelayLabel_->setText(restartDelayText(m_.settings().restartDelay));
 }
 
 void OptionsWindow::switchMode()
 {
-    settings::Settings &c = m_.cfg;
-    const bool wasPinned = m_.pinned;
-    m_.pinned = false;
+    settings::Settings &c = m_.settings();
+    const bool wasPinned = m_.pinned();
+    m_.setPinned(false);
     (c.expertMode ? c.expertOptionsPage : c.normalOptionsPage) = tabs->currentIndex();
     mainWindow_.storeGeometry();
     {
@@ -862,14 +858,14 @@ void OptionsWindow::enableHotkeyControls()
 
 void OptionsWindow::onAutostartToggled(bool on)
 {
-    m_.cfg.autostart = on;
+    m_.settings().autostart = on;
     if (!services_.autostart)
         return;
     if (on ? services_.autostart->install() : services_.autostart->remove())
         return;
     // The box shows what is there: no entry after a failed write, the entry
     // still there after a failed removal.
-    m_.cfg.autostart = !on;
+    m_.settings().autostart = !on;
     {
         const QSignalBlocker b(autostartBox_);
         autostartBox_->setChecked(!on);
@@ -882,19 +878,19 @@ void OptionsWindow::onAutostartToggled(bool on)
 void OptionsWindow::onHotkeyToggled(bool on)
 {
     if (on)
-        m_.cfg.hotkeyEnabled = true;
+        m_.settings().hotkeyEnabled = true;
     enableHotkeyControls();
     if (!on)
-        m_.cfg.hotkeyEnabled = false;
+        m_.settings().hotkeyEnabled = false;
     bindHotkey();
 }
 
 void OptionsWindow::onHotkeyKeyChanged()
 {
-    m_.cfg.hotkeyKey = hotkeyKeyBox_->currentText();
-    m_.cfg.hotkeyEnabled = false;
+    m_.settings().hotkeyKey = hotkeyKeyBox_->currentText();
+    m_.settings().hotkeyEnabled = false;
     bindHotkey();
-    m_.cfg.hotkeyEnabled = hotkeyBox_->isChecked();
+    m_.settings().hotkeyEnabled = hotkeyBox_->isChecked();
     bindHotkey();
 }
 
@@ -904,20 +900,20 @@ void OptionsWindow::bindHotkey()
     if (!bind)
         return;
     // Switched off, nothing is to be bound and the result says nothing.
-    if (!m_.cfg.hotkeyEnabled) {
+    if (!m_.settings().hotkeyEnabled) {
         (void)bind();
         return;
     }
     hotkeyFailed_ = !bind();
     if (!hotkeyFailed_)
         return;
-    m_.cfg.hotkeyEnabled = false;
+    m_.settings().hotkeyEnabled = false;
     {
         const QSignalBlocker b(hotkeyBox_);
         hotkeyBox_->setChecked(false);
     }
     enableHotkeyControls();
-    notify(settings::hotkeyErrorText(m_.cfg.hotkeyKey));
+    notify(settings::hotkeyErrorText(m_.settings().hotkeyKey));
 }
 
 void OptionsWindow::notify(const QString &text)
@@ -947,7 +943,7 @@ void OptionsWindow::chooseColor(settings::Color &color)
 
 void OptionsWindow::paintColorButtons()
 {
-    const settings::Settings &c = m_.cfg;
+    const settings::Settings &c = m_.settings();
     paintColors(onlinePenButton_, toQColor(c.onlinePenColor), toQColor(c.onlineBackgroundColor));
     paintColors(onlineBackgroundButton_, toQColor(c.onlinePenColor),
                 toQColor(c.onlineBackgroundColor));
@@ -962,12 +958,11 @@ void OptionsWindow::paintColorButtons()
 
 void OptionsWindow::onLanguageChanged(const QString &text)
 {
-    m_.cfg.language = text;
+    m_.settings().language = text;
     if (!services_.language)
         return;
     services_.language->setProgramLanguage(text);
-    m_.currentlyOnlineText = services_.language->statusText(true);
-    m_.currentlyOfflineText = services_.language->statusText(false);
+    m_.setStatusTexts(services_.language->statusText(true), services_.language->statusText(false));
     refresh();
     mainWindow_.redrawExpertDisplay();
 }
@@ -1005,7 +1000,7 @@ void OptionsWindow::openWebPage(const QString &address)
 
 void OptionsWindow::onDebugStripClicked()
 {
-    m_.menuOpenedAt = 0;
+    m_.menuClosed();
     if (mainWindow_.optionsHooks.showDebugItem)
         mainWindow_.optionsHooks.showDebugItem();
 }
@@ -1031,7 +1026,9 @@ void OptionsWindow::setTargetBoxEntries(const QStringList &list, const QString &
 
 void OptionsWindow::syncTargetSlots()
 {
-    targetlist::copyToSlots(targetBoxEntries(), m_.targetList, 7);
+    settings::TargetList targetSlots = m_.target().list();
+    targetlist::copyToSlots(targetBoxEntries(), targetSlots, 7);
+    m_.setTargetList(targetSlots);
 }
 
 bool OptionsWindow::onTargetBoxKey(int key)
@@ -1056,7 +1053,7 @@ bool OptionsWindow::onTargetBoxKey(int key)
 
 void OptionsWindow::onTestTargetClicked()
 {
-    m_.targetTestState = 0;
+    m_.cancelTargetTest();
     const QString input = targetBox_->currentText();
     QString t = input.trimmed();
     targetBox_->setEditText(t);
@@ -1065,8 +1062,8 @@ void OptionsWindow::onTestTargetClicked()
     if (t.isEmpty())
         t = QStringLiteral("default");
     m_.testTarget(t);
-    if (t == QLatin1String("8.8.8.8") || t == QLatin1String("default")) {
-        trace(QStringLiteral("PingTest:ping_ipws:_") + m_.target + u'_',
+    if (m_.target().isDefaultText(t)) {
+        trace(QStringLiteral("PingTest:ping_ipws:_") + m_.target().target() + u'_',
               diagnostics::Channel::TargetTestDetail);
     } else {
         const QString testingText

@@ -1,7 +1,6 @@
 #include "settings/settings_store.h"
 
 #include "core/hotkey_characters.h"
-#include "core/monitor.h"
 #include "diagnostics/trace.h"
 #include "quovex_version.h"
 
@@ -27,7 +26,7 @@ namespace {
 const QString kDefaultRestartDelay = QStringLiteral("00:00:30");
 const QString kSlotPrefix = QStringLiteral("ping adress ");
 
-using SlotList = std::array<QString, 101>;
+using SlotList = TargetList;
 
 /** One stored value: where it is loaded into and, where different, saved from. */
 struct Row {
@@ -43,9 +42,8 @@ Row row(const char *name, Row::Target target)
 }
 
 /** Every row in load and save order; the first ten are the window values. */
-std::vector<Row> rows(core::Monitor &m)
+std::vector<Row> rows(Settings &c, PersistedState &m)
 {
-    Settings &c = m.cfg;
     std::vector<Row> t = {
         row("Window exp left", &c.expertWindowLeft),
         row("Window exp top", &c.expertWindowTop),
@@ -256,9 +254,9 @@ QString hotkeyErrorText(const QString &key)
     return QStringLiteral("Hotkey: ") + key + QStringLiteral(" initialization failed");
 }
 
-SettingsStore::SettingsStore(core::Monitor &monitor, LanguageSource &language, QSize screen)
-    : screenSize(screen), programFolder(QCoreApplication::applicationDirPath()), monitor_(monitor),
-      language_(language)
+SettingsStore::SettingsStore(Settings &settings, LanguageSource &language, QSize screen)
+    : screenSize(screen), programFolder(QCoreApplication::applicationDirPath()),
+      settings_(settings), language_(language)
 {}
 
 QString SettingsStore::fileName() const
@@ -278,10 +276,10 @@ QString SettingsStore::defaultLogFolder() const
     return folder + QLatin1Char('/');
 }
 
-void SettingsStore::setDefaults()
+void SettingsStore::setDefaults(PersistedState &state)
 {
     const int w = screenSize.width(), h = screenSize.height();
-    Settings &c = monitor_.cfg;
+    Settings &c = settings_;
     const int onlineChoice = c.onlineTextChoice, offlineChoice = c.offlineTextChoice;
     c = Settings{};
     c.onlineTextChoice = onlineChoice;
@@ -299,18 +297,16 @@ void SettingsStore::setDefaults()
 
     if (effects.hideStatusLabel)
         effects.hideStatusLabel();
-    monitor_.inStartUp = true;
-    monitor_.pinned = false;
-    monitor_.lastLoggedNumber = 0;
+    state.pinned = false;
 }
 
-bool SettingsStore::readValues()
+bool SettingsStore::readValues(PersistedState &state)
 {
     auto s = openStore();
     // A file that cannot be parsed is as unreadable as a value of the wrong kind.
     bool readOk = s->status() != QSettings::FormatError;
     if (readOk) {
-        for (const Row &z : rows(monitor_)) {
+        for (const Row &z : rows(settings_, state)) {
             if (!readRow(*s, z)) {
                 readOk = false;
                 break;
@@ -318,23 +314,23 @@ bool SettingsStore::readValues()
         }
     }
     if (!readOk) {
-        monitor_.errorMarker = QStringLiteral("iniladen");
         trace(QStringLiteral("iniladen: unreadable value in ") + s->fileName(),
               diagnostics::Channel::StoredSettings);
     }
     return readOk;
 }
 
-void SettingsStore::load()
+bool SettingsStore::load(PersistedState &state)
 {
-    setDefaults();
-    readValues();
+    setDefaults(state);
+    const bool ok = readValues(state);
     checkValues();
+    return ok;
 }
 
 void SettingsStore::checkValues()
 {
-    Settings &c = monitor_.cfg;
+    Settings &c = settings_;
     for (QString *text : {&c.hotkeyPrefix, &c.hotkeySuffix}) {
         if (text->size() > kMaxHotkeyTextLength || !hotkeyTextValid(*text))
             text->clear();
@@ -361,7 +357,6 @@ void SettingsStore::checkValues()
     if (c.fontSize < kMinFontSize || c.fontSize > kMaxFontSize)
         c.fontSize = kDefaultFontSize;
 
-    monitor_.applyLoadedPingTarget();
     if (effects.clearStatusLabel)
         effects.clearStatusLabel();
 
@@ -384,20 +379,21 @@ void SettingsStore::checkValues()
         c.expertOptionsPage = 0;
 }
 
-bool SettingsStore::save()
+bool SettingsStore::save(const PersistedState &state)
 {
     traceProcedure("inispeichern");
     bool ok = false;
     {
         auto s = openStore();
-        for (const Row &z : rows(monitor_))
+        PersistedState saved = state;
+        for (const Row &z : rows(settings_, saved))
             writeRow(*s, z);
         s->sync();
         ok = noteSaveStatus(*s);
     }
     // The ping log is written even when the settings could not be, so that a
     // broken store costs no results.
-    if (monitor_.cfg.logging && effects.saveLog)
+    if (settings_.logging && effects.saveLog)
         effects.saveLog();
     if (clearAfterSave)
         clearStoredSettings();
@@ -407,7 +403,8 @@ bool SettingsStore::save()
 bool SettingsStore::saveWindowPlacement()
 {
     auto s = openStore();
-    const std::vector<Row> t = rows(monitor_);
+    PersistedState unused;
+    const std::vector<Row> t = rows(settings_, unused);
     for (size_t i = 0; i < 10; ++i)
         writeRow(*s, t[i]);
     s->sync();
@@ -444,11 +441,11 @@ void SettingsStore::clearStoredSettings()
     QFile::remove(s->fileName());
 }
 
-void SettingsStore::loadAtStart()
+bool SettingsStore::loadAtStart(PersistedState &state)
 {
-    monitor_.errorMarker.clear();
-    setDefaults();
-    if (!readValues()) {
+    setDefaults(state);
+    const bool readOk = readValues(state);
+    if (!readOk) {
         // Keep the unreadable store for the user before it is removed.
         const QString file = fileName();
         const QString copy = file + QStringLiteral(".damaged");
@@ -462,14 +459,14 @@ void SettingsStore::loadAtStart()
             std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
         }
         clearStoredSettings();
-        setDefaults();
-        readValues();
+        setDefaults(state);
+        readValues(state);
     }
     // The checks and window effects run once, on what is finally loaded: a hot key
     // or tray icon taken from the damaged store would outlive its removal.
     checkValues();
-    monitor_.errorMarker.clear();
-    language_.applyLanguage(monitor_.cfg.language);
+    language_.applyLanguage(settings_.language);
+    return readOk;
 }
 
 } // namespace quovex::settings

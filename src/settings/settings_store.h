@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/persisted_state.h"
 #include "settings/settings.h"
 
 #include <QDateTime>
@@ -9,10 +10,6 @@
 #include <functional>
 
 class QSettings;
-
-namespace quovex::core {
-class Monitor;
-}
 
 namespace quovex::settings {
 
@@ -78,17 +75,20 @@ struct StoreEffects {
     std::function<void(const QString &)> onSaveError;
 };
 
-/** The per-user settings store: loads into and saves from the monitor's `cfg` and
- *  its ping-target and start state. Interface thread only.
+/** The per-user settings store: loads into and saves from the settings and the
+ *  program's persisted state (ping targets, start stamp, pinned window). The
+ *  caller hands the loaded state to the monitor and collects it again for a
+ *  save. Interface thread only.
  *
- *  Label colours and font sizes live in `cfg` only; the displays read them from
+ *  Label colours and font sizes live in the settings only; the displays read them from
  *  there, and whoever changes one changes the field, since the save writes it. */
 class SettingsStore {
 public:
-    /** `bildschirm` is the primary screen's size, for the placement defaults;
-     *  `sprache` supplies the display choice lists the loader checks against and
-     *  applies the loaded language. Both must outlive the store. */
-    SettingsStore(core::Monitor &monitor, LanguageSource &language, QSize screen);
+    /** `screen` is the primary screen's size, for the placement defaults;
+     *  `language` supplies the display choice lists the loader checks against and
+     *  applies the loaded language. The settings and the language must outlive
+     *  the store. */
+    SettingsStore(Settings &settings, LanguageSource &language, QSize screen);
 
     StoreEffects effects;
     QSize screenSize;
@@ -98,27 +98,27 @@ public:
     QString programFolder;
 
     /** Sets every default, reads every stored value, applies the checks and
-     *  effects. A value of the wrong kind stops the reading there and sets
-     *  `fehlermarke` to "iniladen"; the checks run all the same. */
-    void load();
+     *  effects. A value of the wrong kind stops the reading there and makes the
+     *  result false; the checks run all the same. */
+    bool load(PersistedState &state);
     /** Writes every value, removes the values of empty list slots, then writes the
      *  log when logging is on and removes the store when `clearAfterSave` is
      *  set. False when the store could not be written; the first failure of a
      *  series is reported on standard error and through `onSaveError`. */
-    bool save();
+    bool save(const PersistedState &state);
     /** Writes only the ten window values; false when the store could not be
-     *  written, reported as for `inispeichern`. */
+     *  written, reported as for save(). */
     bool saveWindowPlacement();
     /** Removes the whole store; the outcome is not checked. */
     void clearStoredSettings();
 
     /** The start-up load: a store that fails to load is kept beside itself as
      *  "<file>.damaged", removed, and read once more; the checks and effects then
-     *  run once on the result and the loaded language is applied. `fehlermarke`
-     *  ends empty. List slots, the choice indexes and "ping adress akt" keep what
+     *  run once on the result and the loaded language is applied. False when the
+     *  stored file was damaged. List slots, the choice indexes and "ping adress akt" keep what
      *  the failed read had found. When no copy can be made the file is renamed
      *  instead; when that fails too, standard error says so once. */
-    void loadAtStart();
+    bool loadAtStart(PersistedState &state);
 
     /** Path of the store's file. */
     QString fileName() const;
@@ -127,15 +127,14 @@ public:
     QString defaultLogFolder() const;
 
 private:
-    void setDefaults();
-    /** Reads every stored value; false (and `fehlermarke` "iniladen") at the first
-     *  value of the wrong kind. */
-    bool readValues();
+    void setDefaults(PersistedState &state);
+    /** Reads every stored value; false at the first value of the wrong kind. */
+    bool readValues(PersistedState &state);
     void checkValues();
     /** Ends a series of failed saves, or reports the first failure of one. */
     bool noteSaveStatus(const QSettings &s);
 
-    core::Monitor &monitor_;
+    Settings &settings_;
     LanguageSource &language_;
     bool saveFailing_ = false;
 };

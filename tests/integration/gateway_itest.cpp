@@ -104,8 +104,8 @@ private slots:
             core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
         monitor.startHostQueries();
         workers.runAll();
-        QCOMPARE(monitor.gatewayAddress, gateway);
-        QCOMPARE(monitor.localAddress, local);
+        QCOMPARE(monitor.hostInfo().gatewayAddress(), gateway);
+        QCOMPARE(monitor.hostInfo().localAddress(), local);
     }
 
     void gatewayListFollowsInterfaceOrder()

@@ -6,6 +6,7 @@
 #include "display_fixture.h"
 #include "platform/linux/logind_reboot.h"
 #include "private_bus.h"
+#include "state_builder.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -63,13 +64,13 @@ void LogindRebootTest::requestAndRetry()
     platform::LogindReboot logind;
     core::RestartStep n(f.m, &logind);
     n.retryMs = 60000;
-    f.m.cfg.expertMode = f.m.cfg.restartEnabled = true;
-    f.m.restartState = 6;
-    f.m.isOffline = true;
+    f.m.settings().expertMode = f.m.settings().restartEnabled = true;
+    testing::StateBuilder::setRestartState(n, core::RestartState::Restarting);
+    testing::StateBuilder::offline(f.m);
     auto cycles = [&](int count, uint32_t ms) {
         for (int i = 0; i < count; ++i) {
             f.clock.advance(ms);
-            n.step();
+            n.step(core::Transition::StayedOffline);
             QTest::qWait(50);
         }
     };
@@ -84,7 +85,7 @@ void LogindRebootTest::requestAndRetry()
         QVERIFY(n.requestPending());
         QCOMPARE(calls(file).size(), 1);
     } else if (kind == QLatin1String("refuse")) {
-        QCOMPARE(f.m.restartState, 0);
+        QCOMPARE(n.state(), core::RestartState::Off);
         QTest::qWait(500);
         QCOMPARE(calls(file).size(), 1);
     } else {

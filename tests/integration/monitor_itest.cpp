@@ -51,26 +51,28 @@ private slots:
         auto workers = std::make_unique<platform::ThreadWorkers>();
         auto m = std::make_unique<core::Monitor>(core::Services{clock, echo, resolver, *workers});
         m->initialize();
-        m->currentTarget = kTarget;
-        m->applyLoadedPingTarget();
-        m->cfg.pingInterval = 1000;
+        settings::PersistedState state = m->persistedState();
+        state.currentTarget = kTarget;
+        m->applyPersisted(state);
+        m->settings().pingInterval = 1000;
         m->start();
 
         QVERIFY(runCycles(
-            *m, [&] { return m->isOnline; }, 5000));
+            *m, [&] { return m->connection().isOnline(); }, 5000));
         // The first result is never judged: online comes with the second answer.
-        QVERIFY(m->history[2000].number >= 2);
-        QCOMPARE(m->history[2000].rtt >= 0, true);
-        QCOMPARE(m->history[2000].ip, kTarget);
+        QVERIFY(m->pings().history()[2000].number >= 2);
+        QCOMPARE(m->pings().history()[2000].rtt >= 0, true);
+        QCOMPARE(m->pings().history()[2000].ip, kTarget);
         QVERIFY(runCycles(
-            *m, [&] { return m->onlineCount >= 3; }, 5000));
+            *m, [&] { return m->connection().onlineCount() >= 3; }, 5000));
 
         lab.stop(responder);
         QVERIFY(runCycles(
-            *m, [&] { return m->isOffline; }, 8000));
-        QCOMPARE(m->onlineCount, 0);
-        QCOMPARE(m->history[2000].rtt, -1);
-        QCOMPARE(m->history[2000].status, QString::number(platform::echo_status::ReqTimedOut));
+            *m, [&] { return m->connection().isOffline(); }, 8000));
+        QCOMPARE(m->connection().onlineCount(), 0);
+        QCOMPARE(m->pings().history()[2000].rtt, -1);
+        QCOMPARE(m->pings().history()[2000].status,
+                 QString::number(platform::echo_status::ReqTimedOut));
 
         // Close with pings still out, one sent from the cycle and one on a
         // worker (the beep wants its answer at once): nothing of them may run
@@ -78,7 +80,7 @@ private slots:
         m->tick();
         m->startPing();
         QVERIFY(m->pendingEchoCount() > 0);
-        m->cfg.pingBeep = true;
+        m->settings().pingBeep = true;
         m->startPing();
         QVERIFY(workers->outstanding() > 0);
         m.reset();

@@ -16,6 +16,7 @@
 #include "platform/linux/qt_http_client.h"
 #include "platform/linux/thread_workers.h"
 #include "probes/public_address.h"
+#include "state_builder.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>
@@ -103,7 +104,7 @@ private:
 /** The history entry with sequence number `nr`, or null. */
 const core::PingResult *entryWithNr(const core::Monitor &m, int number)
 {
-    for (const core::PingResult &p : m.history)
+    for (const core::PingResult &p : m.pings().history())
         if (p.number == number)
             return &p;
     return nullptr;
@@ -143,9 +144,9 @@ private slots:
         services.hostFacts = &facts;
         core::Monitor m(services);
         m.initialize();
-        m.applyLoadedPingTarget();
-        m.cfg.pingInterval = 200;
-        m.pageTimeoutMs = 3000;
+        m.applyPersisted(m.persistedState());
+        m.settings().pingInterval = 200;
+        m.setFetchLimits(3000, m.discovery().pageMaxBytes());
         m.start();
         // The workers use the services above: on every way out, let them end first.
         auto waitForWorkers = qScopeGuard([&] {
@@ -155,17 +156,17 @@ private slots:
             while (workers.outstanding() > 0 && waited.elapsed() < 10000)
                 QTest::qWait(50);
         });
-        const QByteArray pageHost = QUrl(m.addressPages.first()).host().toLatin1();
+        const QByteArray pageHost = QUrl(m.discovery().pages().first()).host().toLatin1();
 
         // Nothing is asked before the connection has been confirmed three times.
         QVERIFY(runCycles(
-            m, [&] { return m.onlineCount > 2; }, 8000));
+            m, [&] { return m.connection().onlineCount() > 2; }, 8000));
         QCOMPARE(server.requests.size(), 0);
-        QCOMPARE(m.publicAddress, QStringLiteral("0.0.0.0"));
+        QCOMPARE(m.discovery().address(), QStringLiteral("0.0.0.0"));
 
         QVERIFY(runCycles(
-            m, [&] { return m.publicAddress == kVisitor; }, 8000));
-        QVERIFY(m.publicAddressValid);
+            m, [&] { return m.discovery().address() == kVisitor; }, 8000));
+        QVERIFY(m.discovery().valid());
         // One page per discovery: the first of the shuffled list, asked as a browser.
         QCOMPARE(server.requests.size(), 1);
         QCOMPARE(server.requests[0].host, pageHost);
@@ -173,11 +174,11 @@ private slots:
 
         // Results handed back from now on carry the address; the first one, long
         // before any discovery, carried the placeholder.
-        const int known = m.pingNumber;
+        const int known = m.pings().lastNumber();
         QVERIFY(runCycles(
-            m, [&] { return m.history[2000].number > known; }, 5000));
-        QCOMPARE(m.history[2000].publicAddress, kVisitor);
-        QCOMPARE(m.history[2000].ip, QStringLiteral("default"));
+            m, [&] { return m.pings().history()[2000].number > known; }, 5000));
+        QCOMPARE(m.pings().history()[2000].publicAddress, kVisitor);
+        QCOMPARE(m.pings().history()[2000].ip, QStringLiteral("default"));
         const core::PingResult *firstResult = entryWithNr(m, 1);
         QVERIFY(firstResult);
         QCOMPARE(firstResult->publicAddress, QStringLiteral("0.0.0.0"));
@@ -189,16 +190,16 @@ private slots:
         server.page = pageNaming(kVisitorAfterReconnect);
         QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("1")));
         QVERIFY(runCycles(
-            m, [&] { return m.offlineCount >= 1; }, 5000));
-        QCOMPARE(m.publicAddress, QStringLiteral("0.0.0.0"));
+            m, [&] { return m.connection().offlineCount() >= 1; }, 5000));
+        QCOMPARE(m.discovery().address(), QStringLiteral("0.0.0.0"));
         QVERIFY(lab.setSysctl(ignoreEchoes, QStringLiteral("0")));
         QStringList shownOnline;
         QVERIFY(runCycles(
             m,
             [&] {
-                if (m.onlineCount > 3)
-                    shownOnline << m.publicAddress;
-                return m.publicAddress == kVisitorAfterReconnect;
+                if (m.connection().onlineCount() > 3)
+                    shownOnline << m.discovery().address();
+                return m.discovery().address() == kVisitorAfterReconnect;
             },
             8000));
         QVERIFY2(!shownOnline.contains(kVisitor), qPrintable(shownOnline.join(u' ')));
@@ -207,25 +208,25 @@ private slots:
         // The page stops naming the visitor. The hourly refresh is brought forward
         // for one discovery only; the one after it must come from the failure.
         server.page = kPageWithoutAddress;
-        m.discoveryInterval = 0;
+        testing::StateBuilder::setDiscoveryInterval(m, 0);
         QVERIFY(runCycles(
             m, [&] { return server.requests.size() >= 3; }, 5000));
-        m.discoveryInterval = 3600000;
+        testing::StateBuilder::setDiscoveryInterval(m, 3600000);
         QVERIFY(runCycles(
-            m, [&] { return m.publicAddress == QStringLiteral("0.0.0.0"); }, 5000));
-        QVERIFY(!m.publicAddressValid);
+            m, [&] { return m.discovery().address() == QStringLiteral("0.0.0.0"); }, 5000));
+        QVERIFY(!m.discovery().valid());
         QVERIFY(runCycles(
             m, [&] { return server.requests.size() >= 4; }, 5000));
         for (int i = 0; i < 3; ++i)
             QCOMPARE(server.requests[i].host, pageHost);
         // The retry after a page without the address asks the next page of the list.
-        QCOMPARE(server.requests[3].host, QUrl(m.addressPages[1]).host().toLatin1());
+        QCOMPARE(server.requests[3].host, QUrl(m.discovery().pages()[1]).host().toLatin1());
 
-        const int lost = m.pingNumber;
+        const int lost = m.pings().lastNumber();
         QVERIFY(runCycles(
-            m, [&] { return m.history[2000].number > lost; }, 5000));
-        QCOMPARE(m.history[2000].publicAddress, QStringLiteral("0.0.0.0"));
-        QVERIFY(m.onlineCount > 3);
+            m, [&] { return m.pings().history()[2000].number > lost; }, 5000));
+        QCOMPARE(m.pings().history()[2000].publicAddress, QStringLiteral("0.0.0.0"));
+        QVERIFY(m.connection().onlineCount() > 3);
     }
 };
 

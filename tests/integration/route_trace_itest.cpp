@@ -69,10 +69,10 @@ private slots:
         workers.runAll();
         lab.stopAll();
 
-        QVERIFY(!monitor.traceRunning);
-        QVERIFY(monitor.routeTraceState.lock()->targetFromRouteTrace);
-        QCOMPARE(monitor.routeTraceState.lock()->pingAddress, QStringLiteral("62.2.0.2"));
-        QCOMPARE(monitor.routeTraceState.lock()->pingHostName, QStringLiteral("core1.isp.test"));
+        QVERIFY(!monitor.routeTrace().running());
+        QVERIFY(monitor.target().targetFromRouteTrace());
+        QCOMPARE(monitor.target().pingAddress(), QStringLiteral("62.2.0.2"));
+        QCOMPARE(monitor.target().pingHostName(), QStringLiteral("core1.isp.test"));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/monitor.h"
 #include "fakes.h"
+#include "state_builder.h"
 
 #include <QColor>
 #include <QEvent>
@@ -24,19 +25,11 @@ struct MonitorFixture {
 
     MonitorFixture()
     {
-        m.inStartUp = false;
-        m.offlineSince = clock.now();
+        StateBuilder::setInStartUp(m, false);
+        StateBuilder::setOfflineSince(m, clock.now());
     }
-    void online()
-    {
-        m.isOnline = true;
-        m.isOffline = false;
-    }
-    void offline()
-    {
-        m.isOnline = false;
-        m.isOffline = true;
-    }
+    void online() { StateBuilder::online(m, m.connection().onlineCount()); }
+    void offline() { StateBuilder::offline(m, m.connection().offlineCount()); }
 };
 
 /** Counts the paint events a widget receives. */

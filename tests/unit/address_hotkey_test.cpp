@@ -34,8 +34,8 @@ struct HotkeyFixture : testing::MonitorFixture {
     HotkeyFixture() { service.bindings = layout(QStringLiteral("us")); }
     bool configure(bool on, const QString &key)
     {
-        m.cfg.hotkeyEnabled = on;
-        m.cfg.hotkeyKey = key;
+        m.settings().hotkeyEnabled = on;
+        m.settings().hotkeyKey = key;
         return hotkey.bind();
     }
 };
@@ -82,9 +82,9 @@ private slots:
         QFETCH(QString, post);
         QFETCH(QString, typed);
         HotkeyFixture f;
-        f.m.cfg.hotkeyPrefix = prefix;
-        f.m.cfg.hotkeySuffix = post;
-        f.m.publicAddress = publicAddress;
+        f.m.settings().hotkeyPrefix = prefix;
+        f.m.settings().hotkeySuffix = post;
+        testing::StateBuilder::setPublicAddress(f.m, publicAddress);
         QVERIFY(f.configure(true, QStringLiteral("F2")));
         f.service.press(2);
         QCOMPARE(f.service.typed.size(), 1);
@@ -95,9 +95,9 @@ private slots:
     {
         HotkeyFixture f;
         QVERIFY(f.configure(true, QStringLiteral("F7")));
-        f.m.publicAddress = QStringLiteral("203.0.113.7");
+        testing::StateBuilder::setPublicAddress(f.m, QStringLiteral("203.0.113.7"));
         f.service.press(7);
-        f.m.publicAddress = QStringLiteral("198.51.100.23");
+        testing::StateBuilder::setPublicAddress(f.m, QStringLiteral("198.51.100.23"));
         f.service.press(7);
         QCOMPARE(f.service.text(), QStringLiteral("203.0.113.7198.51.100.23"));
     }
@@ -120,10 +120,11 @@ private slots:
         QFETCH(QString, typed);
         HotkeyFixture f;
         int beeps = 0;
-        f.m.hooks.beep = [&beeps] { ++beeps; };
-        f.m.cfg.hotkeyPrefix = QStringLiteral("IP <");
-        f.m.cfg.hotkeySuffix = QStringLiteral(">");
-        f.m.publicAddress = publicAddress;
+        QObject::connect(&f.m.notifier(), &core::MonitorNotifier::beepRequested,
+                         [&beeps] { ++beeps; });
+        f.m.settings().hotkeyPrefix = QStringLiteral("IP <");
+        f.m.settings().hotkeySuffix = QStringLiteral(">");
+        testing::StateBuilder::setPublicAddress(f.m, publicAddress);
         if (offline)
             f.offline();
         else
@@ -214,7 +215,7 @@ private slots:
     void switchingOffAndMovingSilenceTheOldKey()
     {
         HotkeyFixture f;
-        f.m.publicAddress = QStringLiteral("1.2.3.4");
+        testing::StateBuilder::setPublicAddress(f.m, QStringLiteral("1.2.3.4"));
         QVERIFY(f.configure(true, QStringLiteral("F2")));
         f.service.press(2);
         QCOMPARE(f.service.typed.size(), 1);
@@ -238,7 +239,7 @@ private slots:
     {
         testing::MonitorFixture f;
         AddressHotkey hotkey(f.m, nullptr);
-        f.m.cfg.hotkeyEnabled = true;
+        f.m.settings().hotkeyEnabled = true;
         QVERIFY(!hotkey.bind());
         hotkey.typeAddress();
     }
@@ -249,7 +250,7 @@ private slots:
         testing::MonitorFixture f;
         platform::X11Hotkey x11;
         AddressHotkey hotkey(f.m, &x11);
-        f.m.cfg.hotkeyEnabled = true;
+        f.m.settings().hotkeyEnabled = true;
         QVERIFY(!hotkey.bind());
         QVERIFY(x11.keyMappings().isEmpty());
         hotkey.typeAddress();
@@ -261,7 +262,7 @@ private slots:
         testing::FakeHotkey service;
         {
             AddressHotkey hotkey(f.m, &service);
-            f.m.cfg.hotkeyEnabled = true;
+            f.m.settings().hotkeyEnabled = true;
             QVERIFY(hotkey.bind());
         }
         QCOMPARE(service.bound, 0);

@@ -6,6 +6,7 @@
 #include "platform/linux/thread_workers.h"
 #include "presentation/debug_window.h"
 #include "presentation/main_window.h"
+#include "state_builder.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -22,6 +23,7 @@
 using namespace quovex;
 using presentation::DebugWindow;
 using testing::ip4;
+using testing::StateBuilder;
 
 namespace {
 
@@ -165,13 +167,15 @@ private slots:
         f.resolver.reverse[ip4(10, 0, 0, 7)] = QStringLiteral("host7");
         f.resolver.forward[QStringLiteral("example.com")] = {ip4(192, 0, 2, 10)};
         f.http.pages[f.services.environment.phpPage] = testing::FakeHttp::page("hallo 132");
-        f.m.targetList[1] = QStringLiteral("a.example");
-        f.m.targetList[2] = QStringLiteral("10.0.0.7");
-        f.m.targetList[7] = QStringLiteral("last");
-        f.m.targetList[8] = QStringLiteral("not shown");
-        f.m.routeTraceState.lock()->pingAddress = QStringLiteral("10.0.0.7");
-        f.m.routeTraceState.lock()->pingHostName = QStringLiteral("host7");
-        f.m.target = QStringLiteral("a.example");
+        settings::TargetList targetSlots;
+        targetSlots[1] = QStringLiteral("a.example");
+        targetSlots[2] = QStringLiteral("10.0.0.7");
+        targetSlots[7] = QStringLiteral("last");
+        targetSlots[8] = QStringLiteral("not shown");
+        f.m.setTargetList(targetSlots);
+        // "a.example" was tested and answered from 10.0.0.7 (host7).
+        StateBuilder::useTarget(f.m, QStringLiteral("a.example"), QStringLiteral("10.0.0.7"),
+                                QStringLiteral("host7"));
 
         DebugWindow w(f.m, f.services);
         w.appendLines({QStringLiteral("before")});
@@ -181,7 +185,7 @@ private slots:
         const QStringList actual = logLines(w);
         QCOMPARE(actual.first(), QStringLiteral("before"));
         QCOMPARE(actual.mid(actual.size() - lines.size()), lines);
-        QVERIFY(!f.m.pageTestMode);
+        QVERIFY(!f.m.discovery().job().pageTestMode);
         // Only the "php" button fetches a page: the sample page is scanned in place.
         QCOMPARE(f.http.requests.size(), button == QLatin1String("Button9") ? 1 : 0);
     }
@@ -190,14 +194,14 @@ private slots:
     {
         Fixture f;
         f.clock.mhz = 2394.5;
-        f.m.menuOpenedAt = 77;
-        f.m.optionsOpen = true;
+        f.m.menuOpened();
+        f.m.setOptionsOpen(true);
         DebugWindow w(f.m, f.services);
         click(w, "Button3");
         QCOMPARE(f.logs, 1);
         click(w, "Button4");
         QCOMPARE(f.form4, 1);
-        QCOMPARE(f.m.menuOpenedAt, 0u);
+        QVERIFY(!f.m.menuOpen());
         click(w, "Button6");
         QCOMPARE(w.findChild<QPushButton *>("Button6")->text(), QStringLiteral("2394"));
         click(w, "Button5");
@@ -296,7 +300,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(QString, line);
         Fixture f;
-        f.m.defaultAddress = QStringLiteral("10.5.5.5");
+        StateBuilder::setDefaultAddress(f.m, QStringLiteral("10.5.5.5"));
         f.resolver.forward[QStringLiteral("10.5.5.5")] = {ip4(10, 5, 5, 5)};
         DebugWindow w(f.m, f.services);
         w.findChild<QLineEdit *>("eiptest")->setText(input);
@@ -304,7 +308,7 @@ private slots:
         QCOMPARE(logLines(w).value(0), line);
         // Whatever the edit says, the trace goes towards the default target.
         QCOMPARE(f.workers.queue.size(), size_t(1));
-        QVERIFY(f.m.traceRunning);
+        QVERIFY(f.m.routeTrace().running());
         f.workers.runAll();
         QVERIFY(!f.echo.requests.empty());
         for (const auto &r : f.echo.requests)
@@ -375,15 +379,15 @@ private slots:
         DebugWindow w(f.m, f.services);
         auto *box = w.findChild<QCheckBox *>("cb_ipsammlung");
         box->click();
-        QVERIFY(f.m.collectionRun);
+        QVERIFY(f.m.discovery().collectionRun());
         // A collection run that wrote its file switches itself off.
-        f.m.addressPages = {QStringLiteral("http://a.test/")};
+        StateBuilder::setAddressPages(f.m, {QStringLiteral("http://a.test/")});
         QTemporaryDir folder;
-        f.m.collectionFolder = folder.path();
+        f.m.setCollectionFolder(folder.path());
         f.m.startPublicAddressDiscovery();
         f.workers.runAll();
         QVERIFY(QFile::exists(folder.filePath("quovex_alleips.log")));
-        QVERIFY(!f.m.collectionRun);
+        QVERIFY(!f.m.discovery().collectionRun());
         QVERIFY(!box->isChecked());
     }
 
@@ -413,12 +417,12 @@ private slots:
         Fixture f;
         presentation::MainWindow mainWindow(f.m, QSize(1920, 1080));
         mainWindow.debugServices = f.services;
-        f.m.menuOpenedAt = 5;
+        f.m.menuOpened();
         QVERIFY(!mainWindow.debugWindow());
         mainWindow.onDebugClicked();
         QPointer<DebugWindow> first = mainWindow.debugWindow();
         QVERIFY(first && first->isVisible());
-        QCOMPARE(f.m.menuOpenedAt, 0u);
+        QVERIFY(!f.m.menuOpen());
         mainWindow.onDebugClicked();
         QCOMPARE(mainWindow.debugWindow(), first.data());
         QVERIFY(!first->isVisible());
@@ -430,7 +434,7 @@ private slots:
         QVERIFY(f.clearStoredSettingsFlag);
 
         first->close();
-        QVERIFY(!f.m.diagnosticsOpen);
+        QVERIFY(!f.m.forced().diagnosticsOpen());
         QTRY_VERIFY(!first);
         QVERIFY(!mainWindow.debugWindow());
         trace(QStringLiteral("lost"), diagnostics::Channel::None);

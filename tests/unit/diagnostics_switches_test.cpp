@@ -4,12 +4,14 @@
 #include "core/monitor.h"
 #include "presentation/diagnostics_switches.h"
 #include "monitor_fakes.h"
+#include "state_builder.h"
 
 #include <QtTest>
 
 using namespace quovex;
 using diagnostics::channelIndex;
 using presentation::DiagnosticsSwitches;
+using testing::StateBuilder;
 
 namespace {
 
@@ -35,6 +37,12 @@ struct Fixture : testing::MonitorWithFakes {
 
 enum class Forced { Neither, Online, Offline, Both, OnlineWindowClosed };
 
+/** Neither switch forces a result. */
+bool nothingForced(const core::Monitor &m)
+{
+    return m.forced().current() == core::ForcedResult::None && !m.forced().onlineSwitchOn();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Forced)
@@ -45,7 +53,7 @@ private slots:
     void startAndReopen()
     {
         Fixture f;
-        QVERIFY(f.m.diagnosticsOpen);
+        QVERIFY(f.m.forced().diagnosticsOpen());
         QStringList on;
         for (int k = 0; k < int(diagnostics::kChannels.size()); ++k)
             if (f.switches.isOn(k))
@@ -56,21 +64,23 @@ private slots:
              {"ping", "onlineschalten", "offlineschalten", "ipsammlung", "Registry"})
             f.click(k, true);
         f.click("debug_wanip", false);
-        QVERIFY(f.m.forceOnline && f.m.forceOffline && f.m.collectionRun
-                && f.clearStoredSettingsFlag);
+        // Both switches on: offline wins, the online switch still counts.
+        QVERIFY(f.m.forced().onlineSwitchOn()
+                && f.m.forced().current() == core::ForcedResult::Offline
+                && f.m.discovery().collectionRun() && f.clearStoredSettingsFlag);
 
         f.switches.close();
-        QVERIFY(!f.m.diagnosticsOpen);
-        QVERIFY(!f.m.forceOnline && !f.m.forceOffline);
+        QVERIFY(!f.m.forced().diagnosticsOpen());
+        QVERIFY(nothingForced(f.m));
         trace(QStringLiteral("sent while closed"), diagnostics::Channel::None);
         f.open();
         QVERIFY(f.lines.isEmpty());
         for (int k = 0; k < int(diagnostics::kChannels.size()); ++k)
             QCOMPARE(f.switches.isOn(k), diagnostics::channelOnAtStart(k));
         // The collection run and the store removal outlive the window.
-        QVERIFY(f.m.collectionRun);
+        QVERIFY(f.m.discovery().collectionRun());
         QVERIFY(f.clearStoredSettingsFlag);
-        QVERIFY(!f.m.forceOnline && !f.m.forceOffline);
+        QVERIFY(nothingForced(f.m));
     }
 
     void channelGate_data()
@@ -118,7 +128,7 @@ private slots:
         Fixture f;
         for (const QString &k : clicks)
             f.switches.click(channelIndex(k.section(u'=', 0, 0)), k.endsWith(u'1'));
-        QCOMPARE(f.m.collectionRun, addressCollection);
+        QCOMPARE(f.m.discovery().collectionRun(), addressCollection);
     }
 
     // A restart countdown that forced offline results set going must end with them.
@@ -192,7 +202,7 @@ private slots:
         QFETCH(QString, probe);
         QFETCH(QString, result);
         Fixture f;
-        f.m.randomSource = [](int) { return 5; };
+        f.m.setRandomSource([](int) { return 5; });
         if (switches == Forced::Online || switches == Forced::Both
             || switches == Forced::OnlineWindowClosed)
             f.click("onlineschalten", true);
@@ -204,35 +214,41 @@ private slots:
         core::Monitor &m = f.m;
         QString actual;
         if (probe == QLatin1String("ping hand-back")) {
-            m.onPingFinished(20, 5, QString(), QString(), QStringLiteral("host"),
-                             QStringLiteral("10.9.9.9"), 0);
-            const core::PingResult p = m.pingInbox.lock()->inbox.back();
+            core::PingResult handedBack;
+            handedBack.rtt = 20;
+            handedBack.number = 5;
+            handedBack.hostName = QStringLiteral("host");
+            handedBack.ip = QStringLiteral("10.9.9.9");
+            handedBack.status = QStringLiteral("0");
+            m.onPingFinished(handedBack);
+            const core::PingResult p = StateBuilder::inbox(m).back();
             const QString rtt
                 = p.rtt > 0 && p.rtt < 5000 ? QStringLiteral("answered") : QString::number(p.rtt);
             actual = rtt + u' ' + p.status + u' ' + p.ip;
         } else if (probe == QLatin1String("ping target test")) {
-            m.onTargetTestFinished(30, 0, QString(), QStringLiteral("10.9.9.9"),
-                                   QStringLiteral("host"));
-            actual = m.resultAddress + u' ' + m.resultValue + QStringLiteral(" state ")
-                     + QString::number(m.targetTestState);
+            m.onTargetTestFinished(core::TargetTestResult{30, 0, core::TestFailure::None,
+                                                          QStringLiteral("10.9.9.9"),
+                                                          QStringLiteral("host")});
+            const core::TargetTest &t = m.targetTest();
+            actual = t.resultAddress() + u' ' + t.resultValue() + QStringLiteral(" state ")
+                     + QString::number(int(t.state()));
         } else if (probe == QLatin1String("public address")) {
-            m.addressPages = {QStringLiteral("http://page.test/")};
+            StateBuilder::setAddressPages(m, {QStringLiteral("http://page.test/")});
             f.http.pages[QStringLiteral("http://page.test/")]
                 = testing::FakeHttp::page("IP: 203.0.113.9 ok");
             m.startPublicAddressDiscovery();
             f.workers.runAll();
-            actual = m.publicAddressCell.lock()->result;
+            m.takePublicAddress();
+            actual = m.discovery().address();
         } else if (probe == QLatin1String("route trace")) {
-            const uint32_t version = m.routeTraceState.lock()->targetChangeCount;
-            m.onRouteTraceFinished(QStringLiteral("10.1.1.1"), QStringLiteral("router"), version);
-            {
-                auto t = m.routeTraceState.lock();
-                actual = t->pingAddress + u' ' + t->pingHostName;
-            }
+            const uint32_t version = m.target().changeCount();
+            m.onRouteTraceFinished(
+                core::RouteHop{QStringLiteral("10.1.1.1"), QStringLiteral("router")}, version);
+            actual = m.target().pingAddress() + u' ' + m.target().pingHostName();
         } else {
-            m.onHostQueriesFinished(QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"),
-                                    QString());
-            actual = m.gatewayAddress + u' ' + m.localAddress;
+            m.onHostQueriesFinished(
+                core::HostQueryResult{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), {}});
+            actual = m.hostInfo().gatewayAddress() + u' ' + m.hostInfo().localAddress();
         }
         QCOMPARE(actual, result);
     }

@@ -44,7 +44,7 @@ void EchoPermissionTest::oncePerRun()
     probes::EchoPermissionReporter reporter(echo, [&](const QString &text) { shown << text; });
     core::Monitor m{core::Services{clock, reporter, resolver, workers}};
     m.initialize();
-    m.applyLoadedPingTarget();
+    m.applyPersisted(m.persistedState());
     m.start();
 
     for (int cycle = 0; cycle < 40; ++cycle) {
@@ -59,7 +59,7 @@ void EchoPermissionTest::oncePerRun()
         QVERIFY(shown.front().contains(QLatin1String("net.ipv4.ping_group_range")));
         QVERIFY(shown.front().contains(QLatin1String("cap_net_raw+ep")));
     }
-    QCOMPARE(m.isOffline, offline);
+    QCOMPARE(m.connection().isOffline(), offline);
 }
 
 QTEST_GUILESS_MAIN(EchoPermissionTest)

@@ -52,10 +52,10 @@ using Columns = QList<QPair<int, int>>; // column, top row of its bar
 /** Expert mode with a window of the given size and a history. */
 void showExpert(MonitorFixture &f, QSize size, const core::PingHistory &h)
 {
-    f.m.cfg.expertMode = true;
-    f.m.cfg.expertWindowWidth = size.width();
-    f.m.cfg.expertWindowHeight = size.height();
-    f.m.history = h;
+    f.m.settings().expertMode = true;
+    f.m.settings().expertWindowWidth = size.width();
+    f.m.settings().expertWindowHeight = size.height();
+    testing::StateBuilder::setHistory(f.m, h);
 }
 
 } // namespace
@@ -209,7 +209,7 @@ void ExpertDisplayTest::labelsInTheWindow()
     QCOMPARE(tooltip(LocalAddressLabel), QString("IP of the currently used network connection"));
 
     // A newest failure shows "--".
-    f.m.history[2000].rtt = -1;
+    testing::StateBuilder::history(f.m)[2000].rtt = -1;
     w.updateDisplay();
     QCOMPARE(l[CurrentLabel].text, QString("--"));
 }
@@ -225,7 +225,7 @@ void ExpertDisplayTest::emptyGraphKeepsWords()
 {
     QFETCH(core::PingHistory, h);
     MonitorFixture f;
-    f.m.cfg.penColor = 0x0000FF00;
+    f.m.settings().penColor = 0x0000FF00;
     showExpert(f, QSize(300, 150), h);
     MainWindow w(f.m, QSize(1920, 1080));
     w.applyExpertMode();
@@ -303,21 +303,17 @@ void ExpertDisplayTest::pingTargetLabel()
     MonitorFixture f;
     ExpertDisplay a;
     const DisplayTexts t = englishTexts();
-    f.m.usingDefault = true;
-    f.m.routeTraceState.lock()->pingAddress = "8.8.8.8";
+    // A fresh monitor pings the default target.
     layoutExpertLabels(a, f.m, t, QSize(600, 200));
     QCOMPARE(a.labels[PingTargetLabel].text, QString("0.0.0.0"));
     QCOMPARE(a.labels[PingTargetLabel].hint, t.hints[PingTargetLabel]);
 
-    f.m.usingDefault = false;
-    f.m.routeTraceState.lock()->pingAddress = "192.0.2.5";
-    f.m.routeTraceState.lock()->pingHostName = "host.example";
-    f.m.target = "host.example";
+    testing::StateBuilder::useTarget(f.m, "host.example", "192.0.2.5", "host.example");
     layoutExpertLabels(a, f.m, t, QSize(600, 200));
     QCOMPARE(a.labels[PingTargetLabel].text, QString("192.0.2.5"));
-    QCOMPARE(f.m.displayedAddress, QString("192.0.2.5"));
+    QCOMPARE(f.m.target().displayedAddress(), QString("192.0.2.5"));
     QCOMPARE(a.labels[PingTargetLabel].hint, QString(" host.example (192.0.2.5)"));
-    f.m.target = "192.0.2.5";
+    testing::StateBuilder::useTarget(f.m, "192.0.2.5", "192.0.2.5", "host.example");
     layoutExpertLabels(a, f.m, t, QSize(600, 200));
     QCOMPARE(a.labels[PingTargetLabel].hint, QString(" 192.0.2.5 (host.example)"));
 }
@@ -331,8 +327,8 @@ void ExpertDisplayTest::equalTimesLeaveLabelsInPlace()
     const auto before = w.expertDisplay().labels;
     QCOMPARE(before[MaximumLabel].text, QString("30"));
 
-    f.m.history = history({{2000, 5, 25}, {1999, 4, 25}});
-    f.m.publicAddress = "198.51.100.9";
+    testing::StateBuilder::setHistory(f.m, history({{2000, 5, 25}, {1999, 4, 25}}));
+    testing::StateBuilder::setPublicAddress(f.m, "198.51.100.9");
     w.resize(400, 200);
     w.updateDisplay();
     const auto &after = w.expertDisplay().labels;
@@ -341,7 +337,7 @@ void ExpertDisplayTest::equalTimesLeaveLabelsInPlace()
         QCOMPARE(after[size_t(i)].rect, before[size_t(i)].rect);
     }
     // Differing times again: the labels follow the new size and values.
-    f.m.history[2000].rtt = 40;
+    testing::StateBuilder::history(f.m)[2000].rtt = 40;
     w.updateDisplay();
     QCOMPARE(after[MaximumLabel].text, QString("40"));
     QCOMPARE(after[PublicAddressLabel].text, QString("198.51.100.9"));
@@ -382,7 +378,7 @@ void ExpertDisplayTest::paintsOnlyWhatChanges()
     }
     MonitorFixture f;
     showExpert(f, QSize(600, 300), h);
-    f.m.publicAddress = "203.0.113.5";
+    testing::StateBuilder::setPublicAddress(f.m, "203.0.113.5");
     MainWindow w(f.m, QSize(1920, 1080));
     w.applyExpertMode();
     w.show();
@@ -398,7 +394,7 @@ void ExpertDisplayTest::paintsOnlyWhatChanges()
     QCOMPARE(before, fullyPainted());
 
     auto newPing = [&f](int rtt) {
-        auto &v = f.m.history;
+        auto &v = testing::StateBuilder::history(f.m);
         const int number = v.back().number + 1;
         std::rotate(v.begin(), v.begin() + 1, v.end());
         v.back().number = number;
@@ -419,32 +415,32 @@ void ExpertDisplayTest::paintsOnlyWhatChanges()
             newPing(80);
             break;
         case 4:
-            f.m.publicAddress = "198.51.100.99";
+            testing::StateBuilder::setPublicAddress(f.m, "198.51.100.99");
             break;
         case 5:
             for (int i = 1900; i < 1950; ++i)
-                f.m.history[size_t(i)].rtt = 49;
+                testing::StateBuilder::history(f.m)[size_t(i)].rtt = 49;
             break;
         case 6:
-            f.m.cfg.penColor = 0x00FF00;
+            f.m.settings().penColor = 0x00FF00;
             break;
         case 7:
-            f.m.cfg.expertFontSize += 4;
+            f.m.settings().expertFontSize += 4;
             break;
         case 8:
             newPing(11 + 3 * step);
             break;
         case 9:
-            f.m.publicAddress = "192.0.2.1";
+            testing::StateBuilder::setPublicAddress(f.m, "192.0.2.1");
             break;
         case 10:
-            f.m.cfg.labelShown[PublicAddressLabel] = false;
+            f.m.settings().labelShown[PublicAddressLabel] = false;
             break;
         case 11:
-            f.m.cfg.backgroundColor = 0x202020;
+            f.m.settings().backgroundColor = 0x202020;
             break;
         case 12:
-            f.m.cfg.labelColor[MaximumLabel] ^= 0xFFFFFF;
+            f.m.settings().labelColor[MaximumLabel] ^= 0xFFFFFF;
             break;
         default:
             break;

@@ -9,25 +9,32 @@
 using namespace quovex;
 using namespace quovex::presentation;
 using quovex::testing::MonitorFixture;
+using quovex::testing::StateBuilder;
 
 namespace {
 
 const QSize kScreen(1920, 1080);
 
-/** A window over a monitor with hooks that count what the stop paths ask for. */
+/** The cycle's timer: keeps the intervals it is given. */
+struct FakeCycle : core::CycleTimer {
+    QList<int> intervals;
+    void setInterval(int ms) override { intervals << ms; }
+};
+
+/** A window over a monitor whose saver and timer count what the stop paths ask for. */
 struct WindowFixture : MonitorFixture {
     int saved = 0;
     int placeWritten = 0;
-    QList<int> intervals;
+    FakeCycle timer;
     MainWindow w{m, kScreen};
 
     WindowFixture()
     {
-        m.hooks.saveSettings = [this] { ++saved; };
-        m.hooks.setTimerInterval = [this](int ms) { intervals << ms; };
+        m.setSettingsSaver([this] { ++saved; });
+        m.setCycleTimer(&timer);
         w.writeGeometry = [this] { ++placeWritten; };
         w.timings = {0, 0, 0};
-        auto &c = m.cfg;
+        auto &c = m.settings();
         c.normalWindowLeft = 100;
         c.normalWindowTop = 100;
         c.normalWindowWidth = 200;
@@ -106,7 +113,7 @@ void MainWindowTest::positionCorrection()
 void MainWindowTest::modeSwitchCorrectsAndClamps()
 {
     WindowFixture f;
-    auto &c = f.m.cfg;
+    auto &c = f.m.settings();
     c.normalWindowLeft = -500;
     c.normalWindowWidth = 1000; // larger than normal mode allows
     c.normalWindowHeight = 1000;
@@ -137,7 +144,7 @@ void MainWindowTest::pinnedPreventsEveryChange()
     const QRect before = f.w.geometry();
     QCOMPARE(before, QRect(100, 100, 200, 100));
     f.w.setPinned(true);
-    f.m.cfg.expertMode = true;
+    f.m.settings().expertMode = true;
     f.w.applyExpertMode();
     QCOMPARE(f.w.geometry(), before);
     QCOMPARE(f.w.minimumSize(), before.size());
@@ -171,7 +178,7 @@ void MainWindowTest::dragWithTheMouse()
     QTest::mouseMove(&f.w, QPoint(80, 60));
     QTest::mouseRelease(&f.w, Qt::LeftButton, {}, QPoint(80, 60));
     QTRY_COMPARE(f.placeWritten, 1);
-    QCOMPARE(QPoint(f.m.cfg.normalWindowLeft, f.m.cfg.normalWindowTop), f.w.pos());
+    QCOMPARE(QPoint(f.m.settings().normalWindowLeft, f.m.settings().normalWindowTop), f.w.pos());
     QVERIFY(f.w.pos() != start);
 }
 
@@ -182,7 +189,7 @@ void MainWindowTest::pinnedFromSettingsStaysAtStoredPlace()
 {
     WindowFixture f;
     f.w.applyExpertMode();
-    f.m.pinned = true;
+    f.m.setPinned(true);
     f.w.fadeIn();
     QVERIFY(QTest::qWaitForWindowExposed(&f.w));
     f.w.move(300, 400); // the window manager's placement
@@ -225,7 +232,7 @@ void MainWindowTest::fadeInAndOutEnd()
 {
     QFETCH(int, transparency);
     WindowFixture f;
-    f.m.cfg.transparency = transparency;
+    f.m.settings().transparency = transparency;
     f.w.applyExpertMode();
     f.w.fadeIn();
     QVERIFY(f.w.isVisible());
@@ -233,7 +240,7 @@ void MainWindowTest::fadeInAndOutEnd()
 
     f.w.onExitClicked();
     QVERIFY(!f.w.isVisible());
-    QCOMPARE(f.intervals.value(0, -1), 0);
+    QCOMPARE(f.timer.intervals.value(0, -1), 0);
     QCOMPARE(f.placeWritten, 1);
     QCOMPARE(f.saved, 1);
     QVERIFY(f.m.stopped());
@@ -250,14 +257,14 @@ void MainWindowTest::fadeInKeepsTheSize()
 {
     QFETCH(int, height);
     WindowFixture f;
-    f.m.cfg.normalWindowHeight = height;
+    f.m.settings().normalWindowHeight = height;
     f.w.applyExpertMode();
     const QSize before = f.w.size();
     QCOMPARE(before.height(), height);
     f.w.fadeIn();
     QCOMPARE(f.w.size(), before);
     f.w.storeGeometry();
-    QCOMPARE(f.m.cfg.normalWindowHeight, height);
+    QCOMPARE(f.m.settings().normalWindowHeight, height);
 }
 
 void MainWindowTest::closeWaitsForHandBack_data()
@@ -276,13 +283,16 @@ void MainWindowTest::closeWaitsForHandBack()
     QFETCH(bool, arrived);
     WindowFixture f;
     f.w.timings = {0, 20, 400};
-    f.m.probesInFlight = stillOpen;
+    // Pings launched whose workers have not run yet.
+    for (int i = 0; i < stillOpen; ++i)
+        f.m.startPing();
+    QCOMPARE(f.m.probesInFlight(), stillOpen);
     bool returned = false;
     if (handBackAfterMs >= 0) {
         QTimer::singleShot(handBackAfterMs, &f.w, [&] {
             // The hand-back still finds a live monitor.
             QVERIFY(!f.m.stopped());
-            --f.m.probesInFlight;
+            f.workers.runNext(); // one ping runs and hands back
             returned = true;
         });
     }
@@ -290,7 +300,7 @@ void MainWindowTest::closeWaitsForHandBack()
     f.w.close();
     QCOMPARE(returned, arrived);
     QCOMPARE(f.saved, 1);
-    QCOMPARE(f.intervals.value(0, -1), 0);
+    QCOMPARE(f.timer.intervals.value(0, -1), 0);
     QVERIFY(f.m.stopped());
     // A second close runs nothing more.
     f.w.close();
@@ -303,9 +313,9 @@ void MainWindowTest::sessionEndSaves()
     f.w.applyExpertMode();
     f.w.move(321, 234);
     f.w.endSession();
-    QCOMPARE(f.intervals.value(0, -1), 0);
-    QCOMPARE(f.m.cfg.normalWindowLeft, 321);
-    QCOMPARE(f.m.cfg.normalWindowTop, 234);
+    QCOMPARE(f.timer.intervals.value(0, -1), 0);
+    QCOMPARE(f.m.settings().normalWindowLeft, 321);
+    QCOMPARE(f.m.settings().normalWindowTop, 234);
     QCOMPARE(f.placeWritten, 1);
     QCOMPARE(f.saved, 1);
     f.w.close();
@@ -334,7 +344,7 @@ void MainWindowTest::sessionEndDuringStartUp()
     f.w.applyExpertMode();
     f.w.move(321, 234);
     f.w.finishStartUp();
-    QCOMPARE(f.m.cfg.normalWindowLeft, 321);
+    QCOMPARE(f.m.settings().normalWindowLeft, 321);
     QCOMPARE(f.placeWritten, 1);
     QCOMPARE(f.saved, 1);
     f.w.endSession();
@@ -344,17 +354,17 @@ void MainWindowTest::sessionEndDuringStartUp()
 void MainWindowTest::menuNotesOpeningAfterStart_data()
 {
     QTest::addColumn<bool>("startUp");
-    QTest::addColumn<uint>("menuOpen");
-    QTest::newRow("start phase: menu opens, cycle goes on") << true << 0u;
-    QTest::newRow("running: cycle pauses while the menu is open") << false << 777u;
+    QTest::addColumn<bool>("menuOpen");
+    QTest::newRow("start phase: menu opens, cycle goes on") << true << false;
+    QTest::newRow("running: cycle pauses while the menu is open") << false << true;
 }
 
 void MainWindowTest::menuNotesOpeningAfterStart()
 {
     QFETCH(bool, startUp);
-    QFETCH(uint, menuOpen);
+    QFETCH(bool, menuOpen);
     WindowFixture f;
-    f.m.inStartUp = startUp;
+    StateBuilder::setInStartUp(f.m, startUp);
     f.clock.ms = 777;
     f.w.applyExpertMode();
     f.w.show();
@@ -364,7 +374,7 @@ void MainWindowTest::menuNotesOpeningAfterStart()
     QMenu *menu = &f.w.contextMenu();
     QVERIFY(menu);
     QTRY_VERIFY(menu->isVisible());
-    QCOMPARE(f.m.menuOpenedAt, menuOpen);
+    QCOMPARE(f.m.menuOpen(), menuOpen);
     // During the start phase only "exit" can be chosen.
     PopupMenuWidget &p = f.w.contextMenu();
     for (QAction *a : {p.optionsAction, p.pinAction, p.logAction, p.pauseAction})

@@ -20,10 +20,11 @@ struct Fixture : testing::MonitorFixture {
     {
         w.writeGeometry = [this] { ++placeWritten; };
         w.timings = {0, 0, 0};
-        m.hooks.updateDisplay = [this] { ++redraws; };
-        m.cfg.normalWindowLeft = m.cfg.normalWindowTop = 100;
-        m.cfg.normalWindowWidth = 200;
-        m.cfg.normalWindowHeight = 100;
+        QObject::connect(&m.notifier(), &core::MonitorNotifier::displayChanged,
+                         [this] { ++redraws; });
+        m.settings().normalWindowLeft = m.settings().normalWindowTop = 100;
+        m.settings().normalWindowWidth = 200;
+        m.settings().normalWindowHeight = 100;
         w.applyExpertMode();
     }
 };
@@ -83,8 +84,8 @@ void MenuTrayTest::checksFollowTheSettings()
     QFETCH(bool, pause);
     Fixture f;
     f.w.setPinned(fix);
-    f.m.cfg.logging = logging;
-    f.m.paused = pause;
+    f.m.settings().logging = logging;
+    f.m.pause(pause);
     f.w.onMenuAboutToShow();
     PopupMenuWidget &p = f.w.contextMenu();
     QCOMPARE(p.pinAction->isChecked(), fix);
@@ -99,32 +100,32 @@ void MenuTrayTest::pinAndPause()
     f.w.onMenuAboutToShow();
     PopupMenuWidget &p = f.w.contextMenu();
     p.pinAction->trigger();
-    QVERIFY(f.m.pinned);
+    QVERIFY(f.m.pinned());
     QCOMPARE(f.placeWritten, 1);
     const QPoint place = f.w.pos();
     f.w.applyExpertMode(); // an immovable window refuses the program's own moves
     QCOMPARE(f.w.pos(), place);
 
-    f.m.menuOpenedAt = 0;
+    f.m.menuClosed();
     p.pauseAction->trigger();
-    QVERIFY(f.m.paused);
+    QVERIFY(f.m.paused());
     QCOMPARE(f.placeWritten, 2);
-    const int pings = f.m.pingNumber, redraws = f.redraws;
+    const int pings = f.m.pings().lastNumber(), redraws = f.redraws;
     for (int i = 0; i < 3; ++i) {
         f.clock.advance(3000);
         f.m.tick();
     }
     // The cycle does nothing: no ping, no redraw, the picture stays.
-    QCOMPARE(f.m.pingNumber, pings);
+    QCOMPARE(f.m.pings().lastNumber(), pings);
     QCOMPARE(f.redraws, redraws);
 
     p.pauseAction->trigger();
-    QVERIFY(!f.m.paused);
+    QVERIFY(!f.m.paused());
     f.clock.advance(3000);
     f.m.tick();
-    QCOMPARE(f.m.pingNumber, pings + 1);
+    QCOMPARE(f.m.pings().lastNumber(), pings + 1);
     p.pinAction->trigger();
-    QVERIFY(!f.m.pinned);
+    QVERIFY(!f.m.pinned());
 }
 
 void MenuTrayTest::optionsAndDebugClearMenuOpen()
@@ -132,16 +133,16 @@ void MenuTrayTest::optionsAndDebugClearMenuOpen()
     Fixture f;
     f.clock.ms = 5000;
     f.w.onMenuAboutToShow();
-    QCOMPARE(f.m.menuOpenedAt, 5000u);
+    QVERIFY(f.m.menuOpen());
     f.w.contextMenu().optionsAction->trigger();
     QVERIFY(f.w.optionsWindow && f.w.optionsWindow->isVisible());
-    QCOMPARE(f.m.menuOpenedAt, 0u);
+    QVERIFY(!f.m.menuOpen());
     f.w.onMenuAboutToShow();
     f.w.showDebugItem();
     f.w.onMenuAboutToShow();
     f.w.contextMenu().debugAction->trigger();
     QVERIFY(f.w.debugWindow() && f.w.debugWindow()->isVisible());
-    QCOMPARE(f.m.menuOpenedAt, 0u);
+    QVERIFY(!f.m.menuOpen());
 
     // Without the diagnostics and options services the windows still open, and nothing fails.
     Fixture g;

@@ -4,11 +4,13 @@
 #include "core/monitor.h"
 #include "fakes.h"
 #include "probe_fakes.h"
+#include "state_builder.h"
 
 #include <QTest>
 
 using namespace quovex;
 using quovex::testing::ip4;
+using quovex::testing::StateBuilder;
 
 namespace {
 
@@ -17,27 +19,78 @@ platform::EchoReply answer(uint32_t from, int rtt)
     return {true, from, 0, rtt};
 }
 
+struct FakeCycle : core::CycleTimer {
+    QList<int> intervals;
+    void setInterval(int ms) override { intervals << ms; }
+};
+
+/** A network whose gateways nobody answers; counts how often the host queries ask. */
+struct CountingNetwork : testing::FakeNetworkInfo {
+    int gatewayQueries = 0;
+    QStringList gateways() override
+    {
+        ++gatewayQueries;
+        return FakeNetworkInfo::gateways();
+    }
+};
+
+/** How a Rig starts: the clock rate, the stored ping target and the optional services. */
+struct RigStart {
+    double mhz = 3000.0;
+    QString target; ///< empty: the default target
+    platform::HttpClient *http = nullptr;
+    platform::NetworkInfo *network = nullptr;
+
+    RigStart &clockRate(double value)
+    {
+        mhz = value;
+        return *this;
+    }
+    RigStart &storedTarget(const QString &value)
+    {
+        target = value;
+        return *this;
+    }
+    RigStart &withHttp(platform::HttpClient *value)
+    {
+        http = value;
+        return *this;
+    }
+    RigStart &withNetwork(platform::NetworkInfo *value)
+    {
+        network = value;
+        return *this;
+    }
+};
+
 struct Rig {
     testing::FakeClock clock;
     testing::FakeEcho echo;
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
-    core::Monitor m{core::Services{clock, echo, resolver, workers}};
-    QList<int> intervals;
+    FakeCycle cycleTimer;
+    core::Monitor m;
     int redraws = 0;
     QStringList statusLines;
 
-    explicit Rig(double mhz = 3000.0)
+    explicit Rig(const RigStart &start = RigStart())
+        : m(core::Services{clock, echo, resolver, workers, start.http, start.network})
     {
-        clock.mhz = mhz;
+        clock.mhz = start.mhz;
         clock.ms = 100000;
         resolver.forward.insert(QStringLiteral("8.8.8.8"), {ip4(8, 8, 8, 8)});
         echo.replies[ip4(8, 8, 8, 8)] = answer(ip4(8, 8, 8, 8), 20);
-        m.hooks.setTimerInterval = [this](int ms) { intervals << ms; };
-        m.hooks.updateDisplay = [this] { ++redraws; };
-        m.hooks.showStatusLine = [this](const QString &s) { statusLines << s; };
+        m.setCycleTimer(&cycleTimer);
+        QObject::connect(&m.notifier(), &core::MonitorNotifier::displayChanged, &m.notifier(),
+                         [this] { ++redraws; });
+        QObject::connect(&m.notifier(), &core::MonitorNotifier::statusLine, &m.notifier(),
+                         [this](const QString &s) { statusLines << s; });
         m.initialize();
-        m.applyLoadedPingTarget();
+        // As at start: the stored target is taken over, its address not known yet.
+        settings::PersistedState stored;
+        if (!start.target.isEmpty())
+            stored.currentTarget = start.target;
+        m.applyPersisted(stored);
         m.start();
     }
     /** One run of the cycle after `ms`; the pings it started then answer at once
@@ -46,9 +99,9 @@ struct Rig {
     int cycle(uint32_t ms = 1500, bool deliver = true)
     {
         clock.advance(ms);
-        const int before = m.pingNumber;
+        const int before = m.pings().lastNumber();
         m.tick();
-        const int started = m.pingNumber - before;
+        const int started = m.pings().lastNumber() - before;
         if (deliver)
             workers.runAll();
         while (!deliver && !workers.queue.empty())
@@ -58,9 +111,15 @@ struct Rig {
     /** Puts one result into the hand-over buffer as a ping worker would. */
     void result(int number, int rtt, int status = 0)
     {
-        m.onPingFinished(rtt, number, QString(), QString(), QString(), QStringLiteral("10.0.0.1"),
-                         status);
+        core::PingResult r;
+        r.rtt = rtt;
+        r.number = number;
+        r.ip = QStringLiteral("10.0.0.1");
+        r.status = QString::number(status);
+        m.onPingFinished(r);
     }
+    /** The newest result handed back and waiting for the next cycle. */
+    core::PingResult newestHandedBack() { return StateBuilder::inbox(m)[core::kInboxSize - 1]; }
 };
 
 QList<int> historyTail(const core::PingHistory &h, int count)
@@ -201,19 +260,20 @@ void MonitorTest::state()
     Rig rig;
     QList<int> seen;
     for (int i = 0; i < rtts.size(); ++i) {
-        rig.m.newResults = core::PingBuffer{};
-        rig.m.newResults[20].number = i + 1;
-        rig.m.newResults[20].rtt = rtts[i];
-        rig.m.newResults[20].status = rtts[i] >= 0 ? QStringLiteral("0") : QStringLiteral("11010");
-        rig.m.evaluateState();
-        seen << rig.m.onlineCount;
+        // One result handed back per cycle; the pings the cycle starts itself
+        // are never run, so the cycle judges exactly this one.
+        rig.result(i + 1, rtts[i], rtts[i] >= 0 ? 0 : platform::echo_status::ReqTimedOut);
+        rig.clock.advance(1500);
+        rig.m.tick();
+        QCOMPARE(rig.m.pings().history()[2000].number, i + 1); // judged and merged
+        seen << rig.m.connection().onlineCount();
     }
     QCOMPARE(seen, onlineAfter);
-    QCOMPARE(rig.m.offlineCount, offline);
-    QCOMPARE(rig.m.isOnline, online);
-    QVERIFY(!(rig.m.isOnline && rig.m.isOffline));
+    QCOMPARE(rig.m.connection().offlineCount(), offline);
+    QCOMPARE(rig.m.connection().isOnline(), online);
+    QVERIFY(!(rig.m.connection().isOnline() && rig.m.connection().isOffline()));
     if (!online && offline > 0)
-        QCOMPARE(rig.m.publicAddress, QStringLiteral("0.0.0.0"));
+        QCOMPARE(rig.m.discovery().address(), QStringLiteral("0.0.0.0"));
 }
 
 void MonitorTest::periodFromClock_data()
@@ -230,20 +290,20 @@ void MonitorTest::periodFromClock_data()
 void MonitorTest::periodFromClock()
 {
     QFETCH(double, mhz);
-    Rig rig(mhz);
-    QTEST(rig.m.tickInterval, "period");
-    QTEST(rig.m.hostQueryInterval, "others");
+    Rig rig(RigStart().clockRate(mhz));
+    QTEST(rig.m.tickInterval(), "period");
+    QTEST(rig.m.hostInfo().queryInterval(), "others");
 }
 
 void MonitorTest::startUp()
 {
     Rig rig;
     QCOMPARE(rig.cycle(1000), 1);
-    QVERIFY(rig.m.inStartUp);
-    QVERIFY(rig.intervals.isEmpty());
+    QVERIFY(rig.m.inStartUp());
+    QVERIFY(rig.cycleTimer.intervals.isEmpty());
     QCOMPARE(rig.cycle(1000), 1);
-    QVERIFY(!rig.m.inStartUp);
-    QCOMPARE(rig.intervals, QList<int>{1500});
+    QVERIFY(!rig.m.inStartUp());
+    QCOMPARE(rig.cycleTimer.intervals, QList<int>{1500});
     QCOMPARE(rig.redraws, 2);
 }
 
@@ -257,26 +317,26 @@ void MonitorTest::pingScheduleAfterConfirmation()
         started << rig.cycle(1500);
     // A result is judged in the run after its ping: run 6 confirms the third time.
     QCOMPARE(started, (QList<int>{1, 1, 1, 1, 1, 1, 0, 1, 0, 1, 0, 1}));
-    QCOMPARE(rig.m.onlineCount, 6);
-    QCOMPARE(rig.m.history[2000].number, 8);
+    QCOMPARE(rig.m.connection().onlineCount(), 6);
+    QCOMPARE(rig.m.pings().history()[2000].number, 8);
 }
 
 void MonitorTest::menuGuardAndPause()
 {
     Rig rig;
     rig.cycle();
-    rig.m.menuOpenedAt = rig.clock.ms;
+    rig.m.menuOpened();
     QCOMPARE(rig.cycle(1000), 0);
     QCOMPARE(rig.redraws, 1);
     QCOMPARE(rig.cycle(1), 1); // more than 1000 ms after opening: works again
-    QCOMPARE(rig.m.menuOpenedAt, 0u);
+    QVERIFY(!rig.m.menuOpen());
 
-    rig.m.paused = true;
-    const int online = rig.m.onlineCount;
+    rig.m.pause(true);
+    const int online = rig.m.connection().onlineCount();
     QCOMPARE(rig.cycle(5000), 0);
-    QCOMPARE(rig.m.onlineCount, online);
+    QCOMPARE(rig.m.connection().onlineCount(), online);
     QCOMPARE(rig.redraws, 2);
-    rig.m.paused = false;
+    rig.m.pause(false);
     QCOMPARE(rig.cycle(), 1);
 }
 
@@ -285,39 +345,42 @@ void MonitorTest::lossPingsAtOnce()
     Rig rig;
     for (int i = 0; i < 8; ++i)
         rig.cycle();
-    QVERIFY(rig.m.onlineCount >= 3);
+    QVERIFY(rig.m.connection().onlineCount() >= 3);
     rig.echo.replies.clear(); // target goes silent
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
     // Run until the state turns offline; the very next run pings although the
     // interval has not passed, and so does every run while offline.
     int guard = 0;
-    while (!rig.m.isOffline && guard++ < 5)
+    while (!rig.m.connection().isOffline() && guard++ < 5)
         rig.cycle();
-    QVERIFY(rig.m.isOffline);
+    QVERIFY(rig.m.connection().isOffline());
     QCOMPARE(rig.cycle(100), 1);
     QCOMPARE(rig.cycle(100), 1);
-    QVERIFY(rig.m.offlineCount >= 1);
+    QVERIFY(rig.m.connection().offlineCount() >= 1);
 }
 
 void MonitorTest::publicAddressWaitCounter()
 {
-    Rig rig;
-    rig.m.onlineCount = 3;
-    rig.m.publicAddressValid = false;
+    testing::FakeHttp http; // every discovery started asks one page
+    Rig rig(RigStart().withHttp(&http));
+    StateBuilder::setOnlineCount(rig.m, 3);
+    StateBuilder::setDiscoveryValid(rig.m, false);
     rig.cycle(1500, false);
-    QVERIFY(rig.m.discoveryRunning); // launched; its result never comes
-    const double launched = rig.m.lastDiscoveryAt;
-    rig.m.onlineCount = 3;
-    for (int run = 1; run <= 61; ++run) {
-        rig.m.onlineCount = 3;
+    QVERIFY(rig.m.discovery().running()); // launched; its result never comes
+    QCOMPARE(http.requests.size(), 1);
+    // Each discovery whose result never comes is waited for 61 runs; the 62nd
+    // drops it and starts a new query at once, whose wait starts from zero.
+    for (qsizetype launched = 1; launched <= 2; ++launched) {
+        for (int run = 1; run <= 61; ++run) {
+            StateBuilder::setOnlineCount(rig.m, 3);
+            rig.cycle(1500, false);
+            QCOMPARE(http.requests.size(), launched);
+        }
+        StateBuilder::setOnlineCount(rig.m, 3);
         rig.cycle(1500, false);
-        QCOMPARE(rig.m.lastDiscoveryAt, launched);
+        QCOMPARE(http.requests.size(), launched + 1);
+        QVERIFY(rig.m.discovery().running());
     }
-    rig.m.onlineCount = 3;
-    rig.cycle(1500, false); // the 62nd run drops it and starts a new query at once
-    QVERIFY(rig.m.lastDiscoveryAt != launched);
-    QVERIFY(rig.m.discoveryRunning);
-    QCOMPARE(rig.m.discoveryWaitCycles, 0);
 }
 
 void MonitorTest::clockWrap()
@@ -338,71 +401,74 @@ void MonitorTest::clockWrap()
 void MonitorTest::defaultTargetStoredAsDefault()
 {
     Rig rig;
-    rig.m.onPingFinished(20, 1, QString(), QString(), QStringLiteral("dns.test"),
-                         QStringLiteral("8.8.8.8"), 0);
-    QCOMPARE(rig.m.pingInbox.copy().inbox[20].ip, QStringLiteral("default"));
-    QVERIFY(rig.m.pingInbox.copy().inbox[20].hostName.isEmpty());
-    QCOMPARE(rig.m.pingInbox.copy().inbox[20].status, QStringLiteral("0"));
-    QCOMPARE(rig.m.pingInbox.copy().inbox[20].publicAddress, QStringLiteral("0.0.0.0"));
+    core::PingResult r;
+    r.rtt = 20;
+    r.number = 1;
+    r.hostName = QStringLiteral("dns.test");
+    r.ip = QStringLiteral("8.8.8.8");
+    r.status = QStringLiteral("0");
+    rig.m.onPingFinished(r);
+    const core::PingBuffer inbox = StateBuilder::inbox(rig.m);
+    QCOMPARE(inbox[20].ip, QStringLiteral("default"));
+    QVERIFY(inbox[20].hostName.isEmpty());
+    QCOMPARE(inbox[20].status, QStringLiteral("0"));
+    QCOMPARE(inbox[20].publicAddress, QStringLiteral("0.0.0.0"));
 }
 
 void MonitorTest::hostNameTargetIsResolvedAndKept()
 {
-    Rig rig;
+    // As at start: a named target's address is found by the first ping.
+    Rig rig(RigStart().storedTarget(QStringLiteral("box.test")));
     rig.resolver.forward.insert(QStringLiteral("box.test"), {ip4(10, 0, 0, 5)});
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
-    rig.m.routeTraceState.lock()
-        ->pingAddress.clear(); // as at start: a named target's address is found by the first ping
-    rig.m.routeTraceState.lock()->pingHostName.clear();
-    rig.m.currentTarget = QStringLiteral("box.test");
-    rig.m.applyLoadedPingTarget();
-    QVERIFY(!rig.m.usingDefault);
+    QVERIFY(rig.m.target().pingAddress().isEmpty());
+    QVERIFY(!rig.m.target().usingDefault());
     rig.cycle();
     rig.cycle();
-    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.routeTraceState.lock()->pingHostName, QStringLiteral("box.test"));
-    QCOMPARE(rig.m.displayedAddress, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.history[2000].rtt, 3);
-    QCOMPARE(rig.m.history[2000].hostName, QStringLiteral("box.test"));
+    QCOMPARE(rig.m.target().pingAddress(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.target().pingHostName(), QStringLiteral("box.test"));
+    QCOMPARE(rig.m.target().displayedAddress(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.pings().history()[2000].rtt, 3);
+    QCOMPARE(rig.m.pings().history()[2000].hostName, QStringLiteral("box.test"));
 }
 
 void MonitorTest::sequenceNumberWrap()
 {
     Rig rig;
-    rig.m.history[2000].number = core::kMaxPingNumber;
-    rig.m.lastLoggedNumber = 17;
-    rig.m.pingNumber = core::kMaxPingNumber;
+    StateBuilder::history(rig.m)[2000].number = core::kMaxPingNumber;
+    rig.m.markLogged(17);
+    StateBuilder::setPingNumber(rig.m, core::kMaxPingNumber);
     rig.m.startPing();
-    QCOMPARE(rig.m.pingNumber, 1);
-    QCOMPARE(rig.m.history[2000].number, 0);
-    QCOMPARE(rig.m.lastLoggedNumber, 0);
+    QCOMPARE(rig.m.pings().lastNumber(), 1);
+    QCOMPARE(rig.m.pings().history()[2000].number, 0);
+    QCOMPARE(rig.m.pings().lastLogged(), 0);
 }
 
 void MonitorTest::onlineConfirmationAsksForPublicAddress()
 {
-    Rig rig;
+    testing::FakeHttp http; // every discovery started asks one page
+    Rig rig(RigStart().withHttp(&http));
     for (int i = 0; i < 7; ++i)
         rig.cycle();
     // onlineCount was 3 when the sixth result was judged: the address is asked for anew.
-    QCOMPARE(rig.m.onlineCount, 4);
-    QVERIFY(!rig.m.publicAddressValid);
-    const double before = rig.m.lastDiscoveryAt;
+    QCOMPARE(rig.m.connection().onlineCount(), 4);
+    QVERIFY(!rig.m.discovery().valid());
+    const qsizetype before = http.requests.size();
     rig.cycle();
-    QVERIFY(rig.m.lastDiscoveryAt != before);
+    QCOMPARE(http.requests.size(), before + 1);
 }
 
 void MonitorTest::reconnectAsksForPublicAddressAgain()
 {
-    Rig rig;
     testing::FakeHttp http;
-    rig.m.svc.http = &http;
-    const QString page = rig.m.addressPages.first();
+    Rig rig(RigStart().withHttp(&http));
+    const QString page = rig.m.discovery().pages().first();
     http.pages[page] = testing::FakeHttp::page("<p>Your IP address is 203.0.113.7</p>");
     int guard = 0;
-    while (rig.m.publicAddress != QStringLiteral("203.0.113.7") && guard++ < 12)
+    while (rig.m.discovery().address() != QStringLiteral("203.0.113.7") && guard++ < 12)
         rig.cycle();
-    QCOMPARE(rig.m.publicAddress, QStringLiteral("203.0.113.7"));
+    QCOMPARE(rig.m.discovery().address(), QStringLiteral("203.0.113.7"));
     QCOMPARE(http.requests.size(), 1);
 
     // The line drops and comes back under another address.
@@ -410,9 +476,9 @@ void MonitorTest::reconnectAsksForPublicAddressAgain()
     rig.echo.replies.clear();
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
     guard = 0;
-    while (rig.m.offlineCount < 1 && guard++ < 6)
+    while (rig.m.connection().offlineCount() < 1 && guard++ < 6)
         rig.cycle();
-    QCOMPARE(rig.m.publicAddress, QStringLiteral("0.0.0.0"));
+    QCOMPARE(rig.m.discovery().address(), QStringLiteral("0.0.0.0"));
     http.pages[page] = testing::FakeHttp::page("<p>Your IP address is 198.51.100.23</p>");
     rig.echo.replies[ip4(8, 8, 8, 8)] = reachable;
 
@@ -420,12 +486,12 @@ void MonitorTest::reconnectAsksForPublicAddressAgain()
     QStringList shown;
     for (int i = 0; i < 12; ++i) {
         rig.cycle();
-        if (rig.m.onlineCount > 3)
-            shown << rig.m.publicAddress;
+        if (rig.m.connection().onlineCount() > 3)
+            shown << rig.m.discovery().address();
     }
     QCOMPARE(http.requests.size(), 2);
     QVERIFY2(!shown.contains(QStringLiteral("203.0.113.7")), qPrintable(shown.join(u' ')));
-    QCOMPARE(rig.m.publicAddress, QStringLiteral("198.51.100.23"));
+    QCOMPARE(rig.m.discovery().address(), QStringLiteral("198.51.100.23"));
 }
 
 void MonitorTest::pingTest_data()
@@ -471,27 +537,27 @@ void MonitorTest::pingTest()
         = {true, ip4(10, 0, 0, 1), platform::echo_status::DestHostUnreachable, 1};
     rig.echo.replies[ip4(10, 0, 0, 10)] = {false, 0, platform::echo_status::DestNetUnreachable, 0};
     rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
-    rig.m.optionsOpen = true;
+    rig.m.setOptionsOpen(true);
     int saves = 0;
-    rig.m.hooks.saveSettings = [&] { ++saves; };
+    rig.m.setSettingsSaver([&] { ++saves; });
 
     rig.m.testTarget(QStringLiteral("  ") + entered + QStringLiteral(" "));
-    QCOMPARE(rig.m.targetTestState, 1);
+    QCOMPARE(rig.m.targetTest().state(), core::TargetTestState::Requested);
     rig.cycle(); // starts the test worker; it answers at once
     rig.cycle(); // takes the outcome over
-    QCOMPARE(rig.m.targetTestState, 5);
-    QCOMPARE(rig.m.resultMessage, message);
+    QCOMPARE(rig.m.targetTest().state(), core::TargetTestState::ShowingResult);
+    QCOMPARE(rig.m.targetTest().resultMessage(), message);
     QVERIFY(rig.statusLines.contains(message));
-    QCOMPARE(rig.m.target == entered, takenOver);
-    QCOMPARE(rig.m.usingDefault, !takenOver);
+    QCOMPARE(rig.m.target().target() == entered, takenOver);
+    QCOMPARE(rig.m.target().usingDefault(), !takenOver);
     QCOMPARE(saves, 0);
     rig.cycle(3100);
-    QCOMPARE(rig.m.targetTestState, 0);
+    QCOMPARE(rig.m.targetTest().state(), core::TargetTestState::Idle);
     QCOMPARE(saves, 1);
 
     // What is pinged from now on: the tested address, or still the default.
     rig.cycle(2100);
-    const QString pinged = rig.m.routeTraceState.lock()->pingAddress;
+    const QString pinged = rig.m.target().pingAddress();
     const QString expected = !takenOver                             ? QStringLiteral("8.8.8.8")
                              : entered == QLatin1String("box.test") ? QStringLiteral("10.0.0.5")
                                                                     : entered;
@@ -505,9 +571,9 @@ void MonitorTest::handBackAfterStopIsDropped()
     rig.m.tick();
     QCOMPARE(int(rig.workers.queue.size()), 1);
     rig.m.stop();
-    const auto buffered = rig.m.pingInbox.copy().inbox;
+    const core::PingBuffer buffered = StateBuilder::inbox(rig.m);
     rig.workers.runAll();
-    QCOMPARE(rig.m.pingInbox.copy().inbox[20].number, buffered[20].number);
+    QCOMPARE(StateBuilder::inbox(rig.m)[20].number, buffered[20].number);
     rig.clock.advance(1500);
     rig.m.tick(); // no cycles after the stop
     QVERIFY(rig.workers.queue.empty());
@@ -551,12 +617,11 @@ void MonitorTest::forcedResults()
     QFETCH(QString, ip);
     QFETCH(QString, remark);
     Rig rig;
-    rig.m.randomSource = [](int bound) { return bound - 1; };
-    rig.m.diagnosticsOpen = windowOpen;
-    rig.m.forceOnline = online;
-    rig.m.forceOffline = offline;
+    rig.m.setRandomSource([](int bound) { return bound - 1; });
+    rig.m.setDiagnosticsOpen(windowOpen);
+    rig.m.setForcedResults(online, offline);
     rig.result(7, 20);
-    const core::PingResult fresh = rig.m.pingInbox.copy().inbox[core::kInboxSize - 1];
+    const core::PingResult fresh = rig.newestHandedBack();
     QCOMPARE(fresh.number, 7);
     QCOMPARE(fresh.rtt, rtt);
     QCOMPARE(fresh.status, status);
@@ -575,13 +640,14 @@ void MonitorTest::pingBeepOncePerResult()
 {
     QFETCH(bool, beep);
     Rig rig;
-    rig.m.cfg.pingBeep = beep;
+    rig.m.settings().pingBeep = beep;
     int beeps = 0;
-    rig.m.hooks.beep = [&beeps] { ++beeps; };
+    QObject::connect(&rig.m.notifier(), &core::MonitorNotifier::beepRequested, &rig.m.notifier(),
+                     [&beeps] { ++beeps; });
     for (int i = 0; i < 8; ++i)
         rig.cycle();
-    QVERIFY(rig.m.pingNumber >= 5);
-    QCOMPARE(beeps, beep ? rig.m.pingNumber : 0);
+    QVERIFY(rig.m.pings().lastNumber() >= 5);
+    QCOMPARE(beeps, beep ? rig.m.pings().lastNumber() : 0);
 
     // Without the beep the result may wait for the next cycle, which reads it
     // anyway; with it, it comes back at once so that the beep is not late.
@@ -607,23 +673,20 @@ void MonitorTest::echoWithoutWorker()
     QFETCH(QString, target);
     QFETCH(bool, beep);
     QFETCH(bool, withoutWorker);
-    Rig rig;
+    // As at start: a stored target's address is not known yet.
+    Rig rig(RigStart().storedTarget(target));
     rig.echo.noWait = true;
     rig.echo.holdBack = true;
-    rig.m.cfg.pingBeep = beep;
+    rig.m.settings().pingBeep = beep;
     if (!target.isEmpty()) {
         const uint32_t box = ip4(10, 0, 0, 5);
         rig.resolver.forward.insert(target, {box});
         rig.echo.replies[box] = answer(box, 7);
-        rig.m.currentTarget = target;
-        rig.m.applyLoadedPingTarget();
-        rig.m.routeTraceState.lock()
-            ->pingAddress.clear(); // as at start: its address is not known yet
     }
-    const auto newest = [&rig] { return rig.m.pingInbox.copy().inbox[core::kInboxSize - 1]; };
+    const auto newest = [&rig] { return rig.newestHandedBack(); };
 
     rig.m.startPing();
-    const int number = rig.m.pingNumber;
+    const int number = rig.m.pings().lastNumber();
     QCOMPARE(int(rig.workers.queue.size()), withoutWorker ? 0 : 1);
     QCOMPARE(rig.m.pendingEchoCount(), withoutWorker ? 1 : 0);
     if (!withoutWorker)
@@ -633,7 +696,7 @@ void MonitorTest::echoWithoutWorker()
 
     rig.m.collectResults();
     QVERIFY(newest().number != number);
-    QCOMPARE(rig.m.probesInFlight, 1);
+    QCOMPARE(rig.m.probesInFlight(), 1);
 
     rig.echo.holdBack = false;
     rig.m.collectResults();
@@ -641,9 +704,9 @@ void MonitorTest::echoWithoutWorker()
     QCOMPARE(newest().rtt, 20);
     QCOMPARE(newest().ip, QStringLiteral("default"));
     QCOMPARE(rig.m.pendingEchoCount(), 0);
-    QCOMPARE(rig.m.probesInFlight, 0);
+    QCOMPARE(rig.m.probesInFlight(), 0);
     rig.m.collectResults();
-    QVERIFY(rig.m.pingInbox.copy().inbox[core::kInboxSize - 2].number != number);
+    QVERIFY(StateBuilder::inbox(rig.m)[core::kInboxSize - 2].number != number);
 
     // Without an echo socket the next cycle takes in a loss, as from a worker.
     rig.echo.openFails = true;
@@ -680,23 +743,21 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
     QFETCH(QString, name);
     QFETCH(int, lookups);
     QFETCH(bool, noWait);
-    Rig rig;
+    // As at start: the stored target's address is not known yet.
+    Rig rig(RigStart().storedTarget(QStringLiteral("10.0.0.5")));
     rig.echo.noWait = noWait;
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     if (!name.isEmpty())
         rig.resolver.reverse.insert(box, name);
     rig.echo.replies[box] = answer(box, 7);
-    rig.m.currentTarget = QStringLiteral("10.0.0.5");
-    rig.m.applyLoadedPingTarget();
-    rig.m.routeTraceState.lock()
-        ->pingAddress.clear(); // as at start: the stored target's address is not known yet
-    rig.m.routeTraceState.lock()->pingHostName.clear();
+    QVERIFY(rig.m.target().pingAddress().isEmpty());
+    QVERIFY(rig.m.target().pingHostName().isEmpty());
     QList<int> afterPing;
-    while (rig.m.pingNumber < 10) {
-        const int before = rig.m.pingNumber;
+    while (rig.m.pings().lastNumber() < 10) {
+        const int before = rig.m.pings().lastNumber();
         rig.cycle(2100);
-        if (rig.m.pingNumber != before)
+        if (rig.m.pings().lastNumber() != before)
             afterPing << rig.resolver.reverseCalls;
     }
     QCOMPARE(afterPing.size(), 10);
@@ -710,25 +771,23 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
 // up in the workers; the one that waits reports its failure, then pings go on.
 void MonitorTest::hangingLookupHoldsBackTheNextPing()
 {
-    Rig rig;
-    rig.m.currentTarget = QStringLiteral("box.test");
-    rig.m.applyLoadedPingTarget();
-    rig.m.routeTraceState.lock()
-        ->pingAddress.clear(); // as at start: the name is looked up by the first ping
-    rig.m.routeTraceState.lock()->pingHostName.clear();
-    const auto pendingPings = [&rig] { return rig.m.probesInFlight; };
+    // As at start: the name is looked up by the first ping.
+    Rig rig(RigStart().storedTarget(QStringLiteral("box.test")));
+    QVERIFY(rig.m.target().pingAddress().isEmpty());
+    QVERIFY(rig.m.target().pingHostName().isEmpty());
+    const auto pendingPings = [&rig] { return rig.m.probesInFlight(); };
 
     for (int i = 0; i < 5; ++i) {
         rig.clock.advance(2100);
         rig.m.tick(); // the workers started are not run: the lookup hangs
     }
-    QCOMPARE(rig.m.pingNumber, 1);
+    QCOMPARE(rig.m.pings().lastNumber(), 1);
     QCOMPARE(pendingPings(), 1);
 
     // The lookup gives up: the name is unknown, the waiting ping reports a loss.
     rig.workers.runAll();
     QCOMPARE(rig.resolver.forwardCalls, 2); // the name, then the "0" it gave
-    const core::PingResult fresh = rig.m.pingInbox.copy().inbox[core::kInboxSize - 1];
+    const core::PingResult fresh = rig.newestHandedBack();
     QCOMPARE(fresh.number, 1);
     QCOMPARE(fresh.rtt, -1);
     QCOMPARE(pendingPings(), 0);
@@ -738,10 +797,10 @@ void MonitorTest::hangingLookupHoldsBackTheNextPing()
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {ip4(10, 0, 0, 5)});
     rig.echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
     rig.cycle(2100);
-    QCOMPARE(rig.m.pingNumber, 2);
+    QCOMPARE(rig.m.pings().lastNumber(), 2);
     rig.cycle(2100);
-    QCOMPARE(rig.m.history[2000].number, 2);
-    QCOMPARE(rig.m.history[2000].rtt, 3);
+    QCOMPARE(rig.m.pings().history()[2000].number, 2);
+    QCOMPARE(rig.m.pings().history()[2000].rtt, 3);
 }
 
 // A target given as an address is asked for its name every fifth ping while it
@@ -749,33 +808,31 @@ void MonitorTest::hangingLookupHoldsBackTheNextPing()
 // the name goes without asking, so still only one lookup waits.
 void MonitorTest::pingDueForItsNameGoesWithoutWhileALookupHangs()
 {
-    Rig rig;
+    Rig rig(RigStart().storedTarget(QStringLiteral("10.0.0.5")));
     rig.echo.noWait = true; // plain echoes need no worker
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
-    rig.m.currentTarget = QStringLiteral("10.0.0.5");
-    rig.m.applyLoadedPingTarget();
-    rig.m.routeTraceState.lock()->pingAddress = QStringLiteral("10.0.0.5");
-    rig.m.routeTraceState.lock()->pingHostName.clear(); // no name yet
-    const auto pingWorker = [&rig] { return rig.m.probesInFlight - rig.m.pendingEchoCount(); };
+    StateBuilder::setPinged(rig.m, QStringLiteral("10.0.0.5"), QString()); // no name yet
+    const auto pingWorker = [&rig] { return rig.m.probesInFlight() - rig.m.pendingEchoCount(); };
 
-    while (rig.m.pingNumber < 10) {
+    while (rig.m.pings().lastNumber() < 10) {
         rig.clock.advance(2100);
         rig.m.tick(); // no worker is run: the lookup of ping 5 hangs
         QVERIFY(pingWorker() <= 1);
     }
     QCOMPARE(pingWorker(), 1);
-    QCOMPARE(rig.m.history[2000].number, 9); // the echoes around it came back
+    QCOMPARE(rig.m.pings().history()[2000].number, 9); // the echoes around it came back
 
     rig.workers.runAll();
     QCOMPARE(rig.resolver.reverseCalls, 1);
     QCOMPARE(pingWorker(), 0);
     rig.cycle(2100);
-    QCOMPARE(rig.m.history[2000].number, 10);
-    const auto number5 = std::find_if(rig.m.history.begin(), rig.m.history.end(),
+    const core::PingHistory &history = rig.m.pings().history();
+    QCOMPARE(history[2000].number, 10);
+    const auto number5 = std::find_if(history.begin(), history.end(),
                                       [](const core::PingResult &p) { return p.number == 5; });
-    QVERIFY(number5 != rig.m.history.end());
+    QVERIFY(number5 != history.end());
     QCOMPARE(number5->rtt, 7);
 }
 
@@ -789,19 +846,15 @@ void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline_data()
 void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
 {
     QFETCH(bool, isDefault);
-    Rig rig;
+    Rig rig(RigStart().storedTarget(isDefault ? QString() : QStringLiteral("10.0.0.5")));
     const uint32_t box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
-    if (!isDefault) {
-        rig.m.currentTarget = QStringLiteral("10.0.0.5");
-        rig.m.applyLoadedPingTarget();
-    }
     auto traces = [&rig] {
         return int(std::count_if(rig.echo.requests.begin(), rig.echo.requests.end(),
                                  [](const testing::FakeEcho::Request &r) { return r.ttl == 0; }));
     };
-    while (rig.m.onlineCount <= 2) {
+    while (rig.m.connection().onlineCount() <= 2) {
         QCOMPARE(traces(), 0);
         rig.cycle();
     }
@@ -812,14 +865,15 @@ void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
 
 void MonitorTest::otherQueriesSchedule()
 {
-    Rig rig; // hostQueryInterval: twice the 1500 ms period
-    QCOMPARE(rig.m.hostQueryInterval, 3000);
+    CountingNetwork network; // every host query run asks it for the gateways once
+    Rig rig(RigStart().withNetwork(&network)); // query interval: twice the 1500 ms period
+    QCOMPARE(rig.m.hostInfo().queryInterval(), 3000);
     QList<uint32_t> starts;
     for (int i = 0; i < 12; ++i) {
-        const uint32_t before = rig.m.lastHostQueryAt;
+        const int before = network.gatewayQueries;
         rig.cycle(1000);
-        if (rig.m.lastHostQueryAt != before)
-            starts << rig.m.lastHostQueryAt - 100000;
+        if (network.gatewayQueries != before)
+            starts << rig.clock.ms - 100000; // the clock stands still during the cycle
     }
     // The clock's origin lies far back, so the first cycle already finds the last
     // run (none, at 0) long past; then every cycle more than 3000 ms after the last.
@@ -829,13 +883,13 @@ void MonitorTest::otherQueriesSchedule()
 void MonitorTest::logTriggerAtEntry1962()
 {
     Rig rig;
-    rig.m.cfg.logging = true;
+    rig.m.settings().logging = true;
     QList<int> logs; // number of results in the history at each log call
-    rig.m.hooks.saveLog = [&] {
-        logs << filled(rig.m.history);
-        rig.m.lastLoggedNumber = rig.m.history[2000].number; // as the log writer does
-    };
-    while (filled(rig.m.history) < 90)
+    rig.m.setLogWriter([&] {
+        logs << filled(rig.m.pings().history());
+        rig.m.markLogged(rig.m.pings().history()[2000].number); // as the log writer does
+    });
+    while (filled(rig.m.pings().history()) < 90)
         rig.cycle(2100);
     // Entry 1962 is the 39th from the top: the first log when 39 results are in,
     // the next when a result newer than the logged ones has reached it.

@@ -72,13 +72,13 @@ void NormalDisplayTest::statusTexts()
     QFETCH(bool, beep);
 
     MonitorFixture f;
-    f.m.localAddress = "192.168.1.20";
-    f.m.publicAddress = "203.0.113.7";
-    f.m.gatewayAddress = "192.168.1.1";
+    testing::StateBuilder::setLocalAddress(f.m, "192.168.1.20");
+    testing::StateBuilder::setPublicAddress(f.m, "203.0.113.7");
+    testing::StateBuilder::setGatewayAddress(f.m, "192.168.1.1");
     const QDateTime now = f.clock.now();
-    f.m.onlineSince = now.addSecs(-sinceSeconds);
-    f.m.offlineSince = now.addSecs(-sinceSeconds);
-    (online ? f.m.cfg.onlineTextChoice : f.m.cfg.offlineTextChoice) = index;
+    testing::StateBuilder::setOnlineSince(f.m, now.addSecs(-sinceSeconds));
+    testing::StateBuilder::setOfflineSince(f.m, now.addSecs(-sinceSeconds));
+    (online ? f.m.settings().onlineTextChoice : f.m.settings().offlineTextChoice) = index;
     bool beeped = !beep;
     QCOMPARE(statusText(f.m, online, now, englishTexts(), &beeped).value_or("<none>"), text);
     QCOMPARE(beeped, beep);
@@ -92,13 +92,13 @@ void NormalDisplayTest::unknownIndexKeepsText()
     computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48),
                          Qt::gray);
     QCOMPARE(a.text, QString("online"));
-    f.m.cfg.onlineTextChoice = 10;
-    f.m.localAddress.clear();
+    f.m.settings().onlineTextChoice = 10;
+    testing::StateBuilder::setLocalAddress(f.m, QString());
     computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48),
                          Qt::gray);
     QCOMPARE(a.text, QString("online"));
     // An address still empty is shown as an empty label.
-    f.m.cfg.onlineTextChoice = 7;
+    f.m.settings().onlineTextChoice = 7;
     computeNormalDisplay(a, f.m, f.clock.now(), englishTexts(), QSize(200, 100), QSize(96, 48),
                          Qt::gray);
     QCOMPARE(a.text, QString(""));
@@ -130,9 +130,9 @@ void NormalDisplayTest::inertia()
 
     MonitorFixture f;
     f.offline();
-    f.m.wasOnline = wasOnline;
-    f.m.cfg.inertia = inertia;
-    f.m.offlineSince = f.clock.now().addSecs(-offlineSinceSeconds);
+    testing::StateBuilder::setWasOnline(f.m, wasOnline);
+    f.m.settings().inertia = inertia;
+    testing::StateBuilder::setOfflineSince(f.m, f.clock.now().addSecs(-offlineSinceSeconds));
     QCOMPARE(showsOnline(f.m, f.clock.now()), online);
 }
 
@@ -164,7 +164,7 @@ void NormalDisplayTest::colorsInTheWindow()
 
     MonitorFixture f;
     online ? f.online() : f.offline();
-    auto &c = f.m.cfg;
+    auto &c = f.m.settings();
     (online ? c.onlineBackgroundColor : c.offlineBackgroundColor) = background;
     (online ? c.onlinePenColor : c.offlinePenColor) = pen;
     c.onlineTextChoice = 1;
@@ -199,9 +199,9 @@ void NormalDisplayTest::logoPhase()
 
     MonitorFixture f;
     f.online();
-    f.m.inStartUp = true;
-    f.m.cfg.onlineText = "MMMM";
-    f.m.cfg.onlineTextChoice = 1;
+    testing::StateBuilder::setInStartUp(f.m, true);
+    f.m.settings().onlineText = "MMMM";
+    f.m.settings().onlineTextChoice = 1;
     MainWindow w(f.m, QSize(1920, 1080));
     w.resize(window);
     w.updateDisplay();
@@ -221,7 +221,7 @@ void NormalDisplayTest::logoPhase()
     }
     // The status text's colours appear only once the start phase is over.
     QCOMPARE(pixelCount(image, QColor(0, 255, 0)), 0);
-    f.m.inStartUp = false;
+    testing::StateBuilder::setInStartUp(f.m, false);
     w.updateDisplay();
     const QImage after = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(pixelCount(after, QColor(0, 255, 0)) > window.width() * window.height() / 2);
@@ -261,9 +261,9 @@ void NormalDisplayTest::beepOnlyOfflineWithSignal()
 {
     MonitorFixture f;
     int beeps = 0;
-    f.m.hooks.beep = [&beeps] { ++beeps; };
-    f.m.cfg.offlineTextChoice = 3;
-    f.m.cfg.onlineTextChoice = 2;
+    QObject::connect(&f.m.notifier(), &core::MonitorNotifier::beepRequested, [&beeps] { ++beeps; });
+    f.m.settings().offlineTextChoice = 3;
+    f.m.settings().onlineTextChoice = 2;
     MainWindow w(f.m, QSize(1920, 1080));
     w.resize(200, 100);
     f.offline();
@@ -292,8 +292,8 @@ void NormalDisplayTest::paintsOnlyOnChange()
     QFETCH(bool, painted);
     MonitorFixture f;
     f.online();
-    f.m.cfg.onlineTextChoice = 1;
-    f.m.cfg.onlineText = "on";
+    f.m.settings().onlineTextChoice = 1;
+    f.m.settings().onlineText = "on";
     MainWindow w(f.m, QSize(1920, 1080));
     w.resize(200, 100);
     w.updateDisplay();
@@ -306,13 +306,13 @@ void NormalDisplayTest::paintsOnlyOnChange()
         f.offline();
         break;
     case 2:
-        f.m.cfg.onlineText = "online again";
+        f.m.settings().onlineText = "online again";
         break;
     case 3:
-        f.m.cfg.fontSize += 4;
+        f.m.settings().fontSize += 4;
         break;
     case 4:
-        f.m.cfg.onlineBackgroundColor ^= 0xFFFFFF;
+        f.m.settings().onlineBackgroundColor ^= 0xFFFFFF;
         break;
     default:
         break;

@@ -4,12 +4,14 @@
 // colours, links and closing.
 
 #include "fakes.h"
+#include "probe_fakes.h"
 #include "presentation/display_texts.h"
 #include "presentation/expert_display.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
 #include "presentation/options_window.h"
 #include "sanitizer_skip.h"
+#include "state_builder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +26,7 @@ using namespace quovex;
 using namespace quovex::presentation;
 using quovex::testing::answer;
 using quovex::testing::ip4;
+using quovex::testing::StateBuilder;
 
 namespace {
 
@@ -44,12 +47,19 @@ struct FakePriority : platform::Priority {
     void restore() override { raised = false, ++resets; }
 };
 
+/** The cycle's timer: keeps the intervals it is given. */
+struct FakeCycle : core::CycleTimer {
+    QList<int> intervals;
+    void setInterval(int ms) override { intervals << ms; }
+};
+
 /** A monitor over fakes, its main window and the options window's services. */
 struct Fix {
     testing::FakeClock clock;
     testing::FakeEcho echo;
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
+    FakeCycle timer;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
     Language language{QStringLiteral("English")};
     MainWindow w{m, kScreen};
@@ -59,7 +69,6 @@ struct Fix {
     std::optional<QColor> colorAnswer;
     int beeps = 0, iconRemoved = 0, iconShown = 0, hotkey = 0, debugShown = 0, saved = 0;
     bool hotkeyFree = true;
-    QList<int> intervals;
     QStringList messages;
 
     Fix()
@@ -71,13 +80,13 @@ struct Fix {
         echo.replies[ip4(8, 8, 8, 8)] = answer(ip4(8, 8, 8, 8), 20);
         echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
         echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
-        m.hooks.beep = [this] { ++beeps; };
-        m.hooks.saveSettings = [this] { ++saved; };
-        m.hooks.setTimerInterval = [this](int ms) { intervals << ms; };
+        QObject::connect(&m.notifier(), &core::MonitorNotifier::beepRequested, [this] { ++beeps; });
+        m.setSettingsSaver([this] { ++saved; });
+        m.setCycleTimer(&timer);
         m.initialize();
-        m.applyLoadedPingTarget();
+        m.applyPersisted(settings::PersistedState{});
         m.start();
-        m.inStartUp = false;
+        StateBuilder::setInStartUp(m, false);
         language.onApplied = [this] { w.texts = displayTexts(language); };
         language.setProgramLanguage(QStringLiteral("System"));
         OptionsServices &d = w.optionsServices;
@@ -91,9 +100,9 @@ struct Fix {
         OptionsHooks &h = w.optionsHooks;
         h.hideTrayIcon = [this] { ++iconRemoved; };
         h.showTrayIcon = [this] { ++iconShown; };
-        h.bindHotkey = [this] { return ++hotkey, m.cfg.hotkeyEnabled && hotkeyFree; };
+        h.bindHotkey = [this] { return ++hotkey, m.settings().hotkeyEnabled && hotkeyFree; };
         h.showDebugItem = [this] { ++debugShown; };
-        auto &c = m.cfg;
+        auto &c = m.settings();
         c.expertWindowWidth = 600;
         c.expertWindowHeight = 300;
         c.normalWindowWidth = 200;
@@ -194,7 +203,7 @@ void OptionsWindowTest::pagesPerMode()
     QFETCH(bool, expert);
     QFETCH(QStringList, tabs);
     Fix f;
-    f.m.cfg.expertMode = expert;
+    f.m.settings().expertMode = expert;
     OptionsWindow *o = f.open();
     QVERIFY(o && o->isVisible());
     QCOMPARE(visibleTabs(f.pg()), tabs);
@@ -202,7 +211,7 @@ void OptionsWindowTest::pagesPerMode()
     QVERIFY(o->windowFlags() & Qt::WindowStaysOnTopHint);
     QCOMPARE(o->minimumSize(), o->maximumSize());
     QCOMPARE(f.c<QCheckBox>("cb_exp_ans")->isChecked(), expert);
-    QVERIFY(f.m.optionsOpen);
+    QVERIFY(f.m.optionsOpen());
 }
 
 void OptionsWindowTest::creation_data()
@@ -260,7 +269,7 @@ void OptionsWindowTest::creation()
     QFETCH(int, left);
     QFETCH(int, registerExp);
     Fix f;
-    auto &c = f.m.cfg;
+    auto &c = f.m.settings();
     c.expertMode = true;
     c.pingInterval = pingSpeed;
     c.restartDelay = restart;
@@ -291,22 +300,22 @@ void OptionsWindowTest::menuTogglesAndPlaces()
     Fix f;
     OptionsWindow *o = f.open();
     QVERIFY(o->isVisible());
-    f.m.menuOpenedAt = 5;
+    f.m.menuOpened();
     f.w.onOptionsClicked();
     QVERIFY(!o->isVisible());
-    QCOMPARE(f.m.menuOpenedAt, 0u);
-    f.m.cfg.optionsWindowLeft = 1800; // beyond the screen's right edge − 200
+    QVERIFY(!f.m.menuOpen());
+    f.m.settings().optionsWindowLeft = 1800; // beyond the screen's right edge − 200
     f.w.onOptionsClicked();
     QCOMPARE(f.w.optionsWindow.data(), o);
     QVERIFY(o->isVisible());
-    QCOMPARE(f.m.cfg.optionsWindowLeft, 760);
+    QCOMPARE(f.m.settings().optionsWindowLeft, 760);
 }
 
 void OptionsWindowTest::pingIntervalBar()
 {
     Fix f;
-    f.m.cfg.expertMode = true;
-    f.m.baseTickInterval = 1000;
+    f.m.settings().expertMode = true;
+    StateBuilder::setTickIntervals(f.m, f.m.tickInterval(), 1000);
     f.open();
     auto *sb = f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping");
     auto *valueLabel = f.c<QLabel>("l_aktualisierungsgeschwindigkeit_ping_wert");
@@ -315,20 +324,20 @@ void OptionsWindowTest::pingIntervalBar()
     QVERIFY(warning->text().isEmpty());
 
     sb->setValue(1);
-    QCOMPARE(f.m.cfg.pingInterval, 100);
+    QCOMPARE(f.m.settings().pingInterval, 100);
     QCOMPARE(valueLabel->text(), QString("0.10 s"));
     QCOMPARE(valueLabel->palette().color(QPalette::WindowText), QColor(255, 0, 0));
     QCOMPARE(warning->text(), QString("High CPU - usage !!!"));
     QVERIFY(f.priority.raised);
-    QCOMPARE(f.m.tickInterval, 100);
-    QCOMPARE(f.intervals.last(), 100);
+    QCOMPARE(f.m.tickInterval(), 100);
+    QCOMPARE(f.timer.intervals.last(), 100);
 
     sb->setValue(5);
     QCOMPARE(valueLabel->text(), QString("1.00 s"));
     QVERIFY(valueLabel->palette().color(QPalette::WindowText) != QColor(255, 0, 0));
     QVERIFY(warning->text().isEmpty());
     QVERIFY(!f.priority.raised);
-    QCOMPARE(f.m.tickInterval, 1000);
+    QCOMPARE(f.m.tickInterval(), 1000);
 
     // Keys do not move the bar; a double click on the value jumps.
     sb->setFocus();
@@ -338,13 +347,13 @@ void OptionsWindowTest::pingIntervalBar()
     QCOMPARE(sb->value(), 1);
     QTest::mouseDClick(valueLabel, Qt::LeftButton);
     QCOMPARE(sb->value(), 20);
-    QCOMPARE(f.m.cfg.pingInterval, 30000);
+    QCOMPARE(f.m.settings().pingInterval, 30000);
 }
 
 void OptionsWindowTest::restartBar()
 {
     Fix f;
-    f.m.cfg.expertMode = true;
+    f.m.settings().expertMode = true;
     f.open();
     auto *sb = f.c<QScrollBar>("sb_neustart_niv");
     auto *valueLabel = f.c<QLabel>("l_neustart_wert");
@@ -354,15 +363,15 @@ void OptionsWindowTest::restartBar()
           std::tuple{13, "30:00 min", "00:30:00"}}) {
         sb->setValue(pos);
         QCOMPARE(valueLabel->text(), QString(text));
-        QCOMPARE(f.m.cfg.restartDelay, QString(setting));
+        QCOMPARE(f.m.settings().restartDelay, QString(setting));
     }
     f.c<QCheckBox>("cb_neustart_niv")->click();
-    QVERIFY(f.m.cfg.restartEnabled);
+    QVERIFY(f.m.settings().restartEnabled);
     QVERIFY(sb->isEnabled() && valueLabel->isEnabled()
             && f.c<QCheckBox>("cb_neustart_sound")->isEnabled());
     // The countdown window switches the restart off.
     f.w.optionsWindow->onRestartSwitchedOff();
-    QVERIFY(!f.m.cfg.restartEnabled);
+    QVERIFY(!f.m.settings().restartEnabled);
     QVERIFY(!sb->isEnabled() && !f.c<QCheckBox>("cb_neustart_niv")->isChecked());
 }
 
@@ -403,12 +412,12 @@ void OptionsWindowTest::targetBoxKeys()
     QFETCH(QStringList, after);
     QFETCH(QString, text);
     Fix f;
-    f.m.cfg.expertMode = true;
-    f.m.cfg.expertOptionsPage = 2;
-    for (auto &s : f.m.targetList)
-        s.clear();
+    f.m.settings().expertMode = true;
+    f.m.settings().expertOptionsPage = 2;
+    settings::TargetList targetSlots;
     for (int i = 0; i < list.size(); ++i)
-        f.m.targetList[size_t(i + 1)] = list[i];
+        targetSlots[size_t(i + 1)] = list[i];
+    f.m.setTargetList(targetSlots);
     f.open();
     QComboBox *box = f.target();
     box->lineEdit()->setFocus();
@@ -423,7 +432,7 @@ void OptionsWindowTest::targetBoxKeys()
     else
         QCOMPARE(box->currentText(), QString("z") + typed);
     for (int slot = 1; slot <= 7; ++slot)
-        QCOMPARE(f.m.targetList[size_t(slot)],
+        QCOMPARE(f.m.target().list()[size_t(slot)],
                  slot - 1 < after.size() ? after[slot - 1] : QString());
 }
 
@@ -444,8 +453,8 @@ void OptionsWindowTest::targetTest()
     QFETCH(QString, message);
     QFETCH(bool, takenOver);
     Fix f;
-    f.m.cfg.expertMode = true;
-    f.m.cfg.expertOptionsPage = 2;
+    f.m.settings().expertMode = true;
+    f.m.settings().expertOptionsPage = 2;
     f.open();
     auto *button = f.c<QLabel>("btn_pingip_test");
     auto *status = f.c<QLineEdit>("e_status");
@@ -453,14 +462,14 @@ void OptionsWindowTest::targetTest()
     f.click(button);
     QVERIFY(!button->isEnabled());
     QCOMPARE(status->text(), QString("  is tested...") + target);
-    QCOMPARE(f.m.targetTestState, 1);
+    QCOMPARE(f.m.targetTest().state(), core::TargetTestState::Requested);
     QCOMPARE(f.target()->currentText(), target);
     QVERIFY(f.entries().contains(target));
 
     f.cycle(); // the test runs and hands back
     f.cycle(); // its outcome is shown
     QCOMPARE(status->text(), message);
-    QCOMPARE(f.m.target == target, takenOver);
+    QCOMPARE(f.m.target().target() == target, takenOver);
     QVERIFY(!button->isEnabled());
     const int saved = f.saved;
     f.cycle(takenOver ? 2100 : 3100);
@@ -490,15 +499,14 @@ void OptionsWindowTest::defaultChoices()
     QFETCH(QString, input);
     QFETCH(QString, box);
     Fix f;
-    f.m.cfg.expertMode = true;
+    f.m.settings().expertMode = true;
     f.open();
-    f.m.usingDefault = false;
-    f.m.currentTarget = QStringLiteral("10.0.0.5");
+    StateBuilder::useTarget(f.m, QStringLiteral("10.0.0.5"), QStringLiteral("10.0.0.5"));
     f.target()->setEditText(input);
     f.click(f.c<QLabel>("btn_pingip_test"));
-    QVERIFY(f.m.usingDefault);
-    QCOMPARE(f.m.targetTestState, 0);
-    QCOMPARE(f.m.currentTarget, QString("10.0.0.5"));
+    QVERIFY(f.m.target().usingDefault());
+    QCOMPARE(f.m.targetTest().state(), core::TargetTestState::Idle);
+    QCOMPARE(f.m.target().currentTarget(), QString("10.0.0.5"));
     QVERIFY(f.c<QLabel>("btn_pingip_test")->isEnabled());
     QCOMPARE(f.target()->currentText(), box);
     f.echo.requests.clear();
@@ -509,12 +517,12 @@ void OptionsWindowTest::defaultChoices()
 void OptionsWindowTest::languageRefillsBothWindows()
 {
     Fix f;
-    f.m.cfg.expertMode = true;
-    f.m.cfg.expertOptionsPage = 5;
+    f.m.settings().expertMode = true;
+    f.m.settings().expertOptionsPage = 5;
     // Equal times: the display refresh leaves the labels alone.
     for (int i = 1990; i <= 2000; ++i) {
-        f.m.history[size_t(i)].rtt = 20;
-        f.m.history[size_t(i)].number = i;
+        StateBuilder::history(f.m)[size_t(i)].rtt = 20;
+        StateBuilder::history(f.m)[size_t(i)].number = i;
     }
     f.open();
     f.w.updateDisplay();
@@ -523,16 +531,16 @@ void OptionsWindowTest::languageRefillsBothWindows()
     f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->setValue(9);
 
     f.c<QComboBox>("co_sprache")->setCurrentIndex(1); // "deutsch"
-    QCOMPARE(f.m.cfg.language, QString("deutsch"));
+    QCOMPARE(f.m.settings().language, QString("deutsch"));
     QCOMPARE(f.pg()->tabText(0), QString("Allgemein "));
     QCOMPARE(f.c<QCheckBox>("cb_exp_ans")->text(), QString("Expertenmodus"));
     QCOMPARE(f.c<QCheckBox>("cb_autostart")->text(), QString("automatisch"));
     QCOMPARE(f.pg()->currentIndex(), 5);
     QCOMPARE(f.c<QScrollBar>("sb_aktualisierungsgeschwindigkeit_ping")->value(), 9);
-    QCOMPARE(f.m.cfg.pingInterval, 2500);
+    QCOMPARE(f.m.settings().pingInterval, 2500);
     QCOMPARE(f.w.expertDisplay().labels[LocalAddressLabel].hint,
              QString("IP der genutzten Netzwerkverbindung"));
-    QCOMPARE(f.m.currentlyOnlineText, QString("aktuell online"));
+    QCOMPARE(f.m.statusText(true), QString("aktuell online"));
 }
 
 void OptionsWindowTest::systemLine_data()
@@ -561,11 +569,12 @@ void OptionsWindowTest::systemLine()
     QFETCH(QString, language);
     QFETCH(QString, distribution);
     Fix f;
-    f.m.systemVersionMajor = 6;
-    f.m.systemVersionMinor = 1;
-    f.m.distribution = distribution;
-    f.m.systemLanguage = QStringLiteral("English");
-    f.m.cfg.language = language;
+    testing::FakeHostFacts facts;
+    facts.version = {6, 1};
+    facts.distro = distribution;
+    facts.language = QStringLiteral("English");
+    StateBuilder::readHostFacts(f.m, facts);
+    f.m.settings().language = language;
     f.language.setProgramLanguage(language);
     f.open();
     QTEST(f.c<QLabel>("l_winvers")->text(), "label");
@@ -575,33 +584,33 @@ void OptionsWindowTest::systemLine()
 void OptionsWindowTest::expertFontRedrawsAtOnce()
 {
     Fix f;
-    f.m.cfg.expertMode = true;
+    f.m.settings().expertMode = true;
     f.open();
     f.w.updateDisplay();
     const int before = f.w.expertDisplay().labels[LocalAddressLabel].rect.height();
     f.c<QScrollBar>("sb_exp_font")->setValue(30);
-    QCOMPARE(f.m.cfg.expertFontSize, 30);
+    QCOMPARE(f.m.settings().expertFontSize, 30);
     QVERIFY(f.w.expertDisplay().labels[LocalAddressLabel].rect.height() > before);
     f.c<QScrollBar>("sb_exp_transparent")->setValue(100);
-    QCOMPARE(f.m.cfg.transparency, 100);
+    QCOMPARE(f.m.settings().transparency, 100);
 }
 
 void OptionsWindowTest::modeSwitchRemembersPages()
 {
     Fix f;
-    f.m.cfg.expertOptionsPage = 4;
+    f.m.settings().expertOptionsPage = 4;
     f.open();
     f.pg()->setCurrentIndex(3);
     auto *cb = f.c<QCheckBox>("cb_exp_ans");
     cb->click();
-    QVERIFY(f.m.cfg.expertMode);
+    QVERIFY(f.m.settings().expertMode);
     QVERIFY(cb->isChecked());
-    QCOMPARE(f.m.cfg.normalOptionsPage, 3);
+    QCOMPARE(f.m.settings().normalOptionsPage, 3);
     QCOMPARE(f.pg()->currentIndex(), 4);
     QVERIFY(f.pg()->isTabVisible(2) && !f.pg()->isTabVisible(3));
     cb->click();
-    QVERIFY(!f.m.cfg.expertMode);
-    QCOMPARE(f.m.cfg.expertOptionsPage, 4);
+    QVERIFY(!f.m.settings().expertMode);
+    QCOMPARE(f.m.settings().expertOptionsPage, 4);
     QCOMPARE(f.pg()->currentIndex(), 3);
 }
 
@@ -620,7 +629,7 @@ void OptionsWindowTest::modeSwitchWhileImmovable()
     QUOVEX_SKIP_UNDER_TSAN("Qt moves and shows the window with work in its own pooled threads");
     QFETCH(bool, expert);
     Fix f;
-    auto &c = f.m.cfg;
+    auto &c = f.m.settings();
     c.expertMode = expert;
     c.normalWindowLeft = c.normalWindowTop = 100;
     c.expertWindowLeft = 300;
@@ -633,7 +642,7 @@ void OptionsWindowTest::modeSwitchWhileImmovable()
     QCOMPARE(c.expertMode, !expert);
     const QRect fresh = expert ? QRect(100, 100, 200, 100) : QRect(300, 200, 600, 300);
     QCOMPARE(f.w.geometry(), fresh);
-    QVERIFY(f.m.pinned);
+    QVERIFY(f.m.pinned());
     f.w.move(fresh.topLeft() + QPoint(40, 40));
     // The move back and the window system's answers to each move run out.
     for (int i = 0; i < 20; ++i)
@@ -646,9 +655,9 @@ void OptionsWindowTest::modeSwitchWhileImmovable()
 void OptionsWindowTest::coloursAndSwitches()
 {
     Fix f;
-    f.m.cfg.expertMode = true;
+    f.m.settings().expertMode = true;
     f.open();
-    auto &c = f.m.cfg;
+    auto &c = f.m.settings();
     auto *background = f.c<QLabel>("btn_exp_hgfarbe");
     const settings::Color before = c.backgroundColor;
     f.colorAnswer.reset(); // cancelled
@@ -703,20 +712,20 @@ void OptionsWindowTest::textChoices()
     QCOMPARE(box->count(), 10);
     box->lineEdit()->setFocus();
     QTest::keyClicks(box->lineEdit(), "x");
-    QCOMPARE(f.m.cfg.onlineTextChoice, -1);
+    QCOMPARE(f.m.settings().onlineTextChoice, -1);
     QVERIFY(!custom->isEnabled());
     box->setCurrentIndex(1);
-    QCOMPARE(f.m.cfg.onlineTextChoice, 1);
+    QCOMPARE(f.m.settings().onlineTextChoice, 1);
     QVERIFY(custom->isEnabled());
     custom->setText(QStringLiteral("mein Text"));
-    QCOMPARE(f.m.cfg.onlineText, QString("mein Text"));
+    QCOMPARE(f.m.settings().onlineText, QString("mein Text"));
 }
 
 void OptionsWindowTest::linksAndHiddenStrips()
 {
     Fix f;
-    f.m.localAddress = QStringLiteral("192.168.1.20");
-    f.m.publicAddress = QStringLiteral("<script>"); // not an address: no link
+    StateBuilder::setLocalAddress(f.m, QStringLiteral("192.168.1.20"));
+    StateBuilder::setPublicAddress(f.m, QStringLiteral("<script>")); // not an address: no link
     f.open();
     f.click(f.c<QLabel>("l_ipadressev4"));
     f.click(f.c<QLabel>("l_routerwanipv4"));
@@ -724,17 +733,17 @@ void OptionsWindowTest::linksAndHiddenStrips()
     f.click(f.c<QLabel>("p_logo_eng"));
     QCOMPARE(f.opened,
              (QList<QUrl>{QUrl("http://192.168.1.20"), QUrl("https://example.invalid/support")}));
-    f.m.menuOpenedAt = 9;
+    f.m.menuOpened();
     f.click(f.c<QLabel>("L_debug"));
     f.click(f.c<QLabel>("Label6"));
     QCOMPARE(f.debugShown, 2);
-    QCOMPARE(f.m.menuOpenedAt, 0u);
+    QVERIFY(!f.m.menuOpen());
 }
 
 void OptionsWindowTest::closingStoresPlaceListAndPage()
 {
     Fix f;
-    f.m.cfg.expertMode = true;
+    f.m.settings().expertMode = true;
     f.open();
     QPointer<OptionsWindow> o = f.w.optionsWindow;
     f.pg()->setCurrentIndex(4);
@@ -748,16 +757,18 @@ void OptionsWindowTest::closingStoresPlaceListAndPage()
     QVERIFY(f.priority.raised);
     o->move(210, 220);
     o->close();
-    QCOMPARE(f.m.cfg.expertOptionsPage, 4);
-    QCOMPARE(f.m.cfg.normalOptionsPage, 0);
-    QCOMPARE(f.m.cfg.optionsWindowLeft, o->pos().x());
+    QCOMPARE(f.m.settings().expertOptionsPage, 4);
+    QCOMPARE(f.m.settings().normalOptionsPage, 0);
+    QCOMPARE(f.m.settings().optionsWindowLeft, o->pos().x());
     QVERIFY(!f.priority.raised);
-    QCOMPARE(f.m.targetList[1], QString("h1.test"));
-    QCOMPARE(f.m.targetList[100], QString("h100.test"));
+    QCOMPARE(f.m.target().list()[1], QString("h1.test"));
+    QCOMPARE(f.m.target().list()[100], QString("h100.test"));
     QTRY_VERIFY(!o);
     QVERIFY(!f.w.optionsWindow);
-    QVERIFY(!f.m.optionsOpen);
-    QVERIFY(!f.m.hooks.showStatusLine);
+    QVERIFY(!f.m.optionsOpen());
+    // The window no longer listens to the status line: there is nothing to disconnect.
+    QVERIFY(!QObject::disconnect(&f.m.notifier(), &core::MonitorNotifier::statusLine, nullptr,
+                                 nullptr));
 }
 
 void OptionsWindowTest::leavingSaves_data()
@@ -774,16 +785,16 @@ void OptionsWindowTest::leavingSaves()
     QFETCH(int, removed);
     QFETCH(bool, pageTakenOver);
     Fix f;
-    f.m.cfg.expertMode = true;
+    f.m.settings().expertMode = true;
     f.open();
     QPointer<OptionsWindow> o = f.w.optionsWindow;
     QVERIFY(o && o->windowHandle());
     QList<bool> beepWhenSaved;
     QList<int> pageWhenSaved;
-    f.m.hooks.saveSettings = [&] {
-        beepWhenSaved << f.m.cfg.pingBeep;
-        pageWhenSaved << f.m.cfg.expertOptionsPage;
-    };
+    f.m.setSettingsSaver([&] {
+        beepWhenSaved << f.m.settings().pingBeep;
+        pageWhenSaved << f.m.settings().expertOptionsPage;
+    });
     f.c<QCheckBox>("cb_mitstandardton")->click();
     f.pg()->setCurrentIndex(4);
     QVERIFY(beepWhenSaved.isEmpty()); // a change alone does not save
@@ -833,7 +844,7 @@ void OptionsWindowTest::failedSwitchesShowWhatIsTrue()
     QFETCH(bool, failsAlreadyWhenOpened);
     QFETCH(bool, switchKey);
     Fix f;
-    auto &c = f.m.cfg;
+    auto &c = f.m.settings();
     const bool autostart = box == QLatin1String("cb_autostart");
     bool &value = autostart ? c.autostart : c.hotkeyEnabled;
     const auto fail = [&f, autostart](bool yes) {

@@ -2,6 +2,7 @@
 #include "fakes.h"
 #include "platform/linux/linux_host_facts.h"
 #include "probe_fakes.h"
+#include "state_builder.h"
 #include "trace_capture.h"
 
 #include <QtTest>
@@ -70,9 +71,12 @@ private slots:
         f.clock.ms = 4242;
         testing::TraceCapture trace;
         f.run();
-        QCOMPARE(f.monitor.gatewayAddress, gateway);
-        QCOMPARE(f.monitor.localAddress, local);
-        QCOMPARE(f.monitor.lastHostQueryAt, 4242u);
+        QCOMPARE(f.monitor.hostInfo().gatewayAddress(), gateway);
+        QCOMPARE(f.monitor.hostInfo().localAddress(), local);
+        // The run's start counts: the next one is due a query interval after it.
+        const int interval = f.monitor.hostInfo().queryInterval();
+        QVERIFY(!f.monitor.hostInfo().due(4242 + interval, 4242 + interval, 0, 0));
+        QVERIFY(f.monitor.hostInfo().due(4242 + interval + 1, 4242 + interval + 1, 0, 0));
         QCOMPARE(trace.lines().mid(0, 2), (QStringList{"procedure TQuovex_main.sonstige_Abfragen;",
                                                        "Sonstige Abfragen Thread"}));
     }
@@ -96,12 +100,13 @@ private slots:
         QFETCH(int, offline);
         QFETCH(bool, read);
         Fixture f(true, true);
-        f.monitor.username = QStringLiteral("vorher");
-        f.monitor.onlineCount = online;
-        f.monitor.offlineCount = offline;
+        testing::StateBuilder::setUserName(f.monitor, QStringLiteral("vorher"));
+        testing::StateBuilder::setOnlineCount(f.monitor, online);
+        testing::StateBuilder::setOfflineCount(f.monitor, offline);
         f.run();
         QCOMPARE(f.facts.userNameCalls, read ? 1 : 0);
-        QCOMPARE(f.monitor.username, read ? QStringLiteral("anna") : QStringLiteral("vorher"));
+        QCOMPARE(f.monitor.hostInfo().userName(),
+                 read ? QStringLiteral("anna") : QStringLiteral("vorher"));
     }
 
     void testSwitchesOverrideTheLookups_data()
@@ -129,12 +134,11 @@ private slots:
         QFETCH(QString, gateway);
         QFETCH(QString, local);
         Fixture f(true, true);
-        f.monitor.diagnosticsOpen = windowOpen;
-        f.monitor.forceOnline = online;
-        f.monitor.forceOffline = offline;
+        f.monitor.setDiagnosticsOpen(windowOpen);
+        f.monitor.setForcedResults(online, offline);
         f.run();
-        QCOMPARE(f.monitor.gatewayAddress, gateway);
-        QCOMPARE(f.monitor.localAddress, local);
+        QCOMPARE(f.monitor.hostInfo().gatewayAddress(), gateway);
+        QCOMPARE(f.monitor.hostInfo().localAddress(), local);
     }
 
     void factsReadAtStart()
@@ -142,14 +146,15 @@ private slots:
         Fixture f(true, true);
         f.facts.language = QStringLiteral("Nederlands");
         f.facts.version = {6, 12};
-        f.monitor.readHostFacts();
-        QCOMPARE(f.monitor.machineName, QStringLiteral("rechner"));
-        QCOMPARE(f.monitor.systemVersionMajor, 6);
-        QCOMPARE(f.monitor.systemVersionMinor, 12);
-        QCOMPARE(f.monitor.distribution, QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
-        QCOMPARE(f.monitor.systemLanguage, QStringLiteral("Nederla"));
+        f.monitor.initialize(); // reads the facts
+        QCOMPARE(f.monitor.hostInfo().machineName(), QStringLiteral("rechner"));
+        QCOMPARE(f.monitor.hostInfo().systemVersionMajor(), 6);
+        QCOMPARE(f.monitor.hostInfo().systemVersionMinor(), 12);
+        QCOMPARE(f.monitor.hostInfo().distribution(),
+                 QStringLiteral("Debian GNU/Linux 12 (bookworm)"));
+        QCOMPARE(f.monitor.hostInfo().systemLanguage(), QStringLiteral("Nederla"));
         QVERIFY(QRegularExpression(QStringLiteral("^Version: \\d+\\.\\d+\\.\\d+\\.\\d+$"))
-                    .match(f.monitor.programVersion)
+                    .match(f.monitor.hostInfo().programVersion())
                     .hasMatch());
     }
 

@@ -7,7 +7,9 @@
 #include "presentation/main_window.h"
 #include "private_home.h"
 #include "sanitizer_skip.h"
+#include "settings/persisted_state.h"
 #include "settings/settings_store.h"
+#include "state_builder.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -53,12 +55,12 @@ struct LogFixture : testing::MonitorFixture {
 
     LogFixture()
     {
-        m.cfg.logDir = folder.path() + QLatin1Char('/');
-        m.cfg.logFile = QStringLiteral("quovex.log");
+        m.settings().logDir = folder.path() + QLatin1Char('/');
+        m.settings().logFile = QStringLiteral("quovex.log");
         log.onWriteError = [this](const QString &t) { messages << t; };
-        m.hooks.saveLog = [this] { log.save(); };
+        m.setLogWriter([this] { log.save(); });
     }
-    QString path() const { return m.cfg.logDir + m.cfg.logFile; }
+    QString path() const { return m.settings().logDir + m.settings().logFile; }
     /** Pushes results 1..n into the history as the cycle would. */
     void pings(int from, int to)
     {
@@ -66,7 +68,7 @@ struct LogFixture : testing::MonitorFixture {
             core::PingBuffer b{};
             b[core::kInboxSize - 1]
                 = ping(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? "11010" : "0");
-            core::mergeIntoHistory(b, m.history);
+            core::mergeIntoHistory(b, testing::StateBuilder::history(m));
         }
     }
     QByteArray expected(int from, int to) const
@@ -137,48 +139,48 @@ void PingLogTest::batchThroughTheCycle()
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
     QTemporaryDir folder;
     core::PingLog log{m};
-    m.hooks.saveLog = [&] { log.save(); };
+    m.setLogWriter([&] { log.save(); });
     echo.fallback = {true, ip4(8, 8, 8, 8), 0, 20};
     m.initialize();
-    m.applyLoadedPingTarget();
+    m.applyPersisted(settings::PersistedState{}); // nothing stored
     m.start();
-    m.cfg.logging = true;
-    m.cfg.logDir = folder.path() + QLatin1Char('/');
-    m.cfg.logFile = QStringLiteral("q.log");
+    m.settings().logging = true;
+    m.settings().logDir = folder.path() + QLatin1Char('/');
+    m.settings().logFile = QStringLiteral("q.log");
     QSet<int> lineCounts;
     for (int i = 0; i < 100; ++i) {
         clock.advance(2100);
         m.tick();
         workers.runAll();
-        lineCounts << int(read(m.cfg.logDir + m.cfg.logFile).count("\r\n"));
+        lineCounts << int(read(m.settings().logDir + m.settings().logFile).count("\r\n"));
     }
     QCOMPARE(lineCounts, (QSet<int>{0, 39, 78}));
-    const QList<QByteArray> lines = read(m.cfg.logDir + m.cfg.logFile).split('\n');
+    const QList<QByteArray> lines = read(m.settings().logDir + m.settings().logFile).split('\n');
     for (int i = 0; i < 78; ++i)
         QVERIFY2(lines[i].startsWith(QByteArray::number(i + 1) + '\t'), lines[i].constData());
-    QCOMPARE(m.lastLoggedNumber, 78);
+    QCOMPARE(m.pings().lastLogged(), 78);
 }
 
 void PingLogTest::failedWriteKeepsThePings()
 {
     LogFixture f;
-    const QString good = f.m.cfg.logDir;
-    f.m.cfg.logDir = good + QStringLiteral("noch-nicht-da/");
+    const QString good = f.m.settings().logDir;
+    f.m.settings().logDir = good + QStringLiteral("noch-nicht-da/");
     f.pings(1, 39);
     QVERIFY(!f.log.save());
     f.pings(40, 78);
     QVERIFY(!f.log.save());
-    QCOMPARE(f.m.lastLoggedNumber, 0);
+    QCOMPARE(f.m.pings().lastLogged(), 0);
     QCOMPARE(f.messages.size(), 1); // once per streak, with the system's text
     QVERIFY2(f.messages[0].contains(QStringLiteral("No such file")), qPrintable(f.messages[0]));
 
-    QVERIFY(QDir().mkpath(f.m.cfg.logDir));
+    QVERIFY(QDir().mkpath(f.m.settings().logDir));
     QVERIFY(f.log.save());
     QCOMPARE(read(f.path()), f.expected(1, 78));
-    QCOMPARE(f.m.lastLoggedNumber, 78);
+    QCOMPARE(f.m.pings().lastLogged(), 78);
 
     // A new streak of failures is reported again.
-    f.m.cfg.logDir = good + QStringLiteral("weg/");
+    f.m.settings().logDir = good + QStringLiteral("weg/");
     f.pings(79, 80);
     QVERIFY(!f.log.save());
     QCOMPARE(f.messages.size(), 2);
@@ -211,7 +213,7 @@ void PingLogTest::fullDiskLeavesNoRemains()
 
     QVERIFY(!written);
     QCOMPARE(afterError, f.expected(1, 10));
-    QCOMPARE(f.m.lastLoggedNumber, 10);
+    QCOMPARE(f.m.pings().lastLogged(), 10);
     QCOMPARE(f.messages.size(), 1);
     QVERIFY2(f.messages[0].contains(QStringLiteral("too large")), qPrintable(f.messages[0]));
 
@@ -224,20 +226,20 @@ void PingLogTest::switchingOffAndSavingWriteAtOnce()
 {
     LogFixture f;
     presentation::MainWindow w{f.m, QSize(1920, 1080)};
-    f.m.cfg.logging = true;
+    f.m.settings().logging = true;
     f.pings(1, 5);
     w.onLogClicked(); // off: the five pending pings are written, no dialog
-    QVERIFY(!f.m.cfg.logging);
+    QVERIFY(!f.m.settings().logging);
     QVERIFY(!w.contextMenu().logAction->isChecked());
     QCOMPARE(read(f.path()), f.expected(1, 5));
 
     // The settings save writes what is pending while logging is on.
     presentation::Language language{QStringLiteral("English")};
-    settings::SettingsStore store{f.m, language, QSize(1920, 1080)};
+    settings::SettingsStore store{f.m.settings(), language, QSize(1920, 1080)};
     store.effects.saveLog = [&w] { w.writeLog(); };
     f.pings(6, 8);
-    f.m.cfg.logging = true;
-    store.save();
+    f.m.settings().logging = true;
+    store.save(f.m.persistedState());
     QCOMPARE(read(f.path()), f.expected(1, 8));
 }
 
@@ -271,7 +273,7 @@ void PingLogTest::existingFileIsContinued()
     w.onLogClicked();
     QCOMPARE(title, QStringLiteral(" Choose a new or an existing file..."));
     QCOMPARE(suggestion, previous);
-    QCOMPARE(f.m.cfg.logging, !cancel);
+    QCOMPARE(f.m.settings().logging, !cancel);
     QCOMPARE(w.contextMenu().logAction->isChecked(), !cancel);
     if (cancel) {
         QVERIFY(messages.isEmpty());
@@ -319,7 +321,7 @@ void PingLogTest::dialogShowsFilesWithoutDot()
     });
     w.onLogClicked();
     QCOMPARE(shown, (QStringList{"alt.log", "notiz.txt", "ohnepunkt"}));
-    QVERIFY(!f.m.cfg.logging);
+    QVERIFY(!f.m.settings().logging);
 }
 
 int main(int argc, char **argv)

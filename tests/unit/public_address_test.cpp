@@ -2,6 +2,7 @@
 #include "fakes.h"
 #include "probe_fakes.h"
 #include "probes/public_address.h"
+#include "state_builder.h"
 #include "trace_capture.h"
 
 #include <QFile>
@@ -202,12 +203,12 @@ private slots:
     void monitorShufflesOnceFromItsRandomSource()
     {
         MonitorFixture f;
-        f.monitor.randomSource = [](int) { return 0; };
-        f.monitor.fillAddressPages();
+        f.monitor.setRandomSource([](int) { return 0; });
+        f.monitor.initialize(); // fills the page list
         QStringList expected = probes::defaultAddressPages();
         for (int i = 0; i < 35; ++i)
             expected.swapItemsAt(i, 0);
-        QCOMPARE(f.monitor.addressPages, expected);
+        QCOMPARE(f.monitor.discovery().pages(), expected);
     }
 
     void getHtmlAsksAsTheProgramAlwaysDid()
@@ -371,17 +372,17 @@ private slots:
         QFETCH(bool, ok);
         QFETCH(QString, line);
         MonitorFixture f;
-        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
+        testing::StateBuilder::setAddressPages(f.monitor, {QStringLiteral("http://a.test/")});
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page(body));
-        f.monitor.discoveryRunning = true;
+        testing::StateBuilder::setDiscoveryRunning(f.monitor, true);
         f.monitor.startPublicAddressDiscovery();
         f.workers.runAll();
-        QVERIFY(!f.monitor.discoveryRunning);
+        QVERIFY(!f.monitor.discovery().running());
 
         testing::TraceCapture trace;
         f.monitor.takePublicAddress();
-        QCOMPARE(f.monitor.publicAddress, shown);
-        QCOMPARE(f.monitor.publicAddressValid, ok);
+        QCOMPARE(f.monitor.discovery().address(), shown);
+        QCOMPARE(f.monitor.discovery().valid(), ok);
         const QStringList error = trace.starting(
             QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0"));
         QCOMPARE(error, line.isEmpty()
@@ -391,7 +392,7 @@ private slots:
                                 + line});
         // The cell keeps its value: the next take-over shows the same.
         f.monitor.takePublicAddress();
-        QCOMPARE(f.monitor.publicAddress, shown);
+        QCOMPARE(f.monitor.discovery().address(), shown);
     }
 
     void beforeAnyResultNothingIsKnown()
@@ -399,8 +400,8 @@ private slots:
         MonitorFixture f;
         testing::TraceCapture trace;
         f.monitor.takePublicAddress();
-        QCOMPARE(f.monitor.publicAddress, QStringLiteral("0.0.0.0"));
-        QVERIFY(!f.monitor.publicAddressValid);
+        QCOMPARE(f.monitor.discovery().address(), QStringLiteral("0.0.0.0"));
+        QVERIFY(!f.monitor.discovery().valid());
         QCOMPARE(
             trace.starting(
                 QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:")),
@@ -411,20 +412,20 @@ private slots:
     void forcedOnlineMakesUpAnAddress()
     {
         MonitorFixture f;
-        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
-        f.monitor.diagnosticsOpen = true;
-        f.monitor.forceOnline = true;
+        testing::StateBuilder::setAddressPages(f.monitor, {QStringLiteral("http://a.test/")});
+        f.monitor.setDiagnosticsOpen(true);
+        f.monitor.setForcedResults(true, false);
         int bound = 0;
-        f.monitor.randomSource = [&bound](int b) {
+        f.monitor.setRandomSource([&bound](int b) {
             bound = b;
             return b - 1;
-        };
+        });
         f.monitor.startPublicAddressDiscovery();
         f.workers.runAll();
         f.monitor.takePublicAddress();
         QCOMPARE(bound, 254);
-        QCOMPARE(f.monitor.publicAddress, QStringLiteral("222.123.123.253"));
-        QVERIFY(f.monitor.publicAddressValid);
+        QCOMPARE(f.monitor.discovery().address(), QStringLiteral("222.123.123.253"));
+        QVERIFY(f.monitor.discovery().valid());
         QVERIFY(f.http.requests.isEmpty());
     }
 
@@ -432,20 +433,22 @@ private slots:
     {
         MonitorFixture f;
         QTemporaryDir dir;
-        f.monitor.addressPages
-            = {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")};
+        testing::StateBuilder::setAddressPages(
+            f.monitor, {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/")});
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
-        f.monitor.collectionRun = true;
-        f.monitor.collectionFolder = dir.path();
-        f.monitor.diagnosticsOpen = true;
+        f.monitor.setAddressCollection(true);
+        f.monitor.setCollectionFolder(dir.path());
+        f.monitor.setDiagnosticsOpen(true);
         int switchedOff = 0;
-        f.monitor.hooks.addressCollectionEnded = [&switchedOff] { ++switchedOff; };
+        QObject::connect(&f.monitor.notifier(), &core::MonitorNotifier::addressCollectionEnded,
+                         [&switchedOff] { ++switchedOff; });
         f.monitor.startPublicAddressDiscovery();
-        QVERIFY(f.monitor.collectionRun); // cleared only when the result is back
+        QVERIFY(f.monitor.discovery().collectionRun()); // cleared only when the result is back
         f.workers.runAll();
-        QVERIFY(!f.monitor.collectionRun);
+        QVERIFY(!f.monitor.discovery().collectionRun());
         QCOMPARE(switchedOff, 1);
-        QCOMPARE(f.monitor.publicAddressCell.lock()->result, QStringLiteral("5.6.7.8"));
+        f.monitor.takePublicAddress();
+        QCOMPARE(f.monitor.discovery().address(), QStringLiteral("5.6.7.8"));
         QVERIFY(QFile::exists(dir.filePath(QStringLiteral("quovex_alleips.log"))));
     }
 
@@ -453,26 +456,35 @@ private slots:
     {
         MonitorFixture f;
         testing::TraceCapture trace;
-        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
+        testing::StateBuilder::setAddressPages(f.monitor, {QStringLiteral("http://a.test/")});
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
-        f.monitor.collectionRun = true;
-        f.monitor.collectionFolder = QStringLiteral("/nonexistent/quovex-test");
+        f.monitor.setAddressCollection(true);
+        f.monitor.setCollectionFolder(QStringLiteral("/nonexistent/quovex-test"));
         f.monitor.startPublicAddressDiscovery();
         f.workers.runAll();
-        QVERIFY(f.monitor.collectionRun);
-        QCOMPARE(f.monitor.publicAddressCell.lock()->result, QString());
+        QVERIFY(f.monitor.discovery().collectionRun());
         QVERIFY(trace.lines().contains(QStringLiteral("+++++TWanIPThread.Execute exception")));
+        // The run handed back a failure, not a page without an address.
+        trace.clear();
+        f.monitor.takePublicAddress();
+        QVERIFY(!f.monitor.discovery().hasAddress());
+        QCOMPARE(
+            trace.starting(
+                QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:")),
+            QStringList{
+                "procedure TQuovexWan_main.routerwanip_aus_cs_holen; (alt:0.0.0.0) = _ - Exception"});
     }
 
     void resultAfterStopIsDropped()
     {
         MonitorFixture f;
-        f.monitor.addressPages = {QStringLiteral("http://a.test/")};
+        testing::StateBuilder::setAddressPages(f.monitor, {QStringLiteral("http://a.test/")});
         f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 5.6.7.8"));
         f.monitor.startPublicAddressDiscovery();
         f.monitor.stop();
         f.workers.runAll();
-        QCOMPARE(f.monitor.publicAddressCell.lock()->result, QString());
+        f.monitor.takePublicAddress();
+        QVERIFY(!f.monitor.discovery().hasAddress());
     }
 };
 

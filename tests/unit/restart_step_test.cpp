@@ -3,11 +3,14 @@
 
 #include "core/restart_step.h"
 #include "display_fixture.h"
+#include "state_builder.h"
 #include "trace_capture.h"
 
 #include <QtTest>
 
 using namespace quovex;
+using core::RestartState;
+using testing::StateBuilder;
 
 namespace {
 
@@ -40,9 +43,9 @@ struct Rig : testing::MonitorFixture {
 
     Rig()
     {
-        m.cfg.expertMode = true;
-        m.cfg.restartEnabled = true;
-        m.cfg.restartDelay = QStringLiteral("00:00:30");
+        m.settings().expertMode = true;
+        m.settings().restartEnabled = true;
+        m.settings().restartDelay = QStringLiteral("00:00:30");
         n.window.exists = [this] { return exists; };
         n.window.show = [this] { exists = visible = true; };
         n.window.hide = [this] { visible = false; };
@@ -53,20 +56,24 @@ struct Rig : testing::MonitorFixture {
         n.environment.beepInfo = [this] { ++infoBeeps; };
         n.environment.uncheckOptionsRestart = [this] { ++checkBox; };
         n.environment.testMessage = [this](const QString &t) { testMessages << t; };
-        m.hooks.saveSettings = [this] { ++saved; };
-        m.isOffline = true; // the connection is lost unless a test brings it back
+        m.setSettingsSaver([this] { ++saved; });
+        StateBuilder::offline(m); // the connection is lost unless a test brings it back
     }
-    /** One cycle `ms` after the last with the given offline count. */
-    void cycle(int offline, uint32_t ms = 1000)
+    /** One cycle `ms` after the last with the given offline count; `transition`
+     *  is what the cycle's judgement gave (a lasting loss unless said otherwise). */
+    void cycle(int offline, uint32_t ms = 1000,
+               core::Transition transition = core::Transition::StayedOffline)
     {
         clock.advance(ms);
-        m.offlineCount = offline;
-        n.step();
+        StateBuilder::setOfflineCount(m, offline);
+        n.step(transition);
     }
+    /** The newest echo was answered (not yet a confirmed online cycle). */
+    void answered() { StateBuilder::online(m); }
     /** Armed, then offline until the window shows. */
     void untilWindow()
     {
-        m.restartState = 1;
+        StateBuilder::setRestartState(n, RestartState::Armed);
         for (int i = 0; i <= 5; ++i)
             cycle(i);
     }
@@ -118,23 +125,23 @@ void RestartStepTest::countdownText()
 void RestartStepTest::windowOnlyAtExactlyFive()
 {
     Rig r;
-    r.m.restartState = 1;
+    StateBuilder::setRestartState(r.n, RestartState::Armed);
     for (int i = 0; i < 5; ++i)
         r.cycle(i);
     QVERIFY(!r.exists);
     r.cycle(5);
     QVERIFY(r.visible);
-    QCOMPARE(r.m.restartState, 2);
+    QCOMPARE(r.n.state(), RestartState::CountingDown);
     QCOMPARE(r.infoBeeps, 1);
-    QCOMPARE(r.m.offlineSince, r.clock.now()); // the countdown starts now
+    QCOMPARE(r.m.connection().offlineSince(), r.clock.now()); // the countdown starts now
     // Shown white with the full countdown in the same cycle.
     QCOMPARE(r.colors, (QList<uint32_t>{kRed, kWhite}));
     QCOMPARE(r.b4, QStringLiteral("in: 00:30"));
 
     // Unarmed (after "cancel this restart"), 5 does not bring it back, nor 99.
     Rig s;
-    s.m.cfg.restartSound = false;
-    s.m.restartState = 0;
+    s.m.settings().restartSound = false;
+    StateBuilder::setRestartState(s.n, RestartState::Off);
     s.cycle(5);
     s.cycle(99);
     QVERIFY(!s.exists);
@@ -151,10 +158,10 @@ void RestartStepTest::blinksAndCountsDown()
     QCOMPARE(r.colors, (QList<uint32_t>{kRed, kWhite}));
     QCOMPARE(r.b4, QStringLiteral("in: 00:28"));
     r.cycle(8, 28000); // exactly 0 left: not yet
-    QCOMPARE(r.m.restartState, 2);
+    QCOMPARE(r.n.state(), RestartState::CountingDown);
     QCOMPARE(r.reboot.requests, 0);
     r.cycle(9, 1);
-    QCOMPARE(r.m.restartState, 6);
+    QCOMPARE(r.n.state(), RestartState::Restarting);
     QCOMPARE(r.saved, 1);
     QVERIFY(!r.visible);
     QCOMPARE(r.reboot.requests, 1);
@@ -199,8 +206,8 @@ void RestartStepTest::buttons()
     }
     QVERIFY(!r.visible);
     r.cycle(7);
-    QCOMPARE(r.m.restartState, status);
-    QCOMPARE(r.m.cfg.restartEnabled, restartOn);
+    QCOMPARE(r.n.state(), core::RestartState(status));
+    QCOMPARE(r.m.settings().restartEnabled, restartOn);
     QCOMPARE(r.checkBox, restartOn ? 0 : 1);
     QCOMPARE(r.reboot.requests, requestsAtOnce);
     QCOMPARE(r.saved, saved);
@@ -209,7 +216,7 @@ void RestartStepTest::buttons()
         r.cycle(8, 19000); // 0 left
         QCOMPARE(r.reboot.requests, 0);
         r.cycle(9, 1);
-        QCOMPARE(r.m.restartState, 6);
+        QCOMPARE(r.n.state(), RestartState::Restarting);
         QCOMPARE(r.reboot.requests, 1);
     }
     if (button == 2 || button == 3) {
@@ -223,9 +230,9 @@ void RestartStepTest::normalModeEnded()
 {
     Rig r;
     r.untilWindow();
-    r.m.cfg.expertMode = false;
+    r.m.settings().expertMode = false;
     r.cycle(6);
-    QCOMPARE(r.m.restartState, 0);
+    QCOMPARE(r.n.state(), RestartState::Off);
     QVERIFY(!r.exists);
     r.cycle(7, 60000);
     QCOMPARE(r.reboot.requests, 0);
@@ -235,19 +242,18 @@ void RestartStepTest::connectionBackStopsCountdown()
 {
     Rig r;
     r.untilWindow();
-    // The connection state's doing on a confirmed online cycle.
-    r.m.restartState = 1;
-    r.m.isOffline = false;
+    // A confirmed online cycle arms the restart again.
+    r.answered();
     r.colors.clear();
-    r.cycle(0, 60000);
-    QCOMPARE(r.m.restartState, 1);
+    r.cycle(0, 60000, core::Transition::StayedOnline);
+    QCOMPARE(r.n.state(), RestartState::Armed);
     QVERIFY(!r.exists); // the window goes with the loss
     QVERIFY(r.colors.isEmpty());
     QCOMPARE(r.reboot.requests, 0);
 
     // A window shown for a look (diagnostics) while armed and online stays.
     r.exists = r.visible = true;
-    r.cycle(0);
+    r.cycle(0, 1000, core::Transition::StayedOnline);
     QVERIFY(r.exists);
 }
 
@@ -264,12 +270,12 @@ void RestartStepTest::buttonsAfterReturnCancel()
     QFETCH(int, button);
     Rig r;
     r.untilWindow();
-    r.m.isOffline = false;
+    r.answered();
     button == 4 ? r.n.countdownClicked() : r.n.restartNowClicked();
-    r.cycle(0);
-    QCOMPARE(r.m.restartState, 0); // as "cancel this restart"
+    r.cycle(0, 1000, core::Transition::CameOnline);
+    QCOMPARE(r.n.state(), RestartState::Off); // as "cancel this restart"
     QVERIFY(!r.exists);
-    r.m.isOffline = true; // lost again at once: the same loss brings nothing
+    StateBuilder::offline(r.m); // lost again at once: the same loss brings nothing
     r.cycle(99, 60000);
     QCOMPARE(r.reboot.requests, 0);
     QCOMPARE(r.saved, 0);
@@ -280,14 +286,15 @@ void RestartStepTest::neverWhileOnline()
     // The newest echo was answered, not yet confirmed as online.
     Rig r;
     r.untilWindow();
-    r.m.isOffline = false;
-    r.cycle(0, 31000); // the countdown is over
-    QCOMPARE(r.m.restartState, 2);
-    r.m.restartState = 6; // "restart now" from before the answer
-    r.cycle(0);
+    r.answered();
+    r.cycle(0, 31000, core::Transition::CameOnline); // the countdown is over
+    QCOMPARE(r.n.state(), RestartState::CountingDown);
+    // "Restart now" from before the answer.
+    StateBuilder::setRestartState(r.n, RestartState::Restarting);
+    r.cycle(0, 1000, core::Transition::CameOnline);
     QCOMPARE(r.reboot.requests, 0);
     QCOMPARE(r.saved, 0);
-    r.m.isOffline = true; // lost again
+    StateBuilder::offline(r.m); // lost again
     r.cycle(6);
     QCOMPARE(r.reboot.requests, 1);
 }
@@ -304,7 +311,7 @@ void RestartStepTest::suspendDoesNotCount()
         r.cycle(6, 10000); // 20 s left
         r.clock.dateTime = r.clock.dateTime.addSecs(3600);
         r.cycle(7, 1000);
-        QCOMPARE(r.m.restartState, hidden ? 5 : 2);
+        QCOMPARE(r.n.state(), hidden ? RestartState::Hidden : RestartState::CountingDown);
         QCOMPARE(r.reboot.requests, 0);
         if (!hidden)
             QCOMPARE(r.b4, QStringLiteral("in: 00:19"));
@@ -317,7 +324,7 @@ void RestartStepTest::requestOnlyOnceUntilAnswer()
 {
     Rig r;
     r.n.retryMs = 60000;
-    r.m.restartState = 6;
+    StateBuilder::setRestartState(r.n, RestartState::Restarting);
     for (int i = 0; i < 5; ++i)
         r.cycle(99);
     QCOMPARE(r.reboot.requests, 1); // unanswered: no second request
@@ -328,7 +335,7 @@ void RestartStepTest::requestOnlyOnceUntilAnswer()
     QCOMPARE(r.reboot.requests, 1);
     r.cycle(99, 2001);
     QCOMPARE(r.reboot.requests, 2);
-    QCOMPARE(r.m.restartState, 6);
+    QCOMPARE(r.n.state(), RestartState::Restarting);
 }
 
 void RestartStepTest::refusalCancels()
@@ -342,7 +349,7 @@ void RestartStepTest::refusalCancels()
     QCOMPARE(r.reboot.requests, 1);
     r.reboot.answer(false);
     r.cycle(7);
-    QCOMPARE(r.m.restartState, 0);
+    QCOMPARE(r.n.state(), RestartState::Off);
     QVERIFY(!r.exists);
     QCOMPARE(trace.starting(QStringLiteral("restart refused")).size(), 1);
     for (int i = 8; i < 20; ++i)
@@ -353,7 +360,7 @@ void RestartStepTest::refusalCancels()
     r.untilWindow();
     r.cycle(6, 31000);
     QCOMPARE(r.reboot.requests, 2);
-    QCOMPARE(r.m.restartState, 6);
+    QCOMPARE(r.n.state(), RestartState::Restarting);
 }
 
 void RestartStepTest::windowClosedCancels()
@@ -364,7 +371,7 @@ void RestartStepTest::windowClosedCancels()
     r.n.windowClosed();
     QVERIFY(!r.visible);
     r.cycle(6);
-    QCOMPARE(r.m.restartState, 0);
+    QCOMPARE(r.n.state(), RestartState::Off);
     QVERIFY(!r.exists);
     r.cycle(7, 60000);
     QCOMPARE(r.reboot.requests, 0);
@@ -374,8 +381,8 @@ void RestartStepTest::windowClosedCancels()
 void RestartStepTest::diagnosticsWindowShowsMessageInsteadOfRestart()
 {
     Rig r;
-    r.m.diagnosticsOpen = true;
-    r.m.restartState = 6;
+    r.m.setDiagnosticsOpen(true);
+    StateBuilder::setRestartState(r.n, RestartState::Restarting);
     r.cycle(99);
     r.cycle(99);
     QCOMPARE(r.testMessages, QStringList{QStringLiteral("Neustart wäre jetzt!!")});
@@ -386,26 +393,27 @@ void RestartStepTest::resetAfterForced()
 {
     // A test with forced offline results reached "restart now"; the forcing
     // ends (switch off or window closed) while the real line is fine.
-    for (int step : {2, 5, 6}) {
+    for (RestartState step :
+         {RestartState::CountingDown, RestartState::Hidden, RestartState::Restarting}) {
         Rig r;
-        r.m.diagnosticsOpen = true;
+        r.m.setDiagnosticsOpen(true);
         r.untilWindow();
-        r.m.restartState = step;
+        StateBuilder::setRestartState(r.n, step);
         r.cycle(6, 31000);
         r.n.reset();
-        r.m.diagnosticsOpen = false;
-        QCOMPARE(r.m.restartState, 1);
+        r.m.setDiagnosticsOpen(false);
+        QCOMPARE(r.n.state(), RestartState::Armed);
         QVERIFY(!r.exists);
-        r.m.isOffline = false;
-        r.cycle(0, 60000);
+        r.answered();
+        r.cycle(0, 60000, core::Transition::StayedOnline);
         QCOMPARE(r.reboot.requests, 0);
     }
     // Restart switched off: not armed.
     Rig s;
-    s.m.cfg.restartEnabled = false;
-    s.m.restartState = 6;
+    s.m.settings().restartEnabled = false;
+    StateBuilder::setRestartState(s.n, RestartState::Restarting);
     s.n.reset();
-    QCOMPARE(s.m.restartState, 0);
+    QCOMPARE(s.n.state(), RestartState::Off);
 }
 
 QTEST_GUILESS_MAIN(RestartStepTest)

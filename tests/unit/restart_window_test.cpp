@@ -5,10 +5,13 @@
 #include "display_fixture.h"
 #include "presentation/language.h"
 #include "presentation/restart_window.h"
+#include "state_builder.h"
 
 #include <QtTest>
 
 using namespace quovex;
+using core::RestartState;
+using testing::StateBuilder;
 
 namespace {
 
@@ -19,18 +22,20 @@ struct Rig : testing::MonitorFixture {
 
     Rig()
     {
-        m.cfg.expertMode = true;
-        m.cfg.restartEnabled = true;
-        m.isOffline = true;
-        m.restartState = 1;
+        m.settings().expertMode = true;
+        m.settings().restartEnabled = true;
+        StateBuilder::offline(m);
+        StateBuilder::setRestartState(n, RestartState::Armed);
         for (int i = 0; i <= 5; ++i)
             cycle(i);
     }
-    void cycle(int offline)
+    /** One cycle with the given offline count; `transition` is what the cycle's
+     *  judgement gave. */
+    void cycle(int offline, core::Transition transition = core::Transition::StayedOffline)
     {
         clock.advance(1000);
-        m.offlineCount = offline;
-        n.step();
+        StateBuilder::setOfflineCount(m, offline);
+        n.step(transition);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
@@ -48,16 +53,17 @@ private slots:
         f->close();
         QVERIFY(!f->isVisible());
         r.cycle(6);
-        QCOMPARE(r.m.restartState, 0);
+        QCOMPARE(r.n.state(), RestartState::Off);
         QVERIFY(!f); // destroyed, not merely hidden with the countdown running on
     }
     void connectionBackCloses()
     {
         Rig r;
         QPointer<presentation::RestartWindow> f = r.holder.window();
-        r.m.isOffline = false;
-        r.m.restartState = 1;
-        r.cycle(0);
+        // A confirmed online cycle arms the restart again.
+        StateBuilder::online(r.m);
+        r.cycle(0, core::Transition::StayedOnline);
+        QCOMPARE(r.n.state(), RestartState::Armed);
         QVERIFY(!f);
     }
 };

@@ -31,9 +31,9 @@ struct Hour {
         echo.replies[target] = {true, target, 0, 20};
         for (int ttl = 0; ttl <= 255; ++ttl)
             echo.byTtl[{target, ttl}] = platform::EchoReply{};
-        m.randomSource = [](int) { return 0; };
+        m.setRandomSource([](int) { return 0; });
         m.initialize();
-        m.applyLoadedPingTarget();
+        m.applyPersisted(m.persistedState());
         m.start();
     }
     void seconds(int n)
@@ -90,29 +90,30 @@ private slots:
         QFETCH(int, fetches);
         Hour s;
         if (livePage >= 0)
-            s.http.pages[s.m.addressPages[livePage]]
+            s.http.pages[s.m.discovery().pages()[livePage]]
                 = testing::FakeHttp::page("Your IP: 203.0.113.7");
         s.offline(!online);
         s.seconds(kHour);
         QCOMPARE(s.http.requests.size(), fetches);
         // Each retry asks the next page of the shuffled list.
         for (int i = 0; i < fetches; ++i)
-            QCOMPARE(s.urls()[i], s.m.addressPages[i]);
+            QCOMPARE(s.urls()[i], s.m.discovery().pages()[i]);
         if (livePage >= 0)
-            QCOMPARE(s.m.publicAddress, QStringLiteral("203.0.113.7"));
+            QCOMPARE(s.m.discovery().address(), QStringLiteral("203.0.113.7"));
     }
 
     void validResultResets()
     {
         Hour s;
         s.seconds(600); // dead pages: the wait has grown to minutes
-        QVERIFY(s.m.failedDiscoveries > 3);
-        const int position = s.m.pageIndex;
-        s.http.pages[s.m.addressPages[position]] = testing::FakeHttp::page("Your IP: 203.0.113.7");
+        QVERIFY(s.m.discovery().failedDiscoveries() > 3);
+        const int position = s.m.discovery().pageIndex();
+        s.http.pages[s.m.discovery().pages()[position]]
+            = testing::FakeHttp::page("Your IP: 203.0.113.7");
         s.seconds(kHour);
-        QCOMPARE(s.m.publicAddress, QStringLiteral("203.0.113.7"));
-        QCOMPARE(s.m.failedDiscoveries, 0);
-        QCOMPARE(s.m.pageIndex, 0);
+        QCOMPARE(s.m.discovery().address(), QStringLiteral("203.0.113.7"));
+        QCOMPARE(s.m.discovery().failedDiscoveries(), 0);
+        QCOMPARE(s.m.discovery().pageIndex(), 0);
     }
 
     void tracesInAnHour()
@@ -133,7 +134,7 @@ private slots:
         QCOMPARE(before, 4);
         s.offline(true);
         s.seconds(10);
-        QCOMPARE(s.m.onlineCount, 0);
+        QCOMPARE(s.m.connection().onlineCount(), 0);
         s.offline(false);
         s.seconds(10);
         QCOMPARE(s.traces(), before + 1);
@@ -152,7 +153,7 @@ private slots:
         s.resolver.forward.insert(QStringLiteral("10.0.0.1"), {ip4(10, 0, 0, 1)});
         s.seconds(kHour);
         QCOMPARE(s.traces(), 1);
-        QCOMPARE(s.m.routeTraceState.lock()->pingAddress, QStringLiteral("62.2.0.2"));
+        QCOMPARE(s.m.target().pingAddress(), QStringLiteral("62.2.0.2"));
     }
 };
 

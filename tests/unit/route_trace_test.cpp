@@ -2,6 +2,7 @@
 #include "fakes.h"
 #include "platform/linux/thread_workers.h"
 #include "probes/route_trace.h"
+#include "state_builder.h"
 #include "trace_capture.h"
 
 #include <QtTest>
@@ -46,13 +47,13 @@ struct Route {
             if (!f[1].isEmpty())
                 resolver.reverse.insert(a, f[1]);
         }
-        monitor->routeTraceState.lock()->pingAddress = QStringLiteral("8.8.8.8");
-        monitor->routeTraceState.lock()->pingHostName = QStringLiteral("default");
+        testing::StateBuilder::setPinged(*monitor, QStringLiteral("8.8.8.8"),
+                                         QStringLiteral("default"));
     }
     void trace()
     {
         monitor->startRouteTrace();
-        QVERIFY(monitor->traceRunning);
+        QVERIFY(monitor->routeTrace().running());
         workers.runAll();
     }
 };
@@ -140,19 +141,19 @@ private slots:
         Route route(hops);
         route.trace();
         core::Monitor &m = *route.monitor;
-        QVERIFY(!m.traceRunning);
+        QVERIFY(!m.routeTrace().running());
         QCOMPARE(route.echo.requests.front().ttl, 0);
         if (ip.isEmpty()) {
-            QCOMPARE(m.routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
-            QCOMPARE(m.routeTraceState.lock()->pingHostName, QStringLiteral("default"));
-            QVERIFY(!m.routeTraceState.lock()->targetFromRouteTrace);
+            QCOMPARE(m.target().pingAddress(), QStringLiteral("8.8.8.8"));
+            QCOMPARE(m.target().pingHostName(), QStringLiteral("default"));
+            QVERIFY(!m.target().targetFromRouteTrace());
             QCOMPARE(trace.starting(QStringLiteral("Tracert - Exit")),
                      QStringList{QStringLiteral(
                          "Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_/")});
         } else {
-            QCOMPARE(m.routeTraceState.lock()->pingAddress, ip);
-            QCOMPARE(m.routeTraceState.lock()->pingHostName, ws);
-            QVERIFY(m.routeTraceState.lock()->targetFromRouteTrace);
+            QCOMPARE(m.target().pingAddress(), ip);
+            QCOMPARE(m.target().pingHostName(), ws);
+            QVERIFY(m.target().targetFromRouteTrace());
         }
     }
 
@@ -187,9 +188,9 @@ private slots:
         else
             route.echo.openFails = true;
         route.trace();
-        QVERIFY(!route.monitor->traceRunning);
-        QVERIFY(!route.monitor->routeTraceState.lock()->targetFromRouteTrace);
-        QCOMPARE(route.monitor->routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
+        QVERIFY(!route.monitor->routeTrace().running());
+        QVERIFY(!route.monitor->target().targetFromRouteTrace());
+        QCOMPARE(route.monitor->target().pingAddress(), QStringLiteral("8.8.8.8"));
         QVERIFY(trace.lines().contains(line));
         QVERIFY(trace.starting(QStringLiteral("Tracert - Exit")).isEmpty());
     }
@@ -215,12 +216,11 @@ private slots:
         QFETCH(QString, ws);
         Route route(
             {QStringLiteral("1=192.168.1.1,,1"), QStringLiteral("2=62.1.1.1,r.isp.test,12")});
-        route.monitor->diagnosticsOpen = true;
-        route.monitor->forceOnline = online;
-        route.monitor->forceOffline = offline;
+        route.monitor->setDiagnosticsOpen(true);
+        route.monitor->setForcedResults(online, offline);
         route.trace();
-        QCOMPARE(route.monitor->routeTraceState.lock()->pingAddress, ip);
-        QCOMPARE(route.monitor->routeTraceState.lock()->pingHostName, ws);
+        QCOMPARE(route.monitor->target().pingAddress(), ip);
+        QCOMPARE(route.monitor->target().pingHostName(), ws);
     }
 
     void traceOutlivingItsMonitorTouchesNothing()
@@ -255,7 +255,7 @@ private slots:
         route.monitor->startRouteTrace();
         route.monitor->detachRouteTraces();
         route.workers.runAll();
-        QCOMPARE(route.monitor->routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
+        QCOMPARE(route.monitor->target().pingAddress(), QStringLiteral("8.8.8.8"));
     }
 };
 

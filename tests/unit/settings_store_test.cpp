@@ -6,6 +6,8 @@
 #include "presentation/language.h"
 #include "private_home.h"
 #include "quovex_version.h"
+#include "settings/persisted_state.h"
+#include "state_builder.h"
 
 #include <QScopeGuard>
 #include <QtTest>
@@ -14,10 +16,12 @@
 
 using namespace quovex;
 using settings::SettingsStore;
+using testing::StateBuilder;
 
 namespace {
 
-/** A monitor with fakes, the English catalogue and a store on a 1920x1080 screen. */
+/** A monitor with fakes, the English catalogue and a store on a 1920x1080 screen,
+ *  loaded and saved the way the program does it. */
 struct Environment {
     testing::FakeClock clock;
     testing::FakeEcho echo;
@@ -25,7 +29,25 @@ struct Environment {
     testing::FakeWorkers workers;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
     presentation::Language language{QStringLiteral("English")};
-    SettingsStore store{m, language, QSize(1920, 1080)};
+    SettingsStore store{m.settings(), language, QSize(1920, 1080)};
+    /** What the last load read. */
+    settings::PersistedState loaded;
+
+    /** The start-up load, handed to the monitor; false when the stored file was damaged. */
+    bool loadAtStart()
+    {
+        const bool ok = store.loadAtStart(loaded);
+        m.applyPersisted(loaded);
+        return ok;
+    }
+    /** A plain load, handed to the monitor; false at a value of the wrong kind. */
+    bool load()
+    {
+        const bool ok = store.load(loaded);
+        m.applyPersisted(loaded);
+        return ok;
+    }
+    bool save() { return store.save(m.persistedState()); }
 };
 
 std::unique_ptr<QSettings> storedSettings()
@@ -61,10 +83,9 @@ QString slot(int n)
     return settings::slotName(n);
 }
 
-/** Every stored setting of a monitor as "name=value" lines, for whole comparisons. */
-QStringList state(const core::Monitor &m)
+/** Every stored setting as "name=value" lines, for whole comparisons. */
+QStringList state(const settings::Settings &c, const settings::PersistedState &p)
 {
-    const settings::Settings &c = m.cfg;
     QStringList z;
     auto add = [&z](const char *n, const QVariant &v) {
         z << QString::fromLatin1(n) + '=' + v.toString();
@@ -111,10 +132,10 @@ QStringList state(const core::Monitor &m)
     add("font", c.fontSize);
     add("traeg", c.inertia);
     add("transp", c.transparency);
-    add("style", m.startStamp);
+    add("style", p.startStamp);
     for (int n = 1; n <= 100; ++n)
-        add("slot", m.targetList[size_t(n)]);
-    add("akt", m.currentTarget);
+        add("slot", p.targetList[size_t(n)]);
+    add("akt", p.currentTarget);
     add("loggen", c.logging);
     add("logdir", c.logDir);
     add("logfile", c.logFile);
@@ -165,15 +186,14 @@ private slots:
         QFETCH(QList<int>, window);
         Environment u;
         u.store.screenSize = screen;
-        u.m.inStartUp = false;
-        u.m.pinned = true;
-        u.m.lastLoggedNumber = 7;
-        u.store.loadAtStart();
-        QVERIFY(u.m.errorMarker.isEmpty());
-        QVERIFY(u.m.inStartUp);
-        QVERIFY(!u.m.pinned);
-        QCOMPARE(u.m.lastLoggedNumber, 0);
-        u.store.save();
+        // The start values are the monitor's own; the store only clears the pinned flag.
+        u.loaded.pinned = true;
+        QVERIFY(u.loadAtStart());
+        QVERIFY(u.m.inStartUp());
+        QVERIFY(!u.loaded.pinned);
+        QVERIFY(!u.m.pinned());
+        QCOMPARE(u.m.pings().lastLogged(), 0);
+        u.save();
 
         const QStringList names
             = {"Window exp left", "Window exp top", "Window exp height", "Window exp width",
@@ -306,9 +326,8 @@ private slots:
         QFETCH(QString, expected);
         preset({{name, value}});
         Environment u;
-        u.store.loadAtStart();
-        QVERIFY(u.m.errorMarker.isEmpty());
-        QVERIFY(u.store.save());
+        QVERIFY(u.loadAtStart());
+        QVERIFY(u.save());
         QCOMPARE(storedValue(name), expected);
     }
 
@@ -336,15 +355,21 @@ private slots:
         if (current.isValid())
             preset({{"ping adress akt", current}});
         Environment u;
-        u.m.usingDefault = !isDefault;
-        u.store.loadAtStart();
-        QCOMPARE(u.m.usingDefault, isDefault);
-        QCOMPARE(u.m.target, target);
         if (isDefault) {
-            QCOMPARE(u.m.routeTraceState.lock()->pingAddress, QStringLiteral("8.8.8.8"));
-            QCOMPARE(u.m.routeTraceState.lock()->pingHostName, QStringLiteral("default"));
+            // Start from another target, so that the load has to install the default.
+            settings::PersistedState before;
+            before.currentTarget = QStringLiteral("vorher.example");
+            u.m.applyPersisted(before);
+        }
+        QCOMPARE(u.m.target().usingDefault(), !isDefault);
+        u.loadAtStart();
+        QCOMPARE(u.m.target().usingDefault(), isDefault);
+        QCOMPARE(u.m.target().target(), target);
+        if (isDefault) {
+            QCOMPARE(u.m.target().pingAddress(), QStringLiteral("8.8.8.8"));
+            QCOMPARE(u.m.target().pingHostName(), QStringLiteral("default"));
         } else {
-            QVERIFY(u.m.routeTraceState.lock()->pingAddress.isEmpty());
+            QVERIFY(u.m.target().pingAddress().isEmpty());
         }
     }
 
@@ -357,18 +382,20 @@ private slots:
                 {slot(5), "alt.example"},
                 {slot(99), "default"}});
         Environment u;
-        u.store.loadAtStart();
-        QCOMPARE(u.m.targetList[1], QStringLiteral("eins.example"));
-        QVERIFY(u.m.targetList[2].isEmpty());
-        QCOMPARE(u.m.targetList[3], QStringLiteral("Default"));
-        QVERIFY(u.m.targetList[99].isEmpty());
-        QCOMPARE(u.m.targetList[100], QStringLiteral("default"));
+        u.loadAtStart();
+        QCOMPARE(u.m.target().list()[1], QStringLiteral("eins.example"));
+        QVERIFY(u.m.target().list()[2].isEmpty());
+        QCOMPARE(u.m.target().list()[3], QStringLiteral("Default"));
+        QVERIFY(u.m.target().list()[99].isEmpty());
+        QCOMPARE(u.m.target().list()[100], QStringLiteral("default"));
 
         // The list has become shorter: slots 4 and 5 were emptied in this run.
-        u.m.targetList[2] = QStringLiteral("zwei.example");
-        u.m.targetList[4].clear();
-        u.m.targetList[5].clear();
-        QVERIFY(u.store.save());
+        settings::TargetList list = u.m.target().list();
+        list[2] = QStringLiteral("zwei.example");
+        list[4].clear();
+        list[5].clear();
+        u.m.setTargetList(list);
+        QVERIFY(u.save());
         QStringList taken;
         for (const QString &n : storedNames())
             if (n.startsWith(QLatin1String("ping adress "))
@@ -377,30 +404,30 @@ private slots:
         taken.sort();
         QCOMPARE(taken, QStringList({slot(1), slot(2), slot(3), slot(100)}));
         Environment fresh;
-        fresh.store.loadAtStart();
-        QVERIFY(fresh.m.targetList[4].isEmpty());
-        QVERIFY(fresh.m.targetList[5].isEmpty());
+        fresh.loadAtStart();
+        QVERIFY(fresh.m.target().list()[4].isEmpty());
+        QVERIFY(fresh.m.target().list()[5].isEmpty());
     }
 
     void currentTargetSurvivesTheRestart()
     {
         Environment u;
-        u.store.loadAtStart();
+        u.loadAtStart();
         // Taken over in an earlier run; no test in this one.
-        u.m.currentTarget = QStringLiteral("ziel.example");
-        u.m.testedTarget.clear();
-        QVERIFY(u.store.save());
+        StateBuilder::setCurrentTarget(u.m, QStringLiteral("ziel.example"));
+        QVERIFY(u.m.targetTest().testedTarget().isEmpty());
+        QVERIFY(u.save());
         Environment fresh;
-        fresh.store.loadAtStart();
-        QCOMPARE(fresh.m.target, QStringLiteral("ziel.example"));
-        QVERIFY(!fresh.m.usingDefault);
+        fresh.loadAtStart();
+        QCOMPARE(fresh.m.target().target(), QStringLiteral("ziel.example"));
+        QVERIFY(!fresh.m.target().usingDefault());
     }
 
     void roundTripOfAllValues()
     {
         Environment u;
-        u.store.loadAtStart();
-        settings::Settings &c = u.m.cfg;
+        u.loadAtStart();
+        settings::Settings &c = u.m.settings();
         c.expertWindowLeft = -11;
         c.expertWindowTop = 12;
         c.expertWindowHeight = 13;
@@ -424,7 +451,7 @@ private slots:
         c.language = "deutsch";
         c.hideTrayIcon = false;
         c.expertMode = true;
-        u.m.pinned = true;
+        u.m.setPinned(true);
         c.onlineText = "da, wirklich";
         c.offlineText = "=weg";
         c.onlineTextChoice = 9;
@@ -443,10 +470,12 @@ private slots:
         c.fontSize = 50;
         c.inertia = 0;
         c.transparency = 170;
-        u.m.startStamp = "12/5/26 21:00:00#1.0.0.0#deutsch";
+        u.m.setStartStamp("12/5/26 21:00:00#1.0.0.0#deutsch");
+        settings::TargetList list = u.m.target().list();
         for (int n = 1; n < 100; n += 7)
-            u.m.targetList[size_t(n)] = QStringLiteral("ziel%1.example").arg(n);
-        u.m.currentTarget = "192.0.2.1";
+            list[size_t(n)] = QStringLiteral("ziel%1.example").arg(n);
+        u.m.setTargetList(list);
+        StateBuilder::setCurrentTarget(u.m, "192.0.2.1");
         QTemporaryDir logs;
         QFile log(logs.path() + "/mein.log");
         QVERIFY(log.open(QIODevice::WriteOnly));
@@ -456,15 +485,16 @@ private slots:
         c.logFile = "mein.log";
         c.normalOptionsPage = 7;
         c.expertOptionsPage = 2;
-        QVERIFY(u.store.save());
+        QVERIFY(u.save());
 
         Environment fresh;
-        fresh.store.loadAtStart();
-        QStringList expected = state(u.m);
+        fresh.loadAtStart();
+        QStringList expected = state(u.m.settings(), u.m.persistedState());
         // "Fenster fix" is saved from the live flag and loaded into the setting.
         expected.replace(expected.indexOf("fix=false"), "fix=true");
-        QCOMPARE(state(fresh.m), expected);
-        QVERIFY(!fresh.m.pinned);
+        QCOMPARE(state(fresh.m.settings(), fresh.loaded), expected);
+        QVERIFY(!fresh.loaded.pinned);
+        QVERIFY(!fresh.m.pinned());
     }
 
     void wrongKindTakesTheErrorPath_data()
@@ -495,18 +525,16 @@ private slots:
         }();
 
         Environment u;
-        u.store.load();
-        QCOMPARE(u.m.errorMarker, QStringLiteral("iniladen"));
-        QCOMPARE(u.m.cfg.expertWindowLeft, 5); // read before the bad value
-        QCOMPARE(u.m.cfg.expertOptionsPage, 0); // after it: default
-        QVERIFY(u.m.cfg.hotkeyPrefix.isEmpty());
-        QCOMPARE(u.m.targetList[100], QStringLiteral("default")); // checks still ran
+        QVERIFY(!u.load());
+        QCOMPARE(u.m.settings().expertWindowLeft, 5); // read before the bad value
+        QCOMPARE(u.m.settings().expertOptionsPage, 0); // after it: default
+        QVERIFY(u.m.settings().hotkeyPrefix.isEmpty());
+        QCOMPARE(u.m.target().list()[100], QStringLiteral("default")); // checks still ran
 
         Environment start;
-        start.store.loadAtStart();
-        QVERIFY(start.m.errorMarker.isEmpty());
-        QCOMPARE(start.m.cfg.expertWindowLeft, 1920 / 25);
-        QCOMPARE(start.m.cfg.expertOptionsPage, 0);
+        QVERIFY(!start.loadAtStart()); // the damage is reported
+        QCOMPARE(start.m.settings().expertWindowLeft, 1920 / 25);
+        QCOMPARE(start.m.settings().expertOptionsPage, 0);
         QVERIFY(!QFile::exists(start.store.fileName()));
         QFile copy(start.store.fileName() + ".damaged");
         QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -539,8 +567,7 @@ private slots:
             QVERIFY(QDir().mkpath(copy + QStringLiteral("/inhalt")));
         }
         testing::TraceCapture trace;
-        u.store.loadAtStart();
-        QVERIFY(u.m.errorMarker.isEmpty());
+        QVERIFY(!u.loadAtStart()); // the damage is reported
         QVERIFY(!QFile::exists(file));
         QCOMPARE(QFileInfo(copy).isFile(), kept);
         QCOMPARE(trace.starting(QStringLiteral("The damaged settings file")).size(), messages);
@@ -583,18 +610,18 @@ private slots:
         u.store.effects.hideStatusLabel = [&] { ++hidden; };
         u.store.effects.clearStatusLabel = [&] { ++cleared; };
         u.store.effects.setLogMenuChecked = [&](bool h) { checkBox = h; };
-        u.store.loadAtStart();
+        u.loadAtStart();
         QCOMPARE(calls, attempts);
         QCOMPARE(shown, messages);
-        QCOMPARE(u.m.cfg.hotkeyEnabled, hotkeyOn); // stays on after a failure
+        QCOMPARE(u.m.settings().hotkeyEnabled, hotkeyOn); // stays on after a failure
         QCOMPARE(icon, 1);
         QCOMPARE(hidden, 1);
         QCOMPARE(cleared, 1);
-        // Colours and font sizes reach the displays through cfg, which they read.
-        QCOMPARE(u.m.cfg.labelColor[7], settings::Color(42));
-        QCOMPARE(u.m.cfg.labelColor[0], settings::Color(0x000080));
-        QCOMPARE(u.m.cfg.expertFontSize, 14);
-        QCOMPARE(u.m.cfg.fontSize, 20);
+        // Colours and font sizes reach the displays through the settings, which they read.
+        QCOMPARE(u.m.settings().labelColor[7], settings::Color(42));
+        QCOMPARE(u.m.settings().labelColor[0], settings::Color(0x000080));
+        QCOMPARE(u.m.settings().expertFontSize, 14);
+        QCOMPARE(u.m.settings().fontSize, 20);
         QVERIFY(checkBox);
     }
 
@@ -613,13 +640,13 @@ private slots:
         u.store.effects.message = [&](const QString &t) { shown << t; };
         u.store.effects.showTrayIcon = [&] { ++icon; };
         u.store.effects.setLogMenuChecked = [&](bool h) { checkBox = h; };
-        u.store.loadAtStart();
+        u.loadAtStart();
         QCOMPARE(hotkey, 0);
         QCOMPARE(icon, 0);
         QVERIFY(shown.isEmpty());
         QVERIFY(!checkBox);
-        QVERIFY(!u.m.cfg.hotkeyEnabled);
-        QVERIFY(u.m.cfg.hideTrayIcon);
+        QVERIFY(!u.m.settings().hotkeyEnabled);
+        QVERIFY(u.m.settings().hideTrayIcon);
     }
 
     void logRule_data()
@@ -650,44 +677,44 @@ private slots:
         preset({{"loggen", logging ? 1 : 0}, {"LogDir", logDir}, {"LogFile", "alt.log"}});
         Environment u;
         u.store.programFolder = folderWritable ? program.path() : program.path() + "/gibtsnicht";
-        u.store.loadAtStart();
+        u.loadAtStart();
         if (folder.isEmpty()) {
-            QCOMPARE(u.m.cfg.logDir, logDir);
-            QCOMPARE(u.m.cfg.logFile, QStringLiteral("alt.log"));
+            QCOMPARE(u.m.settings().logDir, logDir);
+            QCOMPARE(u.m.settings().logFile, QStringLiteral("alt.log"));
             return;
         }
         const QString expected
             = folder == "programm" ? program.path() + '/'
                                    : qEnvironmentVariable("XDG_DATA_HOME") + "/Brightfold/Quovex/";
-        QCOMPARE(u.m.cfg.logDir, expected);
-        QCOMPARE(u.m.cfg.logFile, QStringLiteral("quovex.log"));
+        QCOMPARE(u.m.settings().logDir, expected);
+        QCOMPARE(u.m.settings().logFile, QStringLiteral("quovex.log"));
         QVERIFY(QFileInfo(expected).isDir());
     }
 
     void saveWithClearingStoredSettings()
     {
         Environment u;
-        u.store.loadAtStart();
+        u.loadAtStart();
         int logs = 0;
         u.store.effects.saveLog = [&logs] { ++logs; };
-        u.m.cfg.logging = true;
-        u.m.cfg.inertia = 9;
+        u.m.settings().logging = true;
+        u.m.settings().inertia = 9;
         u.store.clearAfterSave = true;
-        u.store.save();
+        u.save();
         QCOMPARE(logs, 1);
         QVERIFY(!QFile::exists(u.store.fileName()));
         QVERIFY(QFileInfo(QFileInfo(u.store.fileName()).path()).isDir()); // parent stays
         Environment fresh;
-        fresh.store.loadAtStart();
-        QCOMPARE(fresh.m.cfg.inertia, 3);
+        fresh.loadAtStart();
+        QCOMPARE(fresh.m.settings().inertia, 3);
     }
 
     void windowPlaceAlone()
     {
         Environment u;
-        u.store.loadAtStart();
-        u.m.cfg.normalWindowLeft = 333;
-        u.m.cfg.inertia = 9;
+        u.loadAtStart();
+        u.m.settings().normalWindowLeft = 333;
+        u.m.settings().inertia = 9;
         QVERIFY(u.store.saveWindowPlacement());
         QStringList names = storedNames();
         names.sort();
@@ -703,13 +730,13 @@ private slots:
         Environment u;
         // A folder where the file should be: neither readable nor writable as a store.
         QVERIFY(QDir().mkpath(u.store.fileName()));
-        u.store.loadAtStart();
-        QCOMPARE(u.m.cfg.pingInterval, 2000);
+        u.loadAtStart();
+        QCOMPARE(u.m.settings().pingInterval, 2000);
         QVERIFY(!QFile::exists(u.store.fileName() + ".damaged"));
         int logs = 0;
         u.store.effects.saveLog = [&logs] { ++logs; };
-        u.m.cfg.logging = true;
-        QVERIFY(!u.store.save());
+        u.m.settings().logging = true;
+        QVERIFY(!u.save());
         QCOMPARE(logs, 1);
         QVERIFY(!u.store.saveWindowPlacement());
         QVERIFY(QDir(u.store.fileName()).removeRecursively());
@@ -718,7 +745,7 @@ private slots:
     void saveErrorOncePerSeries()
     {
         Environment u;
-        u.store.loadAtStart();
+        u.loadAtStart();
         QStringList messages;
         u.store.effects.onSaveError = [&messages](const QString &text) { messages << text; };
         // A folder in place of the file makes every save fail.
@@ -733,9 +760,9 @@ private slots:
 
         // One report for a series, whether the whole store or only the window values failed.
         QVERIFY(makeUnwritable(true));
-        QVERIFY(!u.store.save());
+        QVERIFY(!u.save());
         QVERIFY(!u.store.saveWindowPlacement());
-        QVERIFY(!u.store.save());
+        QVERIFY(!u.save());
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages[0].contains(u.store.fileName()), qPrintable(messages[0]));
 
@@ -743,10 +770,10 @@ private slots:
         QVERIFY(makeUnwritable(false));
         QVERIFY(u.store.saveWindowPlacement());
         QVERIFY(makeUnwritable(true));
-        QVERIFY(!u.store.save());
+        QVERIFY(!u.save());
         QCOMPARE(messages.size(), 2);
         QVERIFY(makeUnwritable(false));
-        QVERIFY(u.store.save());
+        QVERIFY(u.save());
         QVERIFY(makeUnwritable(true));
         QVERIFY(!u.store.saveWindowPlacement());
         QCOMPARE(messages.size(), 3);

@@ -14,7 +14,9 @@
 #include "presentation/main_window.h"
 #include "presentation/options_window.h"
 #include "presentation/restart_window.h"
+#include "settings/persisted_state.h"
 #include "settings/settings_store.h"
+#include "state_builder.h"
 
 #include <QAction>
 #include <QSettings>
@@ -527,11 +529,15 @@ void StoredNamesTest::settingsKeys()
 {
     testing::MonitorWithFakes f;
     presentation::Language language{QStringLiteral("English")};
-    settings::SettingsStore store(f.m, language, QSize(1920, 1080));
-    store.loadAtStart();
-    f.m.targetList[1] = QStringLiteral("10.0.0.1");
-    f.m.targetList[100] = QStringLiteral("10.0.0.100");
-    QVERIFY(store.save());
+    settings::SettingsStore store(f.m.settings(), language, QSize(1920, 1080));
+    settings::PersistedState loaded;
+    store.loadAtStart(loaded);
+    f.m.applyPersisted(loaded);
+    settings::TargetList list = f.m.target().list();
+    list[1] = QStringLiteral("10.0.0.1");
+    list[100] = QStringLiteral("10.0.0.100");
+    f.m.setTargetList(list);
+    QVERIFY(store.save(f.m.persistedState()));
     QSettings file(store.fileName(), QSettings::IniFormat);
     QCOMPARE(sorted(file.allKeys()), sorted(kSettingsKeys));
 }
@@ -564,17 +570,17 @@ void StoredNamesTest::objectNamesOfTheWindows()
         names += objectNames(&debug);
     }
     {
-        f.m.inStartUp = false;
-        f.m.cfg.expertMode = true;
-        f.m.cfg.restartEnabled = true;
-        f.m.isOffline = true;
-        f.m.restartState = 1;
+        testing::StateBuilder::setInStartUp(f.m, false);
+        f.m.settings().expertMode = true;
+        f.m.settings().restartEnabled = true;
+        testing::StateBuilder::offline(f.m);
         core::RestartStep restart{f.m, nullptr};
+        testing::StateBuilder::setRestartState(restart, core::RestartState::Armed);
         presentation::RestartWindowHolder holder{restart, language, QRect(0, 0, 1280, 800)};
         for (int i = 0; i <= 5; ++i) {
             f.clock.advance(1000);
-            f.m.offlineCount = i;
-            restart.step();
+            testing::StateBuilder::setOfflineCount(f.m, i);
+            restart.step(core::Transition::StayedOffline);
         }
         QVERIFY(holder.window());
         names += objectNames(holder.window());

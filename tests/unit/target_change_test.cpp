@@ -29,9 +29,9 @@ struct Rig {
         for (uint32_t a : {ip4(8, 8, 8, 8), ip4(10, 0, 0, 5), ip4(10, 0, 0, 6)})
             echo.replies[a] = answer(a, 20);
         m.initialize();
-        m.applyLoadedPingTarget();
+        m.applyPersisted(m.persistedState());
         m.start();
-        m.optionsOpen = true;
+        m.setOptionsOpen(true);
     }
     void cycle(uint32_t ms = 1500)
     {
@@ -42,11 +42,12 @@ struct Rig {
     void apply(const QString &target)
     {
         m.testTarget(target);
-        for (int i = 0; i < 4 && m.targetTestState != 5; ++i) {
+        for (int i = 0; i < 4 && m.targetTest().state() != core::TargetTestState::ShowingResult;
+             ++i) {
             cycle();
             workers.runAll();
         }
-        QCOMPARE(m.target, target);
+        QCOMPARE(m.target().target(), target);
     }
     uint32_t lastTarget() const { return echo.requests.back().destination; }
 };
@@ -82,14 +83,14 @@ void TargetChangeTest::pingInFlightKeepsNewTarget()
     QVERIFY(rig.workers.queue.size() >= 2);
     const platform::Workers::HandBack oldPing = rig.workers.takeAndRun();
     rig.workers.runAll(); // the test answers
-    QCOMPARE(rig.m.targetTestState, 3);
+    QCOMPARE(rig.m.targetTest().state(), core::TargetTestState::Succeeded);
     rig.cycle(); // takes the new target over
-    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.target().pingAddress(), QStringLiteral("10.0.0.5"));
 
     oldPing(); // the old ping comes back late
     rig.workers.runAll();
-    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
-    QCOMPARE(rig.m.target, QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.target().pingAddress(), QStringLiteral("10.0.0.5"));
+    QCOMPARE(rig.m.target().target(), QStringLiteral("10.0.0.5"));
 
     // The following pings go to the new target.
     for (int i = 0; i < 2; ++i) {
@@ -103,18 +104,20 @@ void TargetChangeTest::traceGivesWayToChosenTarget()
 {
     Rig rig;
     // With the default target a trace result becomes the target.
-    const uint32_t version = rig.m.routeTraceState.lock()->targetChangeCount;
-    rig.m.onRouteTraceFinished(QStringLiteral("10.0.0.1"), QStringLiteral("hop.test"), version);
-    QCOMPARE(rig.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.1"));
-    QVERIFY(rig.m.routeTraceState.lock()->targetFromRouteTrace);
+    const uint32_t version = rig.m.target().changeCount();
+    rig.m.onRouteTraceFinished(
+        core::RouteHop{QStringLiteral("10.0.0.1"), QStringLiteral("hop.test")}, version);
+    QCOMPARE(rig.m.target().pingAddress(), QStringLiteral("10.0.0.1"));
+    QVERIFY(rig.m.target().targetFromRouteTrace());
 
     // A target chosen while a trace ran stays when the trace ends.
     Rig rig2;
-    const uint32_t atStart = rig2.m.routeTraceState.lock()->targetChangeCount;
+    const uint32_t atStart = rig2.m.target().changeCount();
     rig2.apply(QStringLiteral("10.0.0.5"));
-    rig2.m.onRouteTraceFinished(QStringLiteral("10.0.0.1"), QStringLiteral("hop.test"), atStart);
-    QCOMPARE(rig2.m.routeTraceState.lock()->pingAddress, QStringLiteral("10.0.0.5"));
-    QVERIFY(!rig2.m.routeTraceState.lock()->targetFromRouteTrace);
+    rig2.m.onRouteTraceFinished(
+        core::RouteHop{QStringLiteral("10.0.0.1"), QStringLiteral("hop.test")}, atStart);
+    QCOMPARE(rig2.m.target().pingAddress(), QStringLiteral("10.0.0.5"));
+    QVERIFY(!rig2.m.target().targetFromRouteTrace());
     rig2.cycle(2500);
     rig2.workers.runAll();
     QCOMPARE(rig2.lastTarget(), ip4(10, 0, 0, 5));

@@ -1,0 +1,241 @@
+#include "application.h"
+
+#include "diagnostics/trace.h"
+#include "presentation/app_icon.h"
+#include "presentation/display_texts.h"
+
+#include "quovex_links.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+#include <unistd.h>
+
+namespace quovex::app {
+
+void TimerCycle::setInterval(int ms)
+{
+    if (ms <= 0)
+        timer_.stop();
+    else if (!timer_.isActive() || timer_.interval() != ms)
+        timer_.start(ms); // the same interval again keeps the running timer's beat
+}
+
+Application::Application() : instance_(QStringLiteral("Quovex"))
+{}
+
+Application::~Application() = default;
+
+int Application::run()
+{
+    QApplication::setApplicationDisplayName(QStringLiteral("BFS Quovex"));
+    QGuiApplication::setDesktopFileName(QLatin1String(presentation::kDesktopId));
+    QApplication::setWindowIcon(presentation::programIcon());
+    // The window is a tool window, which Qt does not count; the stop paths quit.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    if (!instance_.acquire()) {
+        if (instance_.error().isEmpty())
+            return 0; // the running instance has been asked to come to the front
+        std::fprintf(stderr, "quovex: cannot make sure that only one instance runs: %s\n",
+                     qPrintable(instance_.error()));
+        return 1;
+    }
+    // Before any worker thread exists, so that they all inherit the handlers' setup.
+    session_ = std::make_unique<platform::SessionSignals>();
+
+    createMonitor();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return 1;
+    createWindows(*screen);
+    createStore(screen->size());
+    createRestart(*screen);
+    store_->loadAtStart(persisted_); // applies the loaded language
+    monitor_->applyPersisted(persisted_);
+    connectMonitor();
+    connectDiagnostics();
+    connectOptions();
+
+    core::Monitor &m = *monitor_;
+    presentation::MainWindow &mainWindow = *mainWindow_;
+    mainWindow.applyExpertMode();
+    m.start();
+    mainWindow.fadeIn();
+    mainWindow.setPinned(m.pinned());
+    m.setStartStamp(settings::makeStartStamp(clock_.now(), language_->systemLanguageName));
+
+    QObject::connect(&instance_, &platform::SingleInstance::raiseRequested, &mainWindow,
+                     [&mainWindow] {
+                         mainWindow.show();
+                         mainWindow.raise();
+                         mainWindow.activateWindow();
+                     });
+
+    cycleTimer_.start(1000);
+    mainWindow.finishStartUp();
+    return finish(QApplication::exec());
+}
+
+void Application::createMonitor()
+{
+    // Without any echo socket the window only turns red; say why, once per run.
+    echo_
+        = std::make_unique<probes::EchoPermissionReporter>(linuxEcho_, [this](const QString &text) {
+              std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+              if (showMessage_)
+                  showMessage_(text);
+          });
+    // Read once; the host facts, the language and the start stamp share it.
+    systemLanguage_ = presentation::detectSystemLanguage();
+    hostFacts_ = std::make_unique<platform::LinuxHostFacts>(
+        [language = systemLanguage_] { return language; });
+    core::Services services{clock_, *echo_, resolver_, workers_};
+    services.http = &http_;
+    services.network = &network_;
+    services.hostFacts = hostFacts_.get();
+    monitor_ = std::make_unique<core::Monitor>(services);
+    monitor_->initialize();
+}
+
+void Application::createWindows(const QScreen &screen)
+{
+    language_ = std::make_unique<presentation::Language>(systemLanguage_);
+    mainWindow_ = std::make_unique<presentation::MainWindow>(*monitor_, screen.size());
+    presentation::MainWindow &mainWindow = *mainWindow_;
+    // Before start-up can wait on the user (the hot key's box): a log-out
+    // meanwhile must not be read and dropped.
+    mainWindow.beginStartUp();
+    QObject::connect(session_.get(), &platform::SessionSignals::sessionEnding, &mainWindow,
+                     &presentation::MainWindow::endSession);
+    mainWindow.setHotkeyService(&hotkey_);
+    language_->onApplied = [this] { mainWindow_->texts = presentation::displayTexts(*language_); };
+    language_->setProgramLanguage(monitor_->settings().language);
+}
+
+void Application::createStore(QSize screenSize)
+{
+    presentation::MainWindow &mainWindow = *mainWindow_;
+    store_
+        = std::make_unique<settings::SettingsStore>(monitor_->settings(), *language_, screenSize);
+    settings::SettingsStore &store = *store_;
+    store.programFolder = QCoreApplication::applicationDirPath();
+    store.effects.hideStatusLabel = [&mainWindow] { mainWindow.hideStatusLabel(); };
+    store.effects.clearStatusLabel = [&mainWindow] { mainWindow.clearStatusText(); };
+    store.effects.initHotkey = [&mainWindow] { return mainWindow.bindHotkey(); };
+    // Modal: the loader goes on once the box is closed.
+    store.effects.message = [](const QString &text) {
+        QMessageBox box(QMessageBox::NoIcon, QStringLiteral("BFS Quovex"), text, QMessageBox::Ok);
+        box.exec();
+    };
+    store.effects.showTrayIcon = [&mainWindow] { mainWindow.showTrayIcon(); };
+    store.effects.setLogMenuChecked = [&mainWindow](bool on) { mainWindow.setLogChecked(on); };
+    store.effects.saveLog = [&mainWindow] { mainWindow.writeLog(); };
+
+    pingLog_ = std::make_unique<core::PingLog>(*monitor_);
+    logErrors_ = std::make_unique<presentation::RecurringWarning>(&mainWindow);
+    saveErrors_ = std::make_unique<presentation::RecurringWarning>(&mainWindow);
+    store.effects.onSaveError = [this](const QString &text) { saveErrors_->show(text); };
+    pingLog_->onWriteError = [this](const QString &text) { logErrors_->show(text); };
+    monitor_->setLogWriter([this] { pingLog_->save(); });
+}
+
+void Application::createRestart(const QScreen &screen)
+{
+    presentation::MainWindow &mainWindow = *mainWindow_;
+    restart_ = std::make_unique<core::RestartStep>(*monitor_, &logind_);
+    core::RestartStep &restart = *restart_;
+    restartWindow_ = std::make_unique<presentation::RestartWindowHolder>(restart, *language_,
+                                                                         screen.geometry());
+    restart.environment.beepInfo = [] { QApplication::beep(); };
+    restart.environment.beepWarning = [] { QApplication::beep(); };
+    restart.environment.countdownCaption = [&mainWindow] { return mainWindow.texts.countdownText; };
+    restart.environment.testMessage = [&mainWindow](const QString &text) {
+        presentation::showNonModalMessage(text, &mainWindow);
+    };
+    restart.environment.restartSwitchOn
+        = [] { return diagnostics::TraceRouter::instance().wants(diagnostics::Channel::Restart); };
+    restart.environment.diagnosticsLine
+        = [](const QString &text) { trace(text, diagnostics::Channel::Restart); };
+    restart.environment.uncheckOptionsRestart = [&mainWindow] {
+        if (mainWindow.optionsWindow)
+            mainWindow.optionsWindow->onRestartSwitchedOff();
+    };
+    monitor_->setRestartStep(&restart);
+}
+
+void Application::connectMonitor()
+{
+    core::Monitor &m = *monitor_;
+    QObject::connect(&cycleTimer_, &QTimer::timeout, &m.notifier(), [&m] { m.tick(); });
+    m.setCycleTimer(&cycle_);
+    QObject::connect(&m.notifier(), &core::MonitorNotifier::displayChanged, mainWindow_.get(),
+                     &presentation::MainWindow::updateDisplay);
+    QObject::connect(&m.notifier(), &core::MonitorNotifier::beepRequested, qApp,
+                     [] { QApplication::beep(); });
+    m.setSettingsSaver([this] { store_->save(monitor_->persistedState()); });
+    // Called on a worker; the box is shown by the interface thread. A worker that
+    // calls this is still counted as outstanding, so the application outlives it.
+    showMessage_ = [](const QString &text) {
+        QMetaObject::invokeMethod(
+            qApp, [text] { presentation::showNonModalMessage(text, nullptr, true); },
+            Qt::QueuedConnection);
+    };
+    m.setMessageHandler(showMessage_);
+    mainWindow_->writeGeometry = [this] { store_->saveWindowPlacement(); };
+}
+
+void Application::connectDiagnostics()
+{
+    presentation::MainWindow &mainWindow = *mainWindow_;
+    auto &environment = mainWindow.debugServices.environment;
+    environment.toggleRestartWindow = [this] {
+        if (restartWindow_->window() && restartWindow_->window()->isVisible())
+            restart_->window.hide();
+        else
+            restart_->window.show();
+    };
+    environment.onForcedEnded = [this] { restart_->reset(); };
+    mainWindow.diagnosticsLine
+        = [](const QString &text) { trace(text, diagnostics::Channel::None); };
+    mainWindow.debugServices.memoryFacts = &memoryFacts_;
+    environment.timer = &cycleTimer_;
+    // Kept by the store, so that it outlives the diagnostics window.
+    environment.setClearAfterSave = [this](bool on) { store_->clearAfterSave = on; };
+    environment.saveLog = [this] { monitor_->saveLog(); };
+}
+
+void Application::connectOptions()
+{
+    presentation::MainWindow &mainWindow = *mainWindow_;
+    autostart_ = std::make_unique<platform::XdgAutostart>(QCoreApplication::applicationFilePath());
+    presentation::OptionsServices &options = mainWindow.optionsServices;
+    options.language = language_.get();
+    options.autostart = autostart_.get();
+    options.priority = &priority_;
+    options.downloadPageUrl = QStringLiteral(QUOVEX_DOWNLOAD_URL);
+    options.supportPageUrlGerman = QStringLiteral(QUOVEX_SUPPORT_URL_DE);
+    options.supportPageUrlEnglish = QStringLiteral(QUOVEX_SUPPORT_URL_EN);
+    mainWindow.optionsHooks.bindHotkey = [&mainWindow] { return mainWindow.bindHotkey(); };
+    mainWindow.optionsHooks.showTrayIcon = [&mainWindow] { mainWindow.showTrayIcon(); };
+    mainWindow.optionsHooks.hideTrayIcon = [&mainWindow] { mainWindow.hideTrayIcon(); };
+    mainWindow.optionsHooks.showDebugItem = [&mainWindow] { mainWindow.showDebugItem(); };
+}
+
+int Application::finish(int rc)
+{
+    // The options and diagnostics windows (left open at the session's end) go
+    // before the monitor and the restart they point to.
+    delete mainWindow_->optionsWindow.data();
+    delete mainWindow_->debugWindow();
+    // The grab goes with the connection anyway, but a borrowed key code would not.
+    hotkey_.cleanUp();
+    // Workers still out (a page fetch may take 30 s) use the services above;
+    // the settings are saved by now, so end without unwinding under them.
+    if (workers_.outstanding() > 0)
+        _exit(rc);
+    return rc;
+}
+
+} // namespace quovex::app

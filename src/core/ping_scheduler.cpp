@@ -1,0 +1,233 @@
+#include "core/ping_scheduler.h"
+
+#include "core/elapsed.h"
+#include "diagnostics/trace.h"
+#include "platform/workers.h"
+
+#include <memory>
+
+namespace quovex::core {
+
+namespace {
+
+/** What one ping worker carries: its input captured at launch and its result. */
+struct PingJob {
+    int rtt = 0;
+    int number = 0;
+    QString ip, target, hostName, time;
+    int status = -500;
+    bool isDefault = false;
+    bool fromRouteTrace = false;
+    uint32_t changeCount = 0;
+    /** The name of the address is not asked for, even when this ping is due to. */
+    bool skipNameLookup = false;
+
+    /** True when run() looks up the address of a name before the echo. */
+    bool needsForwardLookup() const
+    {
+        if (isDefault || fromRouteTrace || target.isEmpty())
+            return !probes::isDottedIpv4(ip);
+        return !probes::isDottedIpv4(ip) && !probes::isDottedIpv4(target);
+    }
+    /** True when run() asks for the name of the address after the echo:
+     *  every fifth ping while the target has no name. */
+    bool needsReverseLookup() const
+    {
+        if (isDefault || fromRouteTrace || target.isEmpty() || skipNameLookup || number % 5 != 0)
+            return false;
+        if (probes::isDottedIpv4(ip))
+            return ip == hostName || hostName.isEmpty();
+        return probes::isDottedIpv4(target);
+    }
+    /** True when run() would only ping `ip`: no lookup of a name before or after. */
+    bool echoOnly() const
+    {
+        if (isDefault || fromRouteTrace || target.isEmpty())
+            return true;
+        return probes::isDottedIpv4(ip) && !needsReverseLookup();
+    }
+
+    void run(const probes::Icmp &icmp)
+    {
+        rtt = 0;
+        status = -500;
+        if (isDefault || fromRouteTrace || target.isEmpty()) {
+            rtt = icmp.ping(ip, status);
+        } else if (probes::isDottedIpv4(ip)) {
+            const bool lookUpName = needsReverseLookup();
+            rtt = icmp.ping(ip, status);
+            if (lookUpName)
+                hostName = icmp.nameByAddress(ip);
+        } else if (probes::isDottedIpv4(target)) {
+            const bool lookUpName = needsReverseLookup();
+            ip = target;
+            rtt = icmp.ping(ip, status);
+            if (lookUpName)
+                hostName = icmp.nameByAddress(ip);
+        } else {
+            hostName = target;
+            ip = icmp.addressByName(target);
+            rtt = icmp.ping(ip, status);
+        }
+    }
+
+    PingResult result() const
+    {
+        PingResult r;
+        r.rtt = rtt;
+        r.number = number;
+        r.ip = ip;
+        r.hostName = hostName;
+        r.time = time;
+        r.status = QString::number(status);
+        return r;
+    }
+};
+
+} // namespace
+
+QString timeText(const QDateTime &dateTime)
+{
+    return dateTime.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+PingScheduler::PingScheduler(platform::Clock &clock, platform::Workers &workers)
+    : clock_(clock), workers_(workers)
+{}
+
+void PingScheduler::reset()
+{
+    inFlight_ = 0;
+    pingNumber_ = 0;
+}
+
+bool PingScheduler::due(uint32_t now, int intervalMs) const
+{
+    return elapsedMoreThan(now, lastPingAt_, intervalMs);
+}
+
+void PingScheduler::launch(const PingRequest &request, const probes::Icmp &icmp, bool beep,
+                           Delivery delivery)
+{
+    auto job = std::make_shared<PingJob>();
+    job->ip = request.address;
+    job->target = request.target;
+    job->hostName = request.hostName;
+    job->isDefault = request.isDefault;
+    job->fromRouteTrace = request.fromRouteTrace;
+    job->changeCount = request.changeCount;
+    // One ping at a time may wait for a name server: while it hangs, pings that
+    // need a name to be sent at all would only pile up behind it. They are not
+    // started and take no number; a ping that would only ask for the name of
+    // its address goes without.
+    if (lookupPending_) {
+        if (job->needsForwardLookup()) {
+            trace(
+                QStringLiteral("Ping_Thread: the previous ping is still looking up %1, no ping now")
+                    .arg(job->target),
+                diagnostics::Channel::Ping);
+            return;
+        }
+        job->skipNameLookup = true;
+    }
+
+    lastPingAt_ = clock_.nowMs();
+    ++pingNumber_;
+    if (pingNumber_ > kMaxPingNumber) {
+        for (PingResult &p : history_)
+            p.number = 0;
+        lastLoggedNumber_ = 0;
+        pingNumber_ = 1;
+    }
+    ++inFlight_;
+    job->number = pingNumber_;
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::CycleTargetChange))
+        trace(QStringLiteral("Ping target: %1 %2 %3").arg(job->ip, job->hostName, job->target),
+              diagnostics::Channel::CycleTargetChange);
+    trace(QStringLiteral("Ping_Thread nr %1 -> %2").arg(job->number).arg(job->ip),
+          diagnostics::Channel::Ping);
+
+    platform::Clock *clock = &clock_;
+    const auto deliver = [delivery = std::move(delivery)](const PingJob &done) {
+        delivery(done.result(), done.changeCount);
+    };
+
+    // An echo to an address that needs no lookup is sent from here; the next
+    // cycles look for its answer. No thread waits for it, and without the beep
+    // nothing would read its result earlier anyway.
+    if (!beep && job->echoOnly())
+        if (auto sent = icmp.sendPing(job->ip)) {
+            job->time = timeText(clock->now());
+            pendingEchoes_.push_back(
+                [job, deliver, ping = std::make_shared<probes::PendingPing>(std::move(*sent))] {
+                    const auto rtt = ping->poll(job->status);
+                    if (!rtt)
+                        return false;
+                    job->rtt = *rtt;
+                    deliver(*job);
+                    return true;
+                });
+            return;
+        }
+
+    // The worker sees only its own copy of the target and the services, never the
+    // monitor. The result goes into the inbox that the next cycle reads, so it
+    // need not wake the interface thread by itself, unless it is to beep at once.
+    const bool looksUp = job->needsForwardLookup() || job->needsReverseLookup();
+    if (looksUp)
+        lookupPending_ = true;
+    // Handed back however the worker ended.
+    const auto lookupDone = [this, looksUp] {
+        if (looksUp)
+            lookupPending_ = false;
+    };
+    platform::Workers::Work work
+        = [job, clock, icmp, deliver, lookupDone]() -> platform::Workers::HandBack {
+        try {
+            job->time = timeText(clock->now());
+            job->run(icmp);
+        } catch (...) {
+            trace(QStringLiteral("+++++TPingThread.Execute exception"), diagnostics::Channel::None);
+            return lookupDone;
+        }
+        return [job, deliver, lookupDone] {
+            lookupDone();
+            deliver(*job);
+        };
+    };
+    if (beep)
+        workers_.start(std::move(work));
+    else
+        workers_.startForTick(std::move(work));
+}
+
+void PingScheduler::collect()
+{
+    std::erase_if(pendingEchoes_, [](const std::function<bool()> &isDone) { return isDone(); });
+}
+
+void PingScheduler::deliver(const PingResult &result)
+{
+    auto inbox = inbox_.lock();
+    std::move(inbox->begin() + 1, inbox->end(), inbox->begin());
+    (*inbox)[kInboxSize - 1] = result;
+}
+
+void PingScheduler::takeNewResults()
+{
+    auto inbox = inbox_.lock();
+    newResults_ = *inbox;
+    *inbox = PingBuffer{};
+}
+
+void PingScheduler::mergeNewResults()
+{
+    if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::MergeIntoHistory))
+        for (const PingResult &p : newResults_)
+            if (p.number != 0)
+                trace(QStringLiteral("Einordnung: nr %1 rtt %2").arg(p.number).arg(p.rtt),
+                      diagnostics::Channel::MergeIntoHistory);
+    mergeIntoHistory(newResults_, history_);
+}
+
+} // namespace quovex::core

@@ -1,5 +1,7 @@
 #include "core/connection_state.h"
 
+#include "platform/echo.h"
+
 namespace quovex::core {
 
 namespace {
@@ -23,7 +25,7 @@ Transition ConnectionState::evaluate(const PingResult &newest, const QDateTime &
 
     const int r = newest.rtt;
     // An answered echo is online however fast it came back; rtt 0 means "under 1 ms".
-    const bool answered = r == 0 && newest.status == QLatin1String("0");
+    const bool answered = r == 0 && newest.status == platform::echo_status::Success;
     if ((r > 0 && r < 5000) || answered) {
         isOnline_ = true;
         isOffline_ = false;

@@ -27,7 +27,7 @@ enum class Transition {
 class ConnectionState {
 public:
     /** Judges the newest result of the cycle: an answer under 5 s (or one under
-     *  a millisecond with status "0") is online, a failed echo offline; slower
+     *  a millisecond with status Success) is online, a failed echo offline; slower
      *  answers leave the state as it was. The counters stop at 99. */
     Transition evaluate(const PingResult &newest, const QDateTime &now);
     /** Neither online nor offline; offline since `now`. */

@@ -239,16 +239,16 @@ void Monitor::onPingFinished(PingResult result, bool targetCurrent)
     switch (forced_.current()) {
     case ForcedResult::Online:
         result.rtt = 10 + randomNumber(89, false);
-        result.status = QStringLiteral("555");
+        result.status = 555;
         result.ip = QStringLiteral("7.7.7.7");
-        result.remark = QStringLiteral("online Test");
+        result.forced = ForcedResult::Online;
         trace(QStringLiteral("BinFertigPing: forced online"), diagnostics::Channel::ForceOnline);
         break;
     case ForcedResult::Offline:
         result.rtt = -1;
-        result.status = QStringLiteral("-1");
+        result.status = -1;
         result.ip = QStringLiteral("0.0.0.0");
-        result.remark = QStringLiteral("offline Test");
+        result.forced = ForcedResult::Offline;
         trace(QStringLiteral("BinFertigPing: forced offline"), diagnostics::Channel::ForceOnline);
         break;
     case ForcedResult::None:

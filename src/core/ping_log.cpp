@@ -12,8 +12,8 @@ QString logLine(const PingResult &p)
     const QChar tab = QLatin1Char('\t');
     return QString::number(p.number) + tab + p.time + tab + QString::number(p.rtt) + tab
            + QLatin1Char('[') + p.publicAddress + QLatin1Char(']') + tab + p.ip + tab
-           + QLatin1Char('(') + p.hostName + QLatin1Char(')') + tab + p.status + tab + p.remark
-           + QStringLiteral("\r\n");
+           + QLatin1Char('(') + p.hostName + QLatin1Char(')') + tab + QString::number(p.status)
+           + tab + forcedRemark(p.forced) + QStringLiteral("\r\n");
 }
 
 PingLog::PingLog(Monitor &monitor) : monitor_(monitor)

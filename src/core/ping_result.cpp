@@ -4,6 +4,19 @@
 
 namespace quovex::core {
 
+QString forcedRemark(ForcedResult forced)
+{
+    switch (forced) {
+    case ForcedResult::Online:
+        return QStringLiteral("online Test");
+    case ForcedResult::Offline:
+        return QStringLiteral("offline Test");
+    case ForcedResult::None:
+        break;
+    }
+    return {};
+}
+
 void mergeIntoHistory(PingBuffer &newResults, PingHistory &history)
 {
     int k = kInboxSize - 1;

@@ -1,22 +1,30 @@
 #pragma once
 
+#include "core/forced_results.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 
 namespace quovex::core {
 
-/** One ping result. nr 0 marks an empty entry. */
+/** The status of a ping for which no echo could be sent. */
+inline constexpr int32_t kNotSent = -500;
+
+/** One ping result. Number 0 marks an empty entry. */
 struct PingResult {
     int32_t rtt = 0; ///< ms as the echo reported it; -1 failed; 0 under one millisecond
     int32_t number = 0; ///< sequence number 1..2147483645
     QString ip; ///< pinged address, "default" for the default target
     QString hostName; ///< host name as far as known
     QString time; ///< local date-time when the worker started
-    QString remark; ///< "online Test"/"offline Test" while simulated
-    QString status; ///< echo status in decimal; "-500" when no echo was sent
+    ForcedResult forced = ForcedResult::None; ///< made up by the diagnostics window
+    int32_t status = kNotSent; ///< echo status; kNotSent when no echo was sent
     QString publicAddress; ///< public address when the result was taken back
 };
+
+/** The log's remark for a made-up result: "online Test", "offline Test" or empty. */
+QString forcedRemark(ForcedResult forced);
 
 inline constexpr int kInboxSize = 21;
 inline constexpr int kHistorySize = 2001;

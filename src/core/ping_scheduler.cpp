@@ -15,7 +15,7 @@ struct PingJob {
     int rtt = 0;
     int number = 0;
     QString ip, target, hostName, time;
-    int status = -500;
+    int status = kNotSent;
     bool isDefault = false;
     bool fromRouteTrace = false;
     uint32_t changeCount = 0;
@@ -50,7 +50,7 @@ struct PingJob {
     void run(const probes::Icmp &icmp)
     {
         rtt = 0;
-        status = -500;
+        status = kNotSent;
         if (isDefault || fromRouteTrace || target.isEmpty()) {
             rtt = icmp.ping(ip, status);
         } else if (probes::isDottedIpv4(ip)) {
@@ -79,7 +79,7 @@ struct PingJob {
         r.ip = ip;
         r.hostName = hostName;
         r.time = time;
-        r.status = QString::number(status);
+        r.status = status;
         return r;
     }
 };

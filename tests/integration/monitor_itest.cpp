@@ -71,8 +71,7 @@ private slots:
             *m, [&] { return m->connection().isOffline(); }, 8000));
         QCOMPARE(m->connection().onlineCount(), 0);
         QCOMPARE(m->pings().history()[2000].rtt, -1);
-        QCOMPARE(m->pings().history()[2000].status,
-                 QString::number(platform::echo_status::ReqTimedOut));
+        QCOMPARE(m->pings().history()[2000].status, platform::echo_status::ReqTimedOut);
 
         // Close with pings still out, one sent from the cycle and one on a
         // worker (the beep wants its answer at once): nothing of them may run

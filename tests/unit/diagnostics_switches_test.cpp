@@ -219,12 +219,12 @@ private slots:
             handedBack.number = 5;
             handedBack.hostName = QStringLiteral("host");
             handedBack.ip = QStringLiteral("10.9.9.9");
-            handedBack.status = QStringLiteral("0");
+            handedBack.status = 0;
             m.onPingFinished(handedBack);
             const core::PingResult p = StateBuilder::inbox(m).back();
             const QString rtt
                 = p.rtt > 0 && p.rtt < 5000 ? QStringLiteral("answered") : QString::number(p.rtt);
-            actual = rtt + u' ' + p.status + u' ' + p.ip;
+            actual = rtt + u' ' + QString::number(p.status) + u' ' + p.ip;
         } else if (probe == QLatin1String("ping target test")) {
             m.onTargetTestFinished(core::TargetTestResult{30, 0, core::TestFailure::None,
                                                           QStringLiteral("10.9.9.9"),

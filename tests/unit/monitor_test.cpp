@@ -115,7 +115,7 @@ struct Rig {
         r.rtt = rtt;
         r.number = number;
         r.ip = QStringLiteral("10.0.0.1");
-        r.status = QString::number(status);
+        r.status = status;
         m.onPingFinished(r);
     }
     /** The newest result handed back and waiting for the next cycle. */
@@ -406,12 +406,12 @@ void MonitorTest::defaultTargetStoredAsDefault()
     r.number = 1;
     r.hostName = QStringLiteral("dns.test");
     r.ip = QStringLiteral("8.8.8.8");
-    r.status = QStringLiteral("0");
+    r.status = 0;
     rig.m.onPingFinished(r);
     const core::PingBuffer inbox = StateBuilder::inbox(rig.m);
     QCOMPARE(inbox[20].ip, QStringLiteral("default"));
     QVERIFY(inbox[20].hostName.isEmpty());
-    QCOMPARE(inbox[20].status, QStringLiteral("0"));
+    QCOMPARE(inbox[20].status, 0);
     QCOMPARE(inbox[20].publicAddress, QStringLiteral("0.0.0.0"));
 }
 
@@ -585,25 +585,20 @@ void MonitorTest::forcedResults_data()
     QTest::addColumn<bool>("online");
     QTest::addColumn<bool>("offline");
     QTest::addColumn<int>("rtt");
-    QTest::addColumn<QString>("status");
+    QTest::addColumn<int>("status");
     QTest::addColumn<QString>("ip");
     QTest::addColumn<QString>("remark");
-    QTest::newRow("no switch") << true << false << false << 20 << "0"
-                               << "10.0.0.1"
+    QTest::newRow("no switch") << true << false << false << 20 << 0 << "10.0.0.1"
                                << "";
     QTest::newRow("forced online: made-up time from the random source")
-        << true << true << false << 98 << "555"
-        << "7.7.7.7"
+        << true << true << false << 98 << 555 << "7.7.7.7"
         << "online Test";
-    QTest::newRow("forced offline") << true << false << true << -1 << "-1"
-                                    << "0.0.0.0"
+    QTest::newRow("forced offline") << true << false << true << -1 << -1 << "0.0.0.0"
                                     << "offline Test";
-    QTest::newRow("offline overrides online") << true << true << true << -1 << "-1"
-                                              << "0.0.0.0"
+    QTest::newRow("offline overrides online") << true << true << true << -1 << -1 << "0.0.0.0"
                                               << "offline Test";
     QTest::newRow("switches count only while the window exists")
-        << false << true << true << 20 << "0"
-        << "10.0.0.1"
+        << false << true << true << 20 << 0 << "10.0.0.1"
         << "";
 }
 
@@ -613,7 +608,7 @@ void MonitorTest::forcedResults()
     QFETCH(bool, online);
     QFETCH(bool, offline);
     QFETCH(int, rtt);
-    QFETCH(QString, status);
+    QFETCH(int, status);
     QFETCH(QString, ip);
     QFETCH(QString, remark);
     Rig rig;
@@ -626,7 +621,7 @@ void MonitorTest::forcedResults()
     QCOMPARE(fresh.rtt, rtt);
     QCOMPARE(fresh.status, status);
     QCOMPARE(fresh.ip, ip);
-    QCOMPARE(fresh.remark, remark);
+    QCOMPARE(core::forcedRemark(fresh.forced), remark);
 }
 
 void MonitorTest::pingBeepOncePerResult_data()
@@ -714,7 +709,7 @@ void MonitorTest::echoWithoutWorker()
     rig.m.collectResults();
     QCOMPARE(newest().number, number + 1);
     QCOMPARE(newest().rtt, -1);
-    QCOMPARE(newest().status, QStringLiteral("-500"));
+    QCOMPARE(newest().status, core::kNotSent);
 
     rig.echo.openFails = false;
     rig.echo.holdBack = true;

@@ -23,7 +23,7 @@ using quovex::testing::ip4;
 
 namespace {
 
-core::PingResult ping(int number, int rtt, const QString &status)
+core::PingResult ping(int number, int rtt, int status)
 {
     core::PingResult p;
     p.number = number;
@@ -36,9 +36,9 @@ core::PingResult ping(int number, int rtt, const QString &status)
     return p;
 }
 
-QByteArray logLine(int logLine, int rtt, const char *status)
+QByteArray logLine(int logLine, int rtt, int status)
 {
-    return core::logLine(ping(logLine, rtt, QString::fromLatin1(status))).toUtf8();
+    return core::logLine(ping(logLine, rtt, status)).toUtf8();
 }
 
 QByteArray read(const QString &path)
@@ -67,7 +67,7 @@ struct LogFixture : testing::MonitorFixture {
         for (int number = from; number <= to; ++number) {
             core::PingBuffer b{};
             b[core::kInboxSize - 1]
-                = ping(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? "11010" : "0");
+                = ping(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? 11010 : 0);
             core::mergeIntoHistory(b, testing::StateBuilder::history(m));
         }
     }
@@ -75,7 +75,7 @@ struct LogFixture : testing::MonitorFixture {
     {
         QByteArray t;
         for (int number = from; number <= to; ++number)
-            t += logLine(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? "11010" : "0");
+            t += logLine(number, number % 7 == 0 ? -1 : 20, number % 7 == 0 ? 11010 : 0);
         return t;
     }
 };
@@ -99,21 +99,18 @@ private slots:
 void PingLogTest::lineFormat_data()
 {
     QTest::addColumn<int>("rtt");
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<QString>("remark");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("forced");
     QTest::addColumn<QByteArray>("expected");
     QTest::newRow("answered")
-        << 23 << "0"
-        << ""
+        << 23 << 0 << int(core::ForcedResult::None)
         << QByteArray("5\t2026-01-05 12:00:05\t23\t[203.0.113.7]\tdefault\t(dns.google)\t0\t\r\n");
     QTest::newRow("failed: -1 and its status")
-        << -1 << "11010"
-        << ""
+        << -1 << 11010 << int(core::ForcedResult::None)
         << QByteArray(
                "5\t2026-01-05 12:00:05\t-1\t[203.0.113.7]\tdefault\t(dns.google)\t11010\t\r\n");
     QTest::newRow("under one millisecond, with a note")
-        << 0 << "0"
-        << "online Test"
+        << 0 << 0 << int(core::ForcedResult::Online)
         << QByteArray(
                "5\t2026-01-05 12:00:05\t0\t[203.0.113.7]\tdefault\t(dns.google)\t0\tonline Test\r\n");
 }
@@ -121,11 +118,11 @@ void PingLogTest::lineFormat_data()
 void PingLogTest::lineFormat()
 {
     QFETCH(int, rtt);
-    QFETCH(QString, status);
-    QFETCH(QString, remark);
+    QFETCH(int, status);
+    QFETCH(int, forced);
     QFETCH(QByteArray, expected);
     core::PingResult p = ping(5, rtt, status);
-    p.remark = remark;
+    p.forced = core::ForcedResult(forced);
     QCOMPARE(core::logLine(p).toUtf8(), expected);
 }
 

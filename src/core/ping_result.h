@@ -35,7 +35,7 @@ using PingHistory = std::array<PingResult, kHistorySize>;
 
 /** Merges the cycle's new results into the history by sequence number (newest at
  *  the top). Late results go below newer ones, duplicates are dropped, every
- *  insertion pushes the oldest entry out. `pingwertc` is consumed (nr cleared). */
+ *  insertion pushes the oldest entry out. `newResults` is consumed (numbers cleared). */
 void mergeIntoHistory(PingBuffer &newResults, PingHistory &history);
 
 } // namespace quovex::core

@@ -14,7 +14,7 @@ namespace quovex::probes {
 QStringList defaultAddressPages();
 
 /** The start-up shuffle: for every position i, swap it with a position drawn by
- *  `zufall(33)` (0..32; a shorter list draws from all of it). Positions 33 and
+ *  `draw(33)` (0..32; a shorter list draws from all of it). Positions 33 and
  *  34 are never drawn, so this is not a uniform permutation; kept as it is so
  *  every installation draws alike. */
 void shuffleAddressPages(QStringList &pages, const std::function<int(int bound)> &draw);

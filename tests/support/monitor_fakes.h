@@ -7,7 +7,15 @@
 #include "fakes.h"
 #include "probe_fakes.h"
 
+#include <QList>
+
 namespace quovex::testing {
+
+/** Records every interval the monitor asks of its cycle timer. */
+struct FakeCycleTimer : core::CycleTimer {
+    QList<int> intervals;
+    void setInterval(int ms) override { intervals << ms; }
+};
 
 struct MonitorWithFakes {
     FakeClock clock;

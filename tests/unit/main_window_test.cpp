@@ -1,4 +1,5 @@
 #include "display_fixture.h"
+#include "monitor_fakes.h"
 #include "presentation/expert_display.h"
 #include "presentation/main_window.h"
 
@@ -15,17 +16,11 @@ namespace {
 
 const QSize kScreen(1920, 1080);
 
-/** The cycle's timer: keeps the intervals it is given. */
-struct FakeCycle : core::CycleTimer {
-    QList<int> intervals;
-    void setInterval(int ms) override { intervals << ms; }
-};
-
 /** A window over a monitor whose saver and timer count what the stop paths ask for. */
 struct WindowFixture : MonitorFixture {
     int saved = 0;
     int placeWritten = 0;
-    FakeCycle timer;
+    testing::FakeCycleTimer timer;
     MainWindow w{m, kScreen};
 
     WindowFixture()

@@ -2,6 +2,7 @@
 // a scripted echo and workers that run when the test says so.
 
 #include "core/monitor.h"
+#include "monitor_fakes.h"
 #include "fakes.h"
 #include "probe_fakes.h"
 #include "state_builder.h"
@@ -18,11 +19,6 @@ platform::EchoReply answer(uint32_t from, int rtt)
 {
     return {true, from, 0, rtt};
 }
-
-struct FakeCycle : core::CycleTimer {
-    QList<int> intervals;
-    void setInterval(int ms) override { intervals << ms; }
-};
 
 /** A network whose gateways nobody answers; counts how often the host queries ask. */
 struct CountingNetwork : testing::FakeNetworkInfo {
@@ -68,7 +64,7 @@ struct Rig {
     testing::FakeEcho echo;
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
-    FakeCycle cycleTimer;
+    testing::FakeCycleTimer cycleTimer;
     core::Monitor m;
     int redraws = 0;
     QStringList statusLines;

@@ -4,6 +4,7 @@
 // colours, links and closing.
 
 #include "fakes.h"
+#include "monitor_fakes.h"
 #include "probe_fakes.h"
 #include "presentation/display_texts.h"
 #include "presentation/expert_display.h"
@@ -47,19 +48,13 @@ struct FakePriority : platform::Priority {
     void restore() override { raised = false, ++resets; }
 };
 
-/** The cycle's timer: keeps the intervals it is given. */
-struct FakeCycle : core::CycleTimer {
-    QList<int> intervals;
-    void setInterval(int ms) override { intervals << ms; }
-};
-
 /** A monitor over fakes, its main window and the options window's services. */
 struct Fix {
     testing::FakeClock clock;
     testing::FakeEcho echo;
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
-    FakeCycle timer;
+    testing::FakeCycleTimer timer;
     core::Monitor m{core::Services{clock, echo, resolver, workers}};
     Language language{QStringLiteral("English")};
     MainWindow w{m, kScreen};

@@ -134,13 +134,10 @@ public:
     bool optionsOpen() const { return optionsOpen_; }
     bool menuOpen() const { return menuOpenedAt_.has_value(); }
     int tickInterval() const { return tickInterval_; }
-    int baseTickInterval() const { return baseTickInterval_; }
     uint32_t cycleTime() const { return cycleTime_; }
     QString startStamp() const { return startStamp_; }
     /** Pings and target tests launched and not yet handed back. */
     int probesInFlight() const { return pings_.inFlight() + targetTest_.inFlight(); }
-    /** Echoes sent without a worker whose answer is not yet taken in. */
-    int pendingEchoCount() const { return pings_.pendingEchoCount(); }
 
     // --- Commands of the windows ---
     void pause(bool on) { paused_ = on; }

@@ -70,7 +70,6 @@ public:
     QString target() const { return target_; }
     bool usingDefault() const { return usingDefault_; }
     QString defaultAddress() const { return defaultAddress_; }
-    QString defaultHostName() const { return defaultHostName_; }
     QString displayedAddress() const { return displayedAddress_; }
     /** Any thread. */
     QString pingAddress() const;

@@ -43,8 +43,6 @@ public:
     /** The connection was lost: a new connection may have a new route, traced
      *  without waiting. */
     void reset() { backOff_.lock()->failedTraces = 0; }
-    /** Traces in a row that chose no hop. */
-    int failedTraces() const { return backOff_.lock()->failedTraces; }
 
 private:
     struct BackOff {

@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <optional>
 
-namespace quovex::testing {
-struct StateBuilder;
-}
-
 namespace quovex::core {
 
 /** Where the test of a target the user typed stands. */
@@ -69,7 +65,6 @@ public:
     QString resultAddress() const { return resultAddress_; }
     QString resultHostName() const { return resultHostName_; }
     QString resultValue() const { return resultValue_; }
-    QString resultStatus() const { return resultStatus_; }
     QString resultMessage() const { return resultMessage_; }
     /** The online status line waits until a shown outcome's time is up. */
     bool messageShownAt(uint32_t cycleTime) const { return !(cycleTime > resultMessageUntil_); }
@@ -80,8 +75,6 @@ public:
     static QString echoStatusName(int code);
 
 private:
-    friend struct quovex::testing::StateBuilder;
-
     TargetTestState state_ = TargetTestState::Idle;
     int inFlight_ = 0;
     QString testedTarget_, resultAddress_, resultHostName_;

@@ -78,7 +78,7 @@ private slots:
         // against a monitor that is gone.
         m->tick();
         m->startPing();
-        QVERIFY(m->pendingEchoCount() > 0);
+        QVERIFY(m->pings().pendingEchoCount() > 0);
         m->settings().pingBeep = true;
         m->startPing();
         QVERIFY(workers->outstanding() > 0);

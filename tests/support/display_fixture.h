@@ -28,8 +28,8 @@ struct MonitorFixture {
         StateBuilder::setInStartUp(m, false);
         StateBuilder::setOfflineSince(m, clock.now());
     }
-    void online() { StateBuilder::online(m, m.connection().onlineCount()); }
-    void offline() { StateBuilder::offline(m, m.connection().offlineCount()); }
+    void online() { StateBuilder::online(m); }
+    void offline() { StateBuilder::offline(m); }
 };
 
 /** Counts the paint events a widget receives. */

@@ -11,31 +11,20 @@ namespace quovex::testing {
 
 struct StateBuilder {
     // --- Connection ---
-    /** Online (or offline) as the cycle judged it, with the counters given. */
-    static void online(core::Monitor &m, int onlineCount = 0)
+    /** Online (or offline) as the cycle judged it; the counters stay as they are. */
+    static void online(core::Monitor &m)
     {
-        auto &c = m.connection_;
-        c.isOnline_ = true;
-        c.isOffline_ = false;
-        c.onlineCount_ = onlineCount;
+        m.connection_.isOnline_ = true;
+        m.connection_.isOffline_ = false;
     }
-    static void offline(core::Monitor &m, int offlineCount = 0)
-    {
-        auto &c = m.connection_;
-        c.isOnline_ = false;
-        c.isOffline_ = true;
-        c.offlineCount_ = offlineCount;
-    }
-    /** Neither online nor offline, as before the first verdict. */
-    static void undecided(core::Monitor &m)
+    static void offline(core::Monitor &m)
     {
         m.connection_.isOnline_ = false;
-        m.connection_.isOffline_ = false;
+        m.connection_.isOffline_ = true;
     }
     static void setOnlineCount(core::Monitor &m, int n) { m.connection_.onlineCount_ = n; }
     static void setOfflineCount(core::Monitor &m, int n) { m.connection_.offlineCount_ = n; }
     static void setWasOnline(core::Monitor &m, bool on) { m.connection_.wasOnline_ = on; }
-    static void setWasOffline(core::Monitor &m, bool on) { m.connection_.wasOffline_ = on; }
     static void setOnlineSince(core::Monitor &m, const QDateTime &t)
     {
         m.connection_.onlineSince_ = t;
@@ -52,14 +41,11 @@ struct StateBuilder {
         m.tickInterval_ = tick;
         m.baseTickInterval_ = base;
     }
-    static void setCycleTime(core::Monitor &m, uint32_t t) { m.cycleTime_ = t; }
-    static void setStartedAt(core::Monitor &m, uint32_t t) { m.startedAtMs_ = t; }
 
     // --- Pings ---
     static core::PingHistory &history(core::Monitor &m) { return m.pings_.history_; }
     static void setHistory(core::Monitor &m, const core::PingHistory &h) { m.pings_.history_ = h; }
     static void setPingNumber(core::Monitor &m, int32_t n) { m.pings_.pingNumber_ = n; }
-    static void setLastPingAt(core::Monitor &m, uint32_t t) { m.pings_.lastPingAt_ = t; }
     /** Results handed back and waiting for the next cycle. */
     static core::PingBuffer inbox(core::Monitor &m) { return m.pings_.inbox_.copy(); }
 
@@ -71,33 +57,15 @@ struct StateBuilder {
         m.target_.adopt(target, address, hostName);
         m.target_.currentTarget_ = target;
     }
-    static void setTargetList(core::Monitor &m, const settings::TargetList &list)
-    {
-        m.target_.targetList_ = list;
-    }
     static void setCurrentTarget(core::Monitor &m, const QString &t)
     {
         m.target_.currentTarget_ = t;
-    }
-    /** The route trace chose this hop. */
-    static void setTracedHop(core::Monitor &m, const QString &address, const QString &hostName)
-    {
-        auto p = m.target_.pinged_.lock();
-        p->address = address;
-        p->hostName = hostName;
-        p->fromRouteTrace = true;
     }
     static void setPinged(core::Monitor &m, const QString &address, const QString &hostName)
     {
         auto p = m.target_.pinged_.lock();
         p->address = address;
         p->hostName = hostName;
-    }
-
-    // --- Target test ---
-    static void setTargetTestState(core::Monitor &m, core::TargetTestState s)
-    {
-        m.targetTest_.state_ = s;
     }
 
     // --- Public address ---
@@ -111,19 +79,10 @@ struct StateBuilder {
     {
         m.discovery_.running_ = running;
     }
-    static void setLastDiscoveryAt(core::Monitor &m, double t)
-    {
-        m.discovery_.lastDiscoveryAt_ = t;
-    }
     static void setDiscoveryInterval(core::Monitor &m, int ms) { m.discovery_.interval_ = ms; }
     static void setAddressPages(core::Monitor &m, const QStringList &pages)
     {
         m.discovery_.addressPages_ = pages;
-    }
-    static void setPageIndex(core::Monitor &m, int i) { m.discovery_.pageIndex_ = i; }
-    static void setFailedDiscoveries(core::Monitor &m, int n)
-    {
-        m.discovery_.failedDiscoveries_ = n;
     }
 
     // --- Host facts ---
@@ -135,9 +94,7 @@ struct StateBuilder {
     {
         m.hostInfo_.gatewayAddress_ = a;
     }
-    static void setMachineName(core::Monitor &m, const QString &n) { m.hostInfo_.machineName_ = n; }
     static void setUserName(core::Monitor &m, const QString &n) { m.hostInfo_.userName_ = n; }
-    static void setLastHostQueryAt(core::Monitor &m, uint32_t t) { m.hostInfo_.lastQueryAt_ = t; }
 
     // --- Restart ---
     static void setRestartState(core::RestartStep &r, core::RestartState s) { r.state_ = s; }

@@ -679,7 +679,7 @@ void MonitorTest::echoWithoutWorker()
     rig.m.startPing();
     const int number = rig.m.pings().lastNumber();
     QCOMPARE(int(rig.workers.queue.size()), withoutWorker ? 0 : 1);
-    QCOMPARE(rig.m.pendingEchoCount(), withoutWorker ? 1 : 0);
+    QCOMPARE(rig.m.pings().pendingEchoCount(), withoutWorker ? 1 : 0);
     if (!withoutWorker)
         return;
     QCOMPARE(int(rig.echo.requests.size()), 1);
@@ -694,7 +694,7 @@ void MonitorTest::echoWithoutWorker()
     QCOMPARE(newest().number, number);
     QCOMPARE(newest().rtt, 20);
     QCOMPARE(newest().ip, QStringLiteral("default"));
-    QCOMPARE(rig.m.pendingEchoCount(), 0);
+    QCOMPARE(rig.m.pings().pendingEchoCount(), 0);
     QCOMPARE(rig.m.probesInFlight(), 0);
     rig.m.collectResults();
     QVERIFY(StateBuilder::inbox(rig.m)[core::kInboxSize - 2].number != number);
@@ -711,7 +711,7 @@ void MonitorTest::echoWithoutWorker()
     rig.echo.holdBack = true;
     rig.m.startPing();
     rig.m.stop();
-    QCOMPARE(rig.m.pendingEchoCount(), 0);
+    QCOMPARE(rig.m.pings().pendingEchoCount(), 0);
     rig.echo.holdBack = false;
     rig.m.collectResults();
     QCOMPARE(newest().number, number + 1);
@@ -805,7 +805,8 @@ void MonitorTest::pingDueForItsNameGoesWithoutWhileALookupHangs()
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
     StateBuilder::setPinged(rig.m, QStringLiteral("10.0.0.5"), QString()); // no name yet
-    const auto pingWorker = [&rig] { return rig.m.probesInFlight() - rig.m.pendingEchoCount(); };
+    const auto pingWorker
+        = [&rig] { return rig.m.probesInFlight() - rig.m.pings().pendingEchoCount(); };
 
     while (rig.m.pings().lastNumber() < 10) {
         rig.clock.advance(2100);

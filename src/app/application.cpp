@@ -62,19 +62,21 @@ int Application::run()
     presentation::MainWindow &mainWindow = *mainWindow_;
     mainWindow.applyExpertMode();
     m.start();
-    mainWindow.fadeIn();
-    mainWindow.setPinned(m.pinned());
-    m.setStartStamp(settings::makeStartStamp(clock_.now(), language_->systemLanguageName));
+    // The rest of the start follows the fade-in, inside the event loop.
+    mainWindow.fadeIn([this, &m, &mainWindow] {
+        mainWindow.setPinned(m.pinned());
+        m.setStartStamp(settings::makeStartStamp(clock_.now(), language_->systemLanguageName));
 
-    QObject::connect(&instance_, &platform::SingleInstance::raiseRequested, &mainWindow,
-                     [&mainWindow] {
-                         mainWindow.show();
-                         mainWindow.raise();
-                         mainWindow.activateWindow();
-                     });
+        QObject::connect(&instance_, &platform::SingleInstance::raiseRequested, &mainWindow,
+                         [&mainWindow] {
+                             mainWindow.show();
+                             mainWindow.raise();
+                             mainWindow.activateWindow();
+                         });
 
-    cycleTimer_.start(1000);
-    mainWindow.finishStartUp();
+        cycleTimer_.start(1000);
+        mainWindow.finishStartUp();
+    });
     return finish(QApplication::exec());
 }
 

@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
-#include <QThread>
 #include <QToolTip>
 #include <QWindow>
 
@@ -65,6 +64,7 @@ MainWindow::MainWindow(core::Monitor &monitor, QSize screen, QWidget *parent)
     dragEndTimer_.setSingleShot(true);
     dragEndTimer_.setInterval(400);
     connect(&dragEndTimer_, &QTimer::timeout, this, &MainWindow::onDragFinished);
+    connect(drainTimer_, &QTimer::timeout, this, &MainWindow::drainStep);
 }
 
 void MainWindow::updateDisplay()
@@ -246,14 +246,7 @@ void MainWindow::setTransparency(int t)
     setWindowOpacity(opacity / 255.0);
 }
 
-void MainWindow::pauseFor(int ms)
-{
-    QCoreApplication::processEvents();
-    if (ms > 0)
-        QThread::msleep(ulong(ms));
-}
-
-void MainWindow::fadeIn()
+void MainWindow::fadeIn(std::function<void()> done)
 {
     setTransparency(250);
     show();
@@ -264,34 +257,25 @@ void MainWindow::fadeIn()
     resize(start);
     repaint();
     const int targetLevel = m_.settings().transparency;
-    if (targetLevel <= 250) {
-        const int step = targetLevel / 14;
-        for (int level = 250; level >= targetLevel; level -= step) {
-            pauseFor(timings.fadePauseMs);
-            setTransparency(level);
-            if (step <= 0)
-                break;
-        }
-    }
-    setTransparency(targetLevel);
+    fade_->run(
+        fadeInLevels(targetLevel), timings.fadePauseMs, [this](int level) { setTransparency(level); },
+        [this, targetLevel, done = std::move(done)] {
+            setTransparency(targetLevel);
+            if (done)
+                done();
+        });
 }
 
 void MainWindow::onExitClicked()
 {
+    if (exiting_ || closing_)
+        return;
+    exiting_ = true;
     m_.setTimerInterval(0);
     storeGeometry();
-    QCoreApplication::processEvents();
-    const int start = m_.settings().transparency;
-    if (start < 250) {
-        const int step = start / 10;
-        for (int level = start; level < 250; level += step) {
-            pauseFor(timings.fadePauseMs);
-            setTransparency(level);
-            if (step <= 0)
-                break;
-        }
-    }
-    close();
+    fade_->run(
+        fadeOutLevels(m_.settings().transparency), timings.fadePauseMs,
+        [this](int level) { setTransparency(level); }, [this] { close(); });
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -306,22 +290,31 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::shutdown()
 {
     m_.setTimerInterval(0);
+    fade_->run({}, 0, {}, {}); // a fade still running ends here
     hide();
     hideTrayIcon();
     m_.saveSettings();
     // Workers and echoes still out may hand their results back meanwhile; those
-    // kept for the cycle are fetched here, as the cycle no longer runs.
-    const auto drainResults = [this] {
-        m_.collectResults();
-        pauseFor(5);
-    };
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() <= timings.finalWaitMs)
-        drainResults();
-    timer.restart();
-    while (m_.probesInFlight() > 0 && timer.elapsed() < timings.workerWaitMs)
-        drainResults();
+    // kept for the cycle are fetched here, as the cycle no longer runs. First a
+    // fixed time, then as long as pings are out, at most a further limit.
+    waitingForWorkers_ = false;
+    closeWait_.start();
+    drainTimer_->start(kDrainPauseMs);
+    drainStep();
+}
+
+void MainWindow::drainStep()
+{
+    m_.collectResults();
+    if (!waitingForWorkers_) {
+        if (closeWait_.elapsed() <= timings.finalWaitMs)
+            return;
+        waitingForWorkers_ = true;
+        closeWait_.restart();
+    }
+    if (m_.probesInFlight() > 0 && closeWait_.elapsed() < timings.workerWaitMs)
+        return;
+    drainTimer_->stop();
     closeDebugWindow();
     delete optionsWindow.data();
     m_.stop();

@@ -7,8 +7,10 @@
 #include "presentation/expert_display.h"
 #include "presentation/normal_display.h"
 #include "presentation/popup_menu_widget.h"
+#include "presentation/step_fade.h"
 #include "presentation/options_window.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QMessageBox>
@@ -130,9 +132,10 @@ public:
     void storeGeometry();
     /** Opacity 250 − t on 0..255, t clamped to 0..250. */
     void setTransparency(int t);
-    /** Shows the window, fading it in to the "Transparenz" level. */
-    void fadeIn();
-    /** The menu's "Exit": timer off, geometry stored, fade out, close. */
+    /** Shows the window and fades it in to the "Transparenz" level on a timer;
+     *  `done` runs once the level is reached. */
+    void fadeIn(std::function<void()> done = {});
+    /** The menu's "Exit": timer off, geometry stored, fade out on a timer, close. */
     void onExitClicked();
     /** Sets `pinned`; an immovable window also refuses the program's own moves. */
     void setPinned(bool pinned);
@@ -180,7 +183,8 @@ private:
     void shutdown();
     void quitEventLoop();
     void onDragFinished();
-    void pauseFor(int ms);
+    /** One look for hand-backs during the close path's wait. */
+    void drainStep();
     void closeDebugWindow();
     void notify(const QString &text);
     QString logDialog(const QString &folder, const QString &fileName, const QString &title);
@@ -203,6 +207,12 @@ private:
     QRect dragStartGeometry_;
     QPoint pinnedPosition_;
     bool closing_ = false;
+    bool exiting_ = false; ///< the fade-out before the close has begun
+    static constexpr int kDrainPauseMs = 5;
+    StepFade *fade_ = new StepFade(this);
+    QTimer *drainTimer_ = new QTimer(this);
+    QElapsedTimer closeWait_;
+    bool waitingForWorkers_ = false; ///< the fixed wait is over, pings may still be out
     bool startingUp_ = false;
     bool endPending_ = false;
     std::unique_ptr<AddressHotkey> addressHotkey_;

@@ -14,7 +14,7 @@ quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
 source "$(dirname "$0")/e2e_lib.sh"
-e2e_enter "$0" "Xvfb import xdotool unshare ip mount" "screen_probe" "$quovex" "$tests" "${3-}"
+e2e_enter "$0" "Xvfb import xdotool unshare ip mount" "screen_probe locate_widget" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 e2e_setup 10.77.0.2 quovex-debug
@@ -70,13 +70,13 @@ open_diagnostics() {
     cp "$work/shot.png" "$shots/options_$run_nr.png"
     options_shown || fail "options window did not open from the menu (screenshot $shots/options_$run_nr.png)"
     echo "ok: options window opened from the menu"
-    # The hidden strip L_debug on the first page (settings below): page widget at
-    # 5,8 under the tab row (about 24 px), its group at 8,8, the strip at
-    # 386,104 (11 × 41). A few points across its width, whatever the exact
-    # frame widths.
-    local sx=$((opts_x + 5 + 8 + 386)) sy=$((opts_y + 8 + 24 + 8 + 104 + 20)) dx
-    for dx in 3 5 7; do
-        xdotool mousemove $((sx + dx)) "$sy" click 1
+    # The hidden strip L_debug on the first page (settings below), clicked at a
+    # few points across its width.
+    local sx sy sw sh dx
+    read -r sx sy sw sh < <(locate L_debug)
+    [ "$sx" != none ] || fail "the strip L_debug is not shown"
+    for dx in -2 0 2; do
+        xdotool mousemove $((sx + sw / 2 + dx)) $((sy + sh / 2)) click 1
         sleep 0.3
     done
     timeout 10 import -window root "$shots/strip_clicked_$run_nr.png" || true
@@ -122,8 +122,7 @@ CONF
     [ "$s" -ge 80 ] || fail "line list not seen: $s % white (screenshot $shots/diagnostics_$1.png)"
     echo "ok: diagnostics window opened from the menu ($s % of the list area white)"
     if [ "$1" = 1 ]; then
-        # cb_Registry, the 19th switch: panel at 630,4, rows 18 px from 2.
-        xdotool mousemove --window "$id" 644 339 click 1
+        click_control cb_Registry
         sleep 1
         timeout 10 import -window root "$shots/registry_checked.png" || true
     fi

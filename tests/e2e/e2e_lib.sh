@@ -84,9 +84,23 @@ wait_for() {
 
 quovex_pid=""
 start_quovex() {
-    "$quovex" >"$work/quovex.log" 2>&1 &
+    QUOVEX_LOCATOR_SOCKET="$work/locator" "$quovex" >"$work/quovex.log" 2>&1 &
     quovex_pid=$!
     pids+=("$quovex_pid")
+}
+# locate NAME: "x y width height" of the visible control with that object name
+# ("tab:NAME" for the tab of a page), "none" when no such control is shown.
+locate() {
+    "$tests/locate_widget" "$work/locator" "$1" || echo none
+}
+# click_control NAME [BUTTON [REPEAT]]: moves the pointer to the middle of the
+# control as a user would and clicks it; fails when it is not shown.
+click_control() {
+    local r
+    r=$(locate "$1")
+    [ "$r" != none ] || fail "control $1 is not shown"
+    set -- "$1" "${2:-1}" "${3:-1}" $r
+    xdotool mousemove $(($4 + $6 / 2)) $(($5 + $7 / 2)) click --repeat "$3" "$2"
 }
 stop_quovex() {
     kill -TERM "$quovex_pid"

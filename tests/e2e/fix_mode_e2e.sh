@@ -18,7 +18,7 @@ quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
-e2e_enter "$0" "Xvfb import unshare ip mount xdotool xprop xwininfo openbox" "icmp_responder" "$quovex" "$tests" "${3-}"
+e2e_enter "$0" "Xvfb import unshare ip mount xdotool xprop xwininfo openbox" "icmp_responder locate_widget" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 e2e_display_test fix_mode_e2e
@@ -90,9 +90,7 @@ done
 [ -n "$opt_win" ] || fail "options window did not open (log: $(tail -n 20 "$work/quovex.log"))"
 echo "ok: options window opened"
 
-# The expert switch sits at 321,227 (103 × 17) in the options window.
-read -r ox oy _ _ < <(geometry "$opt_win")
-xdotool mousemove $((ox + 331)) $((oy + 235)) click 1
+click_control cb_exp_ans
 
 at "500 300 600 300"
 echo "ok: main window at the expert place and size"

@@ -16,7 +16,7 @@ quovex=$(readlink -f "$1")
 tests=$(readlink -f "$2")
 
 source "$(dirname "$(readlink -f "$0")")/e2e_lib.sh"
-e2e_enter "$0" "Xvfb import unshare ip mount xdotool" "screen_probe icmp_responder" "$quovex" "$tests" "${3-}"
+e2e_enter "$0" "Xvfb import unshare ip mount xdotool" "screen_probe icmp_responder locate_widget" "$quovex" "$tests" "${3-}"
 
 # --- inside the namespace ---------------------------------------------------
 alt=10.77.0.2
@@ -82,16 +82,14 @@ echo "ok: options window opened from the context menu"
 grep -q "^Exec=\"$quovex\"$" "$XDG_CONFIG_HOME/autostart/quovex.desktop" \
     || fail "autostart entry names another program: $(grep Exec "$XDG_CONFIG_HOME/autostart/quovex.desktop")"
 
-# The target box and the test button of the ping page (design places: page at
-# 5,8 under the tab row, group at 8,80, box at 8,20, button at 318,20).
-row_y=$((opts_y + 8 + 24 + 80 + 20 + 11))
-xdotool mousemove $((opts_x + 5 + 8 + 8 + 60)) "$row_y" click --repeat 3 1
+# The target box and the test button of the ping page, found by their names.
+click_control co_pingadr 1 3
 sleep 0.5
 xdotool key ctrl+a
 xdotool type --delay 50 "newhost"
 sleep 0.5
 before=$(echos_to "$neu")
-xdotool mousemove $((opts_x + 5 + 8 + 318 + 37)) "$row_y" click 1
+click_control btn_pingip_test
 for _ in $(seq 30); do [ "$(echos_to "$neu")" -ge $((before + 3)) ] && break; sleep 1; done
 shot
 cp "$work/shot.png" "$shots/target_taken_over.png"

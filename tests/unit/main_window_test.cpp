@@ -229,11 +229,14 @@ void MainWindowTest::fadeInAndOutEnd()
     WindowFixture f;
     f.m.settings().transparency = transparency;
     f.w.applyExpertMode();
-    f.w.fadeIn();
+    bool faded = false;
+    f.w.fadeIn([&] { faded = true; });
     QVERIFY(f.w.isVisible());
+    QTRY_VERIFY(faded);
     QCOMPARE(qRound(f.w.windowOpacity() * 255), 250 - transparency);
 
     f.w.onExitClicked();
+    QTRY_VERIFY(f.m.stopped());
     QVERIFY(!f.w.isVisible());
     QCOMPARE(f.timer.intervals.value(0, -1), 0);
     QCOMPARE(f.placeWritten, 1);
@@ -293,6 +296,10 @@ void MainWindowTest::closeWaitsForHandBack()
     }
     f.w.show();
     f.w.close();
+    // The wait runs on a timer: the window is gone at once, the monitor stops later.
+    QVERIFY(!f.w.isVisible());
+    QVERIFY(!f.m.stopped());
+    QTRY_VERIFY(f.m.stopped());
     QCOMPARE(returned, arrived);
     QCOMPARE(f.saved, 1);
     QCOMPARE(f.timer.intervals.value(0, -1), 0);

@@ -1,0 +1,81 @@
+// Built only into the end-to-end tests' copy of the program: tells a test where
+// a control is on the screen, by its object name, so that the test clicks it as
+// a user does without knowing the form's layout.
+//
+// With QUOVEX_LOCATOR_SOCKET set, the program listens on that local socket. A
+// request is one line, an object name, or "tab:" and the object name of a page
+// of a tab widget; the answer is one line "x y width height" in screen
+// coordinates of the first visible match, or "none".
+
+#include <QApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QWidget>
+
+namespace {
+
+QRect onScreen(const QWidget *widget, QRect local)
+{
+    return QRect(widget->mapToGlobal(local.topLeft()), local.size());
+}
+
+QString locate(const QString &request)
+{
+    const bool tab = request.startsWith(QLatin1String("tab:"));
+    const QString name = tab ? request.mid(4) : request;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        QList<QWidget *> candidates = top->findChildren<QWidget *>(name);
+        if (top->objectName() == name)
+            candidates.prepend(top);
+        for (QWidget *w : std::as_const(candidates)) {
+            QRect r;
+            if (tab) {
+                auto *tabs = qobject_cast<QTabWidget *>(w->parentWidget()
+                                                            ? w->parentWidget()->parentWidget()
+                                                            : nullptr);
+                const int index = tabs ? tabs->indexOf(w) : -1;
+                if (index < 0 || !tabs->isVisible() || !tabs->isTabVisible(index))
+                    continue;
+                r = onScreen(tabs->tabBar(), tabs->tabBar()->tabRect(index));
+            } else {
+                if (!w->isVisible())
+                    continue;
+                r = onScreen(w, w->rect());
+            }
+            return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        }
+    }
+    return QStringLiteral("none");
+}
+
+void startLocator()
+{
+    const QString path = qEnvironmentVariable("QUOVEX_LOCATOR_SOCKET");
+    if (path.isEmpty())
+        return;
+    auto *server = new QLocalServer(qApp);
+    QLocalServer::removeServer(path);
+    if (!server->listen(path)) {
+        qWarning("locator: cannot listen on %s", qPrintable(path));
+        return;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server] {
+        while (QLocalSocket *socket = server->nextPendingConnection()) {
+            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket] {
+                while (socket->canReadLine()) {
+                    const QString request = QString::fromUtf8(socket->readLine()).trimmed();
+                    socket->write(locate(request).toUtf8() + '\n');
+                }
+            });
+        }
+    });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startLocator)

@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include "command_line.h"
 #include "diagnostics/trace.h"
 #include "presentation/app_icon.h"
 #include "presentation/display_texts.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <cstdio>
 #include <unistd.h>
 
@@ -57,6 +59,7 @@ int Application::run()
     connectMonitor();
     connectDiagnostics();
     connectOptions();
+    createJournal();
 
     core::Monitor &m = *monitor_;
     presentation::MainWindow &mainWindow = *mainWindow_;
@@ -112,6 +115,7 @@ void Application::createWindows(const QScreen &screen)
     QObject::connect(session_.get(), &platform::SessionSignals::sessionEnding, &mainWindow,
                      &presentation::MainWindow::endSession);
     mainWindow.setHotkeyService(&hotkey_);
+    mainWindow.historyServices.language = language_.get();
     language_->onApplied = [this] { mainWindow_->texts = presentation::displayTexts(*language_); };
     language_->setProgramLanguage(monitor_->settings().language);
 }
@@ -219,18 +223,81 @@ void Application::connectOptions()
     options.downloadPageUrl = QStringLiteral(QUOVEX_DOWNLOAD_URL);
     options.supportPageUrlGerman = QStringLiteral(QUOVEX_SUPPORT_URL_DE);
     options.supportPageUrlEnglish = QStringLiteral(QUOVEX_SUPPORT_URL_EN);
-    mainWindow.optionsHooks.bindHotkey = [&mainWindow] { return mainWindow.bindHotkey(); };
-    mainWindow.optionsHooks.showTrayIcon = [&mainWindow] { mainWindow.showTrayIcon(); };
-    mainWindow.optionsHooks.hideTrayIcon = [&mainWindow] { mainWindow.hideTrayIcon(); };
-    mainWindow.optionsHooks.showDebugItem = [&mainWindow] { mainWindow.showDebugItem(); };
+    options.bindHotkey = [&mainWindow] { return mainWindow.bindHotkey(); };
+    options.showTrayIcon = [&mainWindow](bool shown) {
+        if (shown)
+            mainWindow.showTrayIcon();
+        else
+            mainWindow.hideTrayIcon();
+    };
+}
+
+void Application::createJournal()
+{
+    const settings::Settings &c = monitor_->settings();
+    if (!c.journalEnabled)
+        return;
+    mainWindow_->historyServices.journalPath = journalPath();
+    journalWriter_ = std::make_unique<journal::JournalWriter>(journalPath(), c.journalDays);
+    QObject::connect(journalWriter_.get(), &journal::JournalWriter::problem, mainWindow_.get(),
+                     [this](const QString &text) {
+                         std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+                         presentation::showNonModalMessage(text, mainWindow_.get(), true);
+                     });
+    QObject::connect(journalWriter_.get(), &journal::JournalWriter::recovered,
+                     [](const QString &text) {
+                         std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+                     });
+    journalWriter_->start();
+    journalRecorder_ = std::make_unique<journal::JournalRecorder>(
+        clock_, [writer = journalWriter_.get()](journal::JournalBatch batch) {
+            writer->submit(std::move(batch));
+        });
+    journalRecorder_->follow(monitor_->notifier());
+    monitor_->setGatewayWitness(true);
+    createOutageNotifier();
+}
+
+void Application::createOutageNotifier()
+{
+    core::Monitor &m = *monitor_;
+    presentation::MainWindow &mainWindow = *mainWindow_;
+    desktopNotifications_ = std::make_unique<platform::DbusDesktopNotifications>(
+        QString::fromLatin1(presentation::kDesktopId));
+    journal::OutageNotifierHooks hooks;
+    hooks.enabled = [&m] { return m.settings().notificationsEnabled; };
+    hooks.delaySeconds = [&m] { return m.settings().notifyAfterSeconds; };
+    hooks.inStartUp = [&m] { return m.inStartUp(); };
+    hooks.text = [this](const QString &key) { return language_->text(key); };
+    hooks.trayIconOn = [&mainWindow] {
+        return mainWindow.trayIcon() && mainWindow.trayIcon()->isVisible();
+    };
+    hooks.trayMessage = [&mainWindow](const QString &title, const QString &body) {
+        if (QSystemTrayIcon *tray = mainWindow.trayIcon())
+            tray->showMessage(title, body);
+    };
+    outageNotifier_ = std::make_unique<journal::OutageNotifier>(desktopNotifications_.get(),
+                                                                clock_, std::move(hooks));
+    QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageStarted,
+                     outageNotifier_.get(), &journal::OutageNotifier::onOutageStarted);
+    QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageEnded,
+                     outageNotifier_.get(), &journal::OutageNotifier::onOutageEnded);
 }
 
 int Application::finish(int rc)
 {
+    // The minute begun so far goes into the journal; a disk that does not
+    // take it within two seconds must not hold up the end.
+    if (journalRecorder_)
+        journalRecorder_->finish();
+    // A writing thread still busy must not meet the process's own teardown.
+    if (journalWriter_ && !journalWriter_->stop(2000))
+        _exit(rc);
     // The options and diagnostics windows (left open at the session's end) go
     // before the monitor and the restart they point to.
     delete mainWindow_->optionsWindow.data();
     delete mainWindow_->debugWindow();
+    delete mainWindow_->historyWindow.data();
     // The grab goes with the connection anyway, but a borrowed key code would not.
     hotkey_.cleanUp();
     // Workers still out (a page fetch may take 30 s) use the services above;

@@ -18,6 +18,10 @@
 #include "platform/single_instance.h"
 #include "presentation/language.h"
 #include "presentation/main_window.h"
+#include "journal/journal_recorder.h"
+#include "journal/journal_writer.h"
+#include "journal/outage_notifier.h"
+#include "platform/linux/dbus_desktop_notifications.h"
 #include "presentation/restart_window.h"
 #include "probes/echo_permission.h"
 #include "settings/persisted_state.h"
@@ -61,6 +65,10 @@ private:
     void connectMonitor();
     void connectDiagnostics();
     void connectOptions();
+    /** The connection journal, when the settings keep one. */
+    void createJournal();
+    /** Desktop notifications of outages that last, fed by the journal. */
+    void createOutageNotifier();
     /** What runs after the event loop: the windows that point into the monitor
      *  go first; workers still out end with the process. */
     int finish(int rc);
@@ -80,10 +88,18 @@ private:
     QString systemLanguage_;
     std::unique_ptr<platform::LinuxHostFacts> hostFacts_;
     std::unique_ptr<core::Monitor> monitor_;
+    /** The journal's writing thread and the recorder that feeds it from the
+     *  monitor; none while the journal is off. */
+    std::unique_ptr<journal::JournalWriter> journalWriter_;
+    std::unique_ptr<journal::JournalRecorder> journalRecorder_;
 
     std::unique_ptr<presentation::Language> language_;
     platform::X11Hotkey hotkey_;
     std::unique_ptr<presentation::MainWindow> mainWindow_;
+    /** Tell the desktop of outages; they go before the window their tray
+     *  fallback uses. None while the journal is off. */
+    std::unique_ptr<platform::DbusDesktopNotifications> desktopNotifications_;
+    std::unique_ptr<journal::OutageNotifier> outageNotifier_;
     settings::PersistedState persisted_;
     std::unique_ptr<settings::SettingsStore> store_;
     std::unique_ptr<core::PingLog> pingLog_;

@@ -155,6 +155,8 @@ void Monitor::tick()
     if (hostInfo_.due(cycleTime_, startedAtMs_, connection_.onlineCount(),
                       connection_.offlineCount()))
         startHostQueries();
+    if (witness_.due(cycleTime_))
+        startGatewayEcho();
 
     pings_.takeNewResults();
     const Transition transition = evaluateState();
@@ -173,6 +175,7 @@ void Monitor::tick()
         saveLog();
     if (restart_)
         restart_->step(transition);
+    reportChanges();
     emit notifier_.displayChanged();
     if (forced_.diagnosticsOpen())
         emit notifier_.memoryPanelDue();
@@ -219,7 +222,33 @@ Transition Monitor::evaluateState()
     case Transition::NoChange:
         break;
     }
+    if (connection_.isOnline() && !connection_.wasOnline())
+        emit notifier_.connectionChanged(true);
+    else if (connection_.isOffline() && !connection_.wasOffline())
+        emit notifier_.connectionChanged(false);
     return transition;
+}
+
+void Monitor::reportChanges()
+{
+    const QString target = target_.target().isEmpty() ? target_.pingAddress() : target_.target();
+    if (target != reportedTarget_) {
+        emit notifier_.targetChanged(reportedTarget_, target);
+        reportedTarget_ = target;
+    }
+    // The diagnostics window's made-up addresses are no change of the line.
+    if (forced_.current() != ForcedResult::None)
+        return;
+    if (discovery_.hasAddress() && discovery_.address() != reportedPublicAddress_) {
+        emit notifier_.publicAddressChanged(reportedPublicAddress_, discovery_.address());
+        reportedPublicAddress_ = discovery_.address();
+    }
+    const QString gateway = hostInfo_.gatewayAddress();
+    if (gateway != HostInfo::kDefaultGatewayAddress && gateway != reportedGateway_) {
+        emit notifier_.gatewayChanged(reportedGateway_, gateway);
+        reportedGateway_ = gateway;
+        witness_.noteGateway(gateway);
+    }
 }
 
 void Monitor::startPing()
@@ -267,6 +296,7 @@ void Monitor::onPingFinished(PingResult result, bool targetCurrent)
     } catch (...) {
         trace(QStringLiteral("Error:TPingThread.SyncBinFertig;"), diagnostics::Channel::None);
     }
+    emit notifier_.pingRecorded(result);
     if (diagnostics::TraceRouter::instance().wants(diagnostics::Channel::PingDetail))
         trace(QStringLiteral("BinFertigPing nr %1 rtt %2 status %3 ip %4 ws %5")
                   .arg(result.number)

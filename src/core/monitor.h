@@ -2,6 +2,7 @@
 
 #include "core/connection_state.h"
 #include "core/forced_results.h"
+#include "core/gateway_witness.h"
 #include "core/host_info.h"
 #include "core/monitor_notifier.h"
 #include "core/ping_result.h"
@@ -126,6 +127,7 @@ public:
     const RouteTraceSchedule &routeTrace() const { return routeTrace_; }
     const HostInfo &hostInfo() const { return hostInfo_; }
     const ForcedResults &forced() const { return forced_; }
+    const GatewayWitness &gatewayWitness() const { return witness_; }
 
     // --- The cycle's own state ---
     bool inStartUp() const { return inStartUp_; }
@@ -147,6 +149,9 @@ public:
     void menuOpened() { menuOpenedAt_ = svc_.clock.nowMs(); }
     void menuClosed() { menuOpenedAt_.reset(); }
     void setOptionsOpen(bool open) { optionsOpen_ = open; }
+    /** Asks the last known gateway every 2 s whether it still answers (for the
+     *  journal); off sends nothing. */
+    void setGatewayWitness(bool on) { witness_.setEnabled(on); }
     /** The cycle runs at `ms` when that is faster than the measured period,
      *  otherwise at the measured period. */
     void setFastTickInterval(int ms);
@@ -205,6 +210,7 @@ public:
     void startPublicAddressDiscovery();
     void takePublicAddress() { discovery_.takeResult(); }
     void startHostQueries();
+    void startGatewayEcho();
     /** Echo primitives for a worker, with the message handler. */
     probes::Icmp makeIcmp() const;
 
@@ -219,6 +225,7 @@ public:
     void onRouteTraceFinished(const std::optional<RouteHop> &hop, uint32_t changeCount);
     void onPublicAddressFinished(const DiscoveryResult &result);
     void onHostQueriesFinished(const HostQueryResult &result);
+    void onGatewayEchoFinished(const GatewayEcho &echo);
     /** Stop path: from now on route traces still running hand nothing back.
      *  Waits for a hand-back in progress. */
     void detachRouteTraces();
@@ -226,6 +233,8 @@ public:
 private:
     /** Judges the cycle's newest result and reacts to the transition. */
     Transition evaluateState();
+    /** Tells the journal's listeners what changed since the last cycle. */
+    void reportChanges();
     /** Advances the ping target test. */
     void targetTestStep();
     /** A draw from the random source, else from a generator seeded from the clock. */
@@ -249,6 +258,9 @@ private:
     RouteTraceSchedule routeTrace_;
     HostInfo hostInfo_;
     ForcedResults forced_;
+    GatewayWitness witness_;
+    /** The values last reported to the journal's listeners. */
+    QString reportedTarget_, reportedPublicAddress_, reportedGateway_;
 
     int tickInterval_ = 1000;
     int baseTickInterval_ = 1000;

@@ -168,6 +168,31 @@ void Monitor::onHostQueriesFinished(const HostQueryResult &result)
     hostInfo_.apply(result, forced_.current());
 }
 
+// --- Gateway witness ---
+
+void Monitor::startGatewayEcho()
+{
+    witness_.started(cycleTime_);
+    const qint64 sentAtMs = svc_.clock.now().toMSecsSinceEpoch();
+    svc_.workers.startForTick([this, icmp = makeIcmp(), network = svc_.network,
+                               gateway = witness_.gateway(),
+                               sentAtMs]() -> platform::Workers::HandBack {
+        try {
+            const GatewayEcho echo = echoGateway(icmp, network, gateway, sentAtMs);
+            return [this, echo] { onGatewayEchoFinished(echo); };
+        } catch (...) {
+            trace(QStringLiteral("+++++gateway echo exception"), diagnostics::Channel::None);
+            return [this] { witness_.finished(); };
+        }
+    });
+}
+
+void Monitor::onGatewayEchoFinished(const GatewayEcho &echo)
+{
+    witness_.finished();
+    emit notifier_.gatewayEchoed(echo);
+}
+
 bool Monitor::isAdmin() const
 {
     return svc_.hostFacts && svc_.hostFacts->isAdmin();

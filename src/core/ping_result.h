@@ -21,6 +21,8 @@ struct PingResult {
     ForcedResult forced = ForcedResult::None; ///< made up by the diagnostics window
     int32_t status = kNotSent; ///< echo status; kNotSent when no echo was sent
     QString publicAddress; ///< public address when the result was taken back
+    int32_t rttUs = -1; ///< the answer's round trip in µs where the echo measures it; else -1
+    qint64 sentAtMs = 0; ///< when the worker started, ms since the epoch (UTC); 0 unknown
 };
 
 /** The log's remark for a made-up result: "online Test", "offline Test" or empty. */

@@ -13,8 +13,10 @@ namespace {
 /** What one ping worker carries: its input captured at launch and its result. */
 struct PingJob {
     int rtt = 0;
+    int32_t rttUs = -1;
     int number = 0;
     QString ip, target, hostName, time;
+    qint64 sentAtMs = 0;
     int status = kNotSent;
     bool isDefault = false;
     bool fromRouteTrace = false;
@@ -47,27 +49,34 @@ struct PingJob {
         return probes::isDottedIpv4(ip) && !needsReverseLookup();
     }
 
+    /** The time the echo goes out. */
+    void stamp(const QDateTime &at)
+    {
+        time = timeText(at);
+        sentAtMs = at.toMSecsSinceEpoch();
+    }
+
     void run(const probes::Icmp &icmp)
     {
         rtt = 0;
         status = kNotSent;
         if (isDefault || fromRouteTrace || target.isEmpty()) {
-            rtt = icmp.ping(ip, status);
+            rtt = icmp.ping(ip, status, &rttUs);
         } else if (probes::isDottedIpv4(ip)) {
             const bool lookUpName = needsReverseLookup();
-            rtt = icmp.ping(ip, status);
+            rtt = icmp.ping(ip, status, &rttUs);
             if (lookUpName)
                 hostName = icmp.nameByAddress(ip);
         } else if (probes::isDottedIpv4(target)) {
             const bool lookUpName = needsReverseLookup();
             ip = target;
-            rtt = icmp.ping(ip, status);
+            rtt = icmp.ping(ip, status, &rttUs);
             if (lookUpName)
                 hostName = icmp.nameByAddress(ip);
         } else {
             hostName = target;
             ip = icmp.addressByName(target);
-            rtt = icmp.ping(ip, status);
+            rtt = icmp.ping(ip, status, &rttUs);
         }
     }
 
@@ -80,6 +89,8 @@ struct PingJob {
         r.hostName = hostName;
         r.time = time;
         r.status = status;
+        r.rttUs = rttUs;
+        r.sentAtMs = sentAtMs;
         return r;
     }
 };
@@ -157,10 +168,10 @@ void PingScheduler::launch(const PingRequest &request, const probes::Icmp &icmp,
     // nothing would read its result earlier anyway.
     if (!beep && job->echoOnly())
         if (auto sent = icmp.sendPing(job->ip)) {
-            job->time = timeText(clock->now());
+            job->stamp(clock->now());
             pendingEchoes_.push_back(
                 [job, deliver, ping = std::make_shared<probes::PendingPing>(std::move(*sent))] {
-                    const auto rtt = ping->poll(job->status);
+                    const auto rtt = ping->poll(job->status, &job->rttUs);
                     if (!rtt)
                         return false;
                     job->rtt = *rtt;
@@ -184,7 +195,7 @@ void PingScheduler::launch(const PingRequest &request, const probes::Icmp &icmp,
     platform::Workers::Work work
         = [job, clock, icmp, deliver, lookupDone]() -> platform::Workers::HandBack {
         try {
-            job->time = timeText(clock->now());
+            job->stamp(clock->now());
             job->run(icmp);
         } catch (...) {
             trace(QStringLiteral("+++++TPingThread.Execute exception"), diagnostics::Channel::None);

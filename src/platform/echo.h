@@ -35,6 +35,7 @@ struct EchoReply {
     uint32_t address = 0; ///< who answered; first octet in the lowest byte
     int status = echo_status::ReqTimedOut;
     int rtt = 0; ///< whole milliseconds, truncated
+    int32_t rttUs = -1; ///< microseconds, truncated, where the echo measures them; else -1
 };
 
 /** An open echo socket. One request at a time; close by destroying it. */

@@ -1,109 +1,49 @@
 #include "presentation/debug_window.h"
 
 #include "core/monitor.h"
+#include "ui_debug_window.h"
 
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 
 namespace quovex::presentation {
 
-namespace {
-const int kAddressCollectionChannel = diagnostics::channelIndex(QStringLiteral("ipsammlung"));
-constexpr int kRightPartWidth = 370; ///< width right of the list
-constexpr int kSwitchRowHeight = 18; ///< of a switch on the panel
-} // namespace
-
 DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidget *parent)
     : QWidget(parent, Qt::Window), m_(m), services_(services), actions_(m, services_.environment),
-      switches_(m), lineBuffer_([this](const QStringList &z) { showLines(z); }, kMaxLines)
+      switches_(m), lineBuffer_([this](const QStringList &z) { showLines(z); }, kMaxLines),
+      ui_(std::make_unique<Ui::DebugWindow>())
 {
-    setObjectName(QStringLiteral("Quovex_debug"));
-    setWindowTitle(QStringLiteral("Quovex_debug"));
+    ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    // Pixel sizes: the form's fonts know points only.
     QFont windowFont = font();
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    resize(kDefaultSize);
-
-    traceList_ = new QPlainTextEdit(this);
-    traceList_->setObjectName(QStringLiteral("Memo1"));
-    traceList_->setReadOnly(true);
-    traceList_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    traceList_->setMaximumBlockCount(kMaxLines);
-    QFont listFont = traceList_->font();
+    QFont listFont = ui_->Memo1->font();
     listFont.setPixelSize(13);
-    traceList_->setFont(listFont);
+    ui_->Memo1->setFont(listFont);
+    ui_->Memo1->setMaximumBlockCount(kMaxLines);
 
-    panel_ = new QWidget(this);
-    panel_->setObjectName(QStringLiteral("debug_panel"));
     switches_.setClearAfterSave = services_.environment.setClearAfterSave;
     switches_.onForcedEnded = services_.environment.onForcedEnded;
     for (int k = 0; k < int(switchBoxes_.size()); ++k) {
-        auto *box = new QCheckBox(DiagnosticsSwitches::caption(k), panel_);
-        const QString name = DiagnosticsSwitches::caption(k).section(u' ', 0, 0);
-        box->setObjectName(name);
-        const int indent = DiagnosticsSwitches::isDetail(k) ? 24 : 6;
-        box->setGeometry(indent, 2 + k * kSwitchRowHeight, 235 - indent, kSwitchRowHeight);
+        QCheckBox *box = findChild<QCheckBox *>(DiagnosticsSwitches::boxName(k));
+        Q_ASSERT_X(box, "DebugWindow", "debug_window.ui lacks the box of a trace channel");
         connect(box, &QCheckBox::clicked, this, [this, k](bool on) { switches_.click(k, on); });
         switchBoxes_[size_t(k)] = box;
     }
-
-    addButton("Timeranaus", QStringLiteral("Timer an/aus"),
-              [this] { appendLines(actions_.toggleTimer()); });
-    addButton("Btn_getRouerIpLan", QStringLiteral("GetRouerIpLan"),
-              [this] { appendLines(actions_.gatewayAddress()); });
-    addButton("btn_tracert", QStringLiteral("Tracert"),
-              [this] { appendLines(actions_.routeTrace(testAddressEdit_->text())); });
-    addButton("Button5", QStringLiteral("options = nil"),
-              [this] { appendLines(actions_.optionsWindowState()); });
-    addButton("Button1", QStringLiteral("ping_adr[1]"),
-              [this] { appendLines(actions_.pingAddresses()); });
-    addButton("Button9", QStringLiteral("php"),
-              [this] { actions_.fetchPhpPage([this](const QStringList &z) { appendLines(z); }); });
-    addButton("Clear", QStringLiteral("Memo Clear"), [this] {
-        flushLines();
-        traceList_->clear();
-    });
-    addButton("Btn_GetHostByName", QStringLiteral("GetHostByName()"),
-              [this] { appendLines(actions_.hostNameOfTarget()); });
-    addButton("Button3", QStringLiteral("log speichern"), [this] { actions_.saveLog(); });
-    addButton("Button7", QStringLiteral("Gateway-Test"),
-              [this] { appendLines(actions_.gatewayTest()); });
-    addButton("Button8", QStringLiteral("getipv6adr"),
-              [this] { appendLines(actions_.ipv6Address()); });
-    addButton("Button10", QStringLiteral("GetIpAddressByName"),
-              [this] { appendLines(actions_.addressOfPublicHost()); });
-    addButton("Button4", QStringLiteral("show Form4"), [this] { actions_.showRestartWindow(); });
-    addButton("Button6", QStringLiteral("CPU-Speed"),
-              [this] { buttons_[13]->setText(actions_.cpuSpeed()); });
-    addButton("B_WanIP_Test", QStringLiteral("WanIP_Test"),
-              [this] { appendLines(actions_.publicAddressTest()); });
-
-    testAddressEdit_ = new QLineEdit(QStringLiteral("8.8.8.8"), this);
-    testAddressEdit_->setObjectName(QStringLiteral("eiptest"));
-
-    const char *labelNames[]
-        = {"TotalMemoryLabel", "FreeMemoryLabel", "ProcessMemoryLabel", "MemoryLeakLabel"};
-    for (size_t i = 0; i < memoryLabels_.size(); ++i) {
-        memoryLabels_[i] = new QLabel(this);
-        memoryLabels_[i]->setObjectName(QString::fromLatin1(labelNames[i]));
-    }
-    arrangeChildren();
+    connectButtons();
+    // The controls have their places before the window is first shown.
+    layout()->activate();
 
     // From here on the window exists for the rest of the program.
     switches_.open([this](const QString &line) { lineBuffer_.append(line); });
-    for (int k = 0; k < int(switchBoxes_.size()); ++k)
-        switchBoxes_[size_t(k)]->setChecked(switches_.isOn(k));
+    showSwitchStates();
     core::MonitorNotifier *notifier = &m_.notifier();
     connect(notifier, &core::MonitorNotifier::memoryPanelDue, this,
             &DebugWindow::updateMemoryLabels);
     connect(notifier, &core::MonitorNotifier::addressCollectionEnded, this, [this] {
-        switchBoxes_[size_t(kAddressCollectionChannel)]->setChecked(false);
-        switches_.click(kAddressCollectionChannel, false);
+        switches_.addressCollectionEnded();
+        showSwitchStates();
     });
 }
 
@@ -114,31 +54,42 @@ DebugWindow::~DebugWindow()
     disconnect(&m_.notifier(), nullptr, this, nullptr);
 }
 
-void DebugWindow::addButton(const char *name, const QString &text, std::function<void()> action)
+void DebugWindow::connectButtons()
 {
-    auto *k = new QPushButton(text, this);
-    k->setObjectName(QString::fromLatin1(name));
-    k->setAutoDefault(false);
-    connect(k, &QPushButton::clicked, this, std::move(action));
-    buttons_.push_back(k);
+    const auto on = [this](QPushButton *button, auto handler) {
+        connect(button, &QPushButton::clicked, this, std::move(handler));
+    };
+    Ui::DebugWindow &ui = *ui_;
+    on(ui.Timeranaus, [this] { appendLines(actions_.toggleTimer()); });
+    on(ui.Btn_getRouerIpLan, [this] { appendLines(actions_.gatewayAddress()); });
+    on(ui.btn_tracert, [this] { appendLines(actions_.routeTrace(ui_->eiptest->text())); });
+    on(ui.Button5, [this] { appendLines(actions_.optionsWindowState()); });
+    on(ui.Button1, [this] { appendLines(actions_.pingAddresses()); });
+    on(ui.Button9,
+       [this] { actions_.fetchPhpPage([this](const QStringList &z) { appendLines(z); }); });
+    on(ui.Clear, [this] {
+        flushLines();
+        ui_->Memo1->clear();
+    });
+    on(ui.Btn_GetHostByName, [this] { appendLines(actions_.hostNameOfTarget()); });
+    on(ui.Button3, [this] { actions_.saveLog(); });
+    on(ui.Button7, [this] { appendLines(actions_.gatewayTest()); });
+    on(ui.Button8, [this] { appendLines(actions_.ipv6Address()); });
+    on(ui.Button10, [this] { appendLines(actions_.addressOfPublicHost()); });
+    on(ui.Button4, [this] { actions_.showRestartWindow(); });
+    on(ui.Button6, [this] { ui_->Button6->setText(actions_.cpuSpeed()); });
+    on(ui.B_WanIP_Test, [this] { appendLines(actions_.publicAddressTest()); });
 }
 
-void DebugWindow::arrangeChildren()
+QPlainTextEdit *DebugWindow::traceList() const
 {
-    const int w = width(), h = height();
-    traceList_->setGeometry(4, 4, std::max(50, w - kRightPartWidth), std::max(50, h - 40));
-    const int right = w - kRightPartWidth + 10;
-    panel_->setGeometry(right, 4, 241, 497);
-    for (size_t i = 0; i < buttons_.size(); ++i)
-        buttons_[i]->setGeometry(w - 106, 4 + int(i) * 25, 100, 23);
-    testAddressEdit_->setGeometry(right, 508, 120, 21);
-    for (size_t i = 0; i < memoryLabels_.size(); ++i)
-        memoryLabels_[i]->setGeometry(right, h - 100 + int(i) * 22, kRightPartWidth - 14, 20);
+    return ui_->Memo1;
 }
 
-void DebugWindow::resizeEvent(QResizeEvent *)
+void DebugWindow::showSwitchStates()
 {
-    arrangeChildren();
+    for (int k = 0; k < int(switchBoxes_.size()); ++k)
+        switchBoxes_[size_t(k)]->setChecked(switches_.isOn(k));
 }
 
 void DebugWindow::flushLines()
@@ -154,13 +105,8 @@ void DebugWindow::appendLines(const QStringList &lines)
 
 void DebugWindow::showLines(const QStringList &lines)
 {
-    if (lines.isEmpty())
-        return;
-    QString text = lines.join(u'\n');
-    // A line break of any kind in a message starts a new line of the list.
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    traceList_->appendPlainText(text);
+    if (!lines.isEmpty())
+        ui_->Memo1->appendPlainText(traceListText(lines));
 }
 
 void DebugWindow::updateMemoryLabels()
@@ -168,10 +114,10 @@ void DebugWindow::updateMemoryLabels()
     if (!services_.memoryFacts)
         return;
     refreshMemoryPanel(services_.memoryFacts->read(), memoryTexts_);
-    memoryLabels_[0]->setText(memoryTexts_.total);
-    memoryLabels_[1]->setText(memoryTexts_.available);
-    memoryLabels_[2]->setText(memoryTexts_.process);
-    memoryLabels_[3]->setText(memoryTexts_.loss);
+    ui_->TotalMemoryLabel->setText(memoryTexts_.total);
+    ui_->FreeMemoryLabel->setText(memoryTexts_.available);
+    ui_->ProcessMemoryLabel->setText(memoryTexts_.process);
+    ui_->MemoryLeakLabel->setText(memoryTexts_.loss);
 }
 
 void DebugWindow::closeEvent(QCloseEvent *event)

@@ -8,13 +8,14 @@
 
 #include <QWidget>
 #include <array>
-#include <vector>
+#include <memory>
 
 class QCheckBox;
-class QLabel;
-class QLineEdit;
 class QPlainTextEdit;
-class QPushButton;
+
+namespace Ui {
+class DebugWindow;
+}
 
 namespace quovex::core {
 class Monitor;
@@ -28,15 +29,15 @@ struct DebugServices {
     platform::MemoryFacts *memoryFacts = nullptr; ///< none: the memory labels stay empty
 };
 
-/** The diagnostics window "Quovex_debug": the trace line list, one switch per
- *  channel, the probe buttons and the memory figures. While it exists, trace
- *  lines flow into its list; closing it destroys it. */
+/** The diagnostics window "Quovex_debug" (form debug_window.ui): the trace line
+ *  list, one switch per channel, the probe buttons and the memory figures. While
+ *  it exists, trace lines flow into its list; closing it destroys it. The probes
+ *  are DiagnosticsActions, the switches DiagnosticsSwitches. */
 class DebugWindow : public QWidget {
     Q_OBJECT
 public:
     /** Most lines the list keeps; older ones leave at the top. */
     static constexpr int kMaxLines = 20000;
-    static constexpr QSize kDefaultSize{990, 755};
 
     DebugWindow(core::Monitor &m, const DebugServices &services, QWidget *parent = nullptr);
     ~DebugWindow() override;
@@ -49,17 +50,17 @@ public:
     void flushLines();
 
     DiagnosticsSwitches &switches() { return switches_; }
-    QPlainTextEdit *traceList() const { return traceList_; }
+    QPlainTextEdit *traceList() const;
     QCheckBox *switchBox(int channel) const { return switchBoxes_[size_t(channel)]; }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void addButton(const char *name, const QString &text, std::function<void()> action);
+    void connectButtons();
     void showLines(const QStringList &lines);
-    void arrangeChildren();
+    /** Ticks each box as its switch stands. */
+    void showSwitchStates();
 
     core::Monitor &m_;
     DebugServices services_;
@@ -67,12 +68,8 @@ private:
     DiagnosticsSwitches switches_;
     diagnostics::LineBuffer lineBuffer_;
     MemoryPanelTexts memoryTexts_;
-    QPlainTextEdit *traceList_ = nullptr;
-    QWidget *panel_ = nullptr;
+    std::unique_ptr<Ui::DebugWindow> ui_;
     std::array<QCheckBox *, diagnostics::kChannels.size()> switchBoxes_{};
-    std::vector<QPushButton *> buttons_;
-    QLineEdit *testAddressEdit_ = nullptr;
-    std::array<QLabel *, 4> memoryLabels_{};
 };
 
 } // namespace quovex::presentation

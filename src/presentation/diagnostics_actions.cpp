@@ -19,6 +19,14 @@ QString DiagnosticsEnvironment::defaultPhpPage()
     return QStringLiteral(QUOVEX_PHP_TEST_PAGE);
 }
 
+QString traceListText(const QStringList &lines)
+{
+    QString text = lines.join(u'\n');
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
 DiagnosticsActions::DiagnosticsActions(core::Monitor &m, const DiagnosticsEnvironment &environment)
     : m_(m), environment_(environment)
 {}

@@ -29,6 +29,10 @@ struct DiagnosticsEnvironment {
     static QString defaultPhpPage();
 };
 
+/** The lines as the window's list shows them: one per entry, and a line break
+ *  of any kind inside an entry starts a new line. */
+QString traceListText(const QStringList &lines);
+
 /** The probes behind the diagnostics window's buttons. Most run on the
  *  interface thread, block as long as their probe does, and return the lines
  *  for the window's list; the page fetch of "php" runs on a worker. */
@@ -42,7 +46,7 @@ public:
     QStringList routeTrace(const QString &address);
     QStringList optionsWindowState();
     QStringList pingAddresses();
-    /** Fetches the test page on a worker; `fertig` gets its line on the
+    /** Fetches the test page on a worker; `done` gets its line on the
      *  interface thread, unless this object is gone by then (the line is dropped). */
     void fetchPhpPage(std::function<void(const QStringList &)> done);
     QStringList hostNameOfTarget();

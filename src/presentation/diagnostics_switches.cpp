@@ -60,18 +60,28 @@ void DiagnosticsSwitches::click(int channel, bool on)
         setClearAfterSave(on);
 }
 
+void DiagnosticsSwitches::addressCollectionEnded()
+{
+    click(kAddressCollection, false);
+}
+
 bool DiagnosticsSwitches::applyForced()
 {
     return m_.setForcedResults(isOn(kOnline), isOn(kOffline));
 }
 
-QString DiagnosticsSwitches::caption(int channel)
+QString DiagnosticsSwitches::boxName(int channel)
 {
     if (channel < 0 || channel >= int(kChannels.size()))
         return {};
-    QString text = QStringLiteral("cb_")
-                   + QLatin1String(kChannels[size_t(channel)].data(),
-                                   qsizetype(kChannels[size_t(channel)].size()));
+    return QStringLiteral("cb_")
+           + QLatin1String(kChannels[size_t(channel)].data(),
+                           qsizetype(kChannels[size_t(channel)].size()));
+}
+
+QString DiagnosticsSwitches::caption(int channel)
+{
+    QString text = boxName(channel);
     if (channel == kSettingsStore)
         text += QStringLiteral(" leeren + beenden");
     return text;

@@ -34,13 +34,17 @@ public:
     void close();
     bool isOpen() const { return open_; }
 
-    /** State of the switch of channel `kanal` (index into kChannels). */
+    /** State of the switch of `channel` (index into kChannels). */
     bool isOn(int channel) const;
-    /** A click on the switch of channel `kanal`: gates its lines and carries out
+    /** A click on the switch of `channel`: gates its lines and carries out
      *  its second duty (forced online/offline, collection run, store removal). */
     void click(int channel, bool on);
+    /** A collection run that wrote its file ended itself: its switch goes off. */
+    void addressCollectionEnded();
 
-    /** Caption of a switch: its name, "cb_" + channel ("cb_Registry" tells its duty). */
+    /** Object name of a switch: "cb_" + channel. */
+    static QString boxName(int channel);
+    /** Caption of a switch: its name ("cb_Registry" adds its duty). */
     static QString caption(int channel);
     /** Detail switches, shown indented below their main switch. */
     static bool isDetail(int channel);

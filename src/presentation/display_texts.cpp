@@ -18,6 +18,7 @@ DisplayTexts displayTexts(const Language &l)
                      + QStringLiteral(".text"));
     t.exitText = l.text(QStringLiteral("MExit.text"));
     t.optionsText = l.text(QStringLiteral("MOptionen.text"));
+    t.historyText = l.text(QStringLiteral("MHistory.text"));
     t.pinText = l.text(QStringLiteral("Mfixieren.text"));
     t.logText = l.text(QStringLiteral("Mloggen.text"));
     t.pauseText = l.text(QStringLiteral("Mpausieren.text"));

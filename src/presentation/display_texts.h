@@ -21,7 +21,7 @@ struct DisplayTexts {
     /** Words the four value labels show until the first values arrive: cur, max, avg, min. */
     std::array<QString, 4> valuePlaceholders;
     QString exitText;
-    QString optionsText, pinText, logText, pauseText; ///< menu captions
+    QString optionsText, historyText, pinText, logText, pauseText; ///< menu captions
     QString logDialogTitle; ///< title of the log file dialog
     QString logContinuedText; ///< " will continue to be used."
     QString countdownText; ///< restart window's B4, before the countdown

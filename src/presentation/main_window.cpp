@@ -54,6 +54,7 @@ MainWindow::MainWindow(core::Monitor &monitor, QSize screen, QWidget *parent)
         QTimer::singleShot(0, this, &MainWindow::onExitClicked);
     });
     connect(menu_->optionsAction, &QAction::triggered, this, &MainWindow::onOptionsClicked);
+    connect(menu_->historyAction, &QAction::triggered, this, &MainWindow::onHistoryClicked);
     connect(menu_->pinAction, &QAction::triggered, this, &MainWindow::onPinClicked);
     connect(menu_->pauseAction, &QAction::triggered, this, &MainWindow::onPauseClicked);
     connect(menu_->debugAction, &QAction::triggered, this, &MainWindow::onDebugClicked);
@@ -121,8 +122,17 @@ void MainWindow::onOptionsClicked()
             optionsWindow->move(position);
             return;
         }
-        optionsWindow = new OptionsWindow(m_, *this, optionsServices);
-        optionsWindow->show();
+        OptionsWindow *o = new OptionsWindow(m_, optionsServices, screen_);
+        optionsWindow = o;
+        connect(o, &OptionsWindow::geometryToStore, this, &MainWindow::storeGeometry);
+        connect(o, &OptionsWindow::modeChanged, this, &MainWindow::applyExpertMode);
+        connect(o, &OptionsWindow::pinnedToRestore, this, &MainWindow::setPinned);
+        connect(o, &OptionsWindow::normalLabelChanged, this, &MainWindow::layoutNormalLabel);
+        connect(o, &OptionsWindow::expertLayoutChanged, this, &MainWindow::redrawExpertDisplay);
+        connect(o, &OptionsWindow::displaySettingsChanged, this, &MainWindow::updateDisplay);
+        connect(o, &OptionsWindow::transparencyChanged, this, &MainWindow::setTransparency);
+        connect(o, &OptionsWindow::debugItemRequested, this, &MainWindow::showDebugItem);
+        o->show();
     } catch (...) {
         delete optionsWindow.data();
         optionsWindow = nullptr;
@@ -317,8 +327,25 @@ void MainWindow::drainStep()
     drainTimer_->stop();
     closeDebugWindow();
     delete optionsWindow.data();
+    delete historyWindow.data();
     m_.stop();
     quitEventLoop();
+}
+
+void MainWindow::onHistoryClicked()
+{
+    m_.menuClosed();
+    if (!historyWindow) {
+        HistoryServices services = historyServices;
+        const core::Services &monitorServices = m_.services();
+        if (!services.workers)
+            services.workers = &monitorServices.workers;
+        if (!services.nowMs)
+            services.nowMs
+                = [&clock = monitorServices.clock] { return clock.now().toMSecsSinceEpoch(); };
+        historyWindow = new HistoryWindow(std::move(services));
+    }
+    bringToFront(historyWindow);
 }
 
 void MainWindow::onDebugClicked()

@@ -9,6 +9,7 @@
 #include "presentation/popup_menu_widget.h"
 #include "presentation/step_fade.h"
 #include "presentation/options_window.h"
+#include "presentation/history_window.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -45,15 +46,6 @@ private:
 /** The main window: a captionless box with a thin resizable border that shows
  *  the normal or the expert display, is dragged by any point of its surface and
  *  remembers one geometry per mode. */
-/** Effects of options controls that belong to features living elsewhere (tray
- *  icon, hot key, diagnostics menu item). An empty hook skips its effect. */
-struct OptionsHooks {
-    std::function<void()> showTrayIcon;
-    std::function<void()> hideTrayIcon;
-    std::function<bool()> bindHotkey; ///< true when the key is registered
-    std::function<void()> showDebugItem; ///< makes the menu item "Debug" visible
-};
-
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -111,13 +103,21 @@ public:
     /** Restores a minimised window, shows, raises and activates it. */
     static void bringToFront(QWidget *window);
 
-    OptionsHooks optionsHooks;
     OptionsServices optionsServices;
     /** The options window while it exists; empty otherwise. */
     QPointer<OptionsWindow> optionsWindow;
     /** The menu's "options": creates and shows the options window, or toggles it
-     *  and moves it to its stored place. */
+     *  and moves it to its stored place. A new window's signals reach this one. */
     void onOptionsClicked();
+
+    /** The journal's file and the language for the history window; its
+     *  workers and clock are the monitor's unless set. */
+    HistoryServices historyServices;
+    /** The connection history window while it exists; empty otherwise. */
+    QPointer<HistoryWindow> historyWindow;
+    /** The menu's "connection history": creates and shows the window, or
+     *  brings the existing one to the front. */
+    void onHistoryClicked();
     /** Lays the expert labels out anew and redraws at once (language, font size). */
     void redrawExpertDisplay();
 
@@ -163,7 +163,6 @@ public:
 
     const NormalDisplay &normalDisplay() const { return normal_; }
     const ExpertDisplay &expertDisplay() const { return expert_; }
-    QSize screenSize() const { return screen_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -17,6 +17,7 @@ PopupMenuWidget::PopupMenuWidget(QWidget *parent) : QMenu(parent)
     boldFont.setBold(true);
     optionsAction->setFont(boldFont);
     setDefaultAction(optionsAction);
+    historyAction = makeItem("MHistory", false);
     optionsSeparator = addSeparator();
     pinAction = makeItem("Mfixieren", true);
     logAction = makeItem("Mloggen", true);
@@ -34,6 +35,7 @@ PopupMenuWidget::PopupMenuWidget(QWidget *parent) : QMenu(parent)
 void PopupMenuWidget::setTexts(const DisplayTexts &texts)
 {
     optionsAction->setText(texts.optionsText);
+    historyAction->setText(texts.historyText);
     pinAction->setText(texts.pinText);
     logAction->setText(texts.logText);
     pauseAction->setText(texts.pauseText);

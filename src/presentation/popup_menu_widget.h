@@ -6,9 +6,10 @@ namespace quovex::presentation {
 
 struct DisplayTexts;
 
-/** The main window's context menu: options (default, bold), immovable, write
- *  protocol and take a break (check items), exit, and the hidden "Debug". It
- *  only shows the items; the main window handles them. */
+/** The main window's context menu (also the tray icon's): options (default,
+ *  bold), connection history, immovable, write protocol and take a break
+ *  (check items), exit, and the hidden "Debug". It only shows the items; the
+ *  main window handles them. */
 class PopupMenuWidget : public QMenu {
     Q_OBJECT
 public:
@@ -19,8 +20,8 @@ public:
     /** The items the start phase locks: options, write protocol, immovable, take a break. */
     void lockForStartUp(bool locked);
 
-    QAction *optionsAction, *optionsSeparator, *pinAction, *logAction, *pauseAction, *exitSeparator,
-        *exitAction, *debugSeparator, *debugAction;
+    QAction *optionsAction, *historyAction, *optionsSeparator, *pinAction, *logAction,
+        *pauseAction, *exitSeparator, *exitAction, *debugSeparator, *debugAction;
 };
 
 } // namespace quovex::presentation

@@ -3,39 +3,33 @@
 #include "core/restart_step.h"
 #include "presentation/colors.h"
 #include "presentation/language.h"
+#include "ui_restart_window.h"
 
 #include <QCloseEvent>
 
 namespace quovex::presentation {
 
-RestartWindow::RestartWindow(const Language &language, QRect screen, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+RestartWindow::RestartWindow(core::RestartStep &step, const Language &language, QRect screen,
+                             QWidget *parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), step_(step),
+      ui_(std::make_unique<Ui::RestartWindow>())
 {
+    ui_->setupUi(this);
+    // The form names its root; this window has never had an object name, and
+    // scripts find it by its caption.
+    setObjectName(QString());
     setWindowTitle(language.text(QStringLiteral("neustart.caption")));
-    setFixedSize(366, 157);
-    setAutoFillBackground(true);
-    setColor(0xFFFFFF);
+    for (QPushButton *button : {ui_->B2, ui_->B3, ui_->B4, ui_->B5})
+        button->setText(language.text(button->objectName() + QStringLiteral(".text")));
     move(screen.center() - rect().center());
 
-    auto makeButton = [this, &language](const char *name, int top, std::function<void()> *handler) {
-        auto *b
-            = new QPushButton(language.text(QLatin1String(name) + QStringLiteral(".text")), this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(24, top, 317, 25);
-        connect(b, &QPushButton::clicked, this, [handler] {
-            if (*handler)
-                (*handler)();
-        });
-        return b;
-    };
-    cancelButton = makeButton("B2", 16, &cancelClicked);
-    disableButton = makeButton("B3", 48, &disableClicked);
-    countdownButton = makeButton("B4", 80, &countdownClicked);
-    restartNowButton = makeButton("B5", 112, &restartNowClicked);
-    QFont boldFont = cancelButton->font();
-    boldFont.setBold(true);
-    cancelButton->setFont(boldFont);
+    connect(ui_->B2, &QPushButton::clicked, this, [this] { step_.cancelClicked(); });
+    connect(ui_->B3, &QPushButton::clicked, this, [this] { step_.disableClicked(); });
+    connect(ui_->B4, &QPushButton::clicked, this, [this] { step_.countdownClicked(); });
+    connect(ui_->B5, &QPushButton::clicked, this, [this] { step_.restartNowClicked(); });
 }
+
+RestartWindow::~RestartWindow() = default;
 
 void RestartWindow::setColor(uint32_t bbggrr)
 {
@@ -46,19 +40,14 @@ void RestartWindow::setColor(uint32_t bbggrr)
 
 void RestartWindow::setCountdownText(const QString &text)
 {
-    countdownButton->setText(text);
+    ui_->B4->setText(text);
 }
 
 void RestartWindow::closeEvent(QCloseEvent *event)
 {
     QWidget::closeEvent(event);
-    if (onClosed)
-        onClosed();
+    step_.windowClosed();
 }
-
-} // namespace quovex::presentation
-
-namespace quovex::presentation {
 
 RestartWindowHolder::RestartWindowHolder(core::RestartStep &n, const Language &language,
                                          QRect desktop)
@@ -66,14 +55,8 @@ RestartWindowHolder::RestartWindowHolder(core::RestartStep &n, const Language &l
     core::RestartWindowHooks &f = n.window;
     f.exists = [this] { return window_ != nullptr; };
     f.show = [this, &n, &language, desktop] {
-        if (!window_) {
-            window_ = std::make_unique<RestartWindow>(language, desktop);
-            window_->cancelClicked = [&n] { n.cancelClicked(); };
-            window_->disableClicked = [&n] { n.disableClicked(); };
-            window_->countdownClicked = [&n] { n.countdownClicked(); };
-            window_->restartNowClicked = [&n] { n.restartNowClicked(); };
-            window_->onClosed = [&n] { n.windowClosed(); };
-        }
+        if (!window_)
+            window_ = std::make_unique<RestartWindow>(n, language, desktop);
         window_->show();
         window_->raise();
     };

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QPushButton>
 #include <QWidget>
-#include <array>
 #include <cstdint>
-#include <functional>
 #include <memory>
+
+namespace Ui {
+class RestartWindow;
+}
 
 namespace quovex::core {
 class RestartStep;
@@ -15,32 +16,29 @@ namespace quovex::presentation {
 
 class Language;
 
-/** The restart countdown window: frameless, always on top, centred, 366 × 157,
- *  four buttons. It holds no state of its own; each button calls its handler. */
+/** The restart countdown window (form restart_window.ui): frameless, always on
+ *  top, centred on the desktop, four buttons. It holds no state of its own:
+ *  each button and a close by the window manager is a command of the restart
+ *  step, which also sets the colour and the countdown text. */
 class RestartWindow : public QWidget {
     Q_OBJECT
 public:
-    /** `sprache` gives the caption and the button texts; `bildschirm` the
-     *  desktop to centre on. */
-    RestartWindow(const Language &language, QRect screen, QWidget *parent = nullptr);
-
-    /** B2..B5 clicked: the handlers of the restart step. */
-    std::function<void()> cancelClicked, disableClicked, countdownClicked, restartNowClicked;
-    /** Closed by the window manager (not hidden by the program). */
-    std::function<void()> onClosed;
+    /** `language` gives the caption and the button texts; `screen` the desktop
+     *  to centre on. */
+    RestartWindow(core::RestartStep &step, const Language &language, QRect screen,
+                  QWidget *parent = nullptr);
+    ~RestartWindow() override;
 
     void setColor(uint32_t bbggrr);
     void setCountdownText(const QString &text);
 
-    QPushButton *cancelButton, *disableButton, *countdownButton, *restartNowButton;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    core::RestartStep &step_;
+    std::unique_ptr<Ui::RestartWindow> ui_;
 };
-
-} // namespace quovex::presentation
-
-namespace quovex::presentation {
 
 /** Gives the restart step its window: made when first shown, destroyed when the
  *  step says so. */

@@ -130,7 +130,7 @@ std::unique_ptr<platform::EchoHandle> openForPing(platform::EchoService &echo)
 }
 
 /* Ping()'s result of a reply. */
-int pingResult(const platform::EchoReply &reply, int &status)
+int pingResult(const platform::EchoReply &reply, int &status, int32_t *rttUs)
 {
     status = reply.status;
     trace(QStringLiteral("Status:%1 Antwortadresse:%2 RTT:%3")
@@ -138,19 +138,22 @@ int pingResult(const platform::EchoReply &reply, int &status)
               .arg(reply.address)
               .arg(reply.rtt),
           diagnostics::Channel::CyclePing);
-    return reply.replied && reply.status == platform::echo_status::Success ? reply.rtt : -1;
+    const bool answered = reply.replied && reply.status == platform::echo_status::Success;
+    if (rttUs)
+        *rttUs = answered ? reply.rttUs : -1;
+    return answered ? reply.rtt : -1;
 }
 
 } // namespace
 
-int Icmp::ping(const QString &host, int &status) const
+int Icmp::ping(const QString &host, int &status, int32_t *rttUs) const
 {
     auto handle = openForPing(echo_);
     if (!handle)
         return -1;
     const platform::EchoReply reply = echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
     handle.reset();
-    return pingResult(reply, status);
+    return pingResult(reply, status, rttUs);
 }
 
 std::optional<PendingPing> Icmp::sendPing(const QString &host) const
@@ -166,7 +169,7 @@ std::optional<PendingPing> Icmp::sendPing(const QString &host) const
     return PendingPing(std::move(handle));
 }
 
-std::optional<int> PendingPing::poll(int &status)
+std::optional<int> PendingPing::poll(int &status, int32_t *rttUs)
 {
     if (!handle_)
         return -1;
@@ -174,7 +177,7 @@ std::optional<int> PendingPing::poll(int &status)
     if (!reply)
         return std::nullopt;
     handle_.reset(); // its socket serves the next echo
-    return pingResult(*reply, status);
+    return pingResult(*reply, status, rttUs);
 }
 
 bool Icmp::pingStatusRtt(const QString &host, int &status, int &rtt) const

@@ -24,8 +24,9 @@ public:
     explicit PendingPing(std::unique_ptr<platform::EchoHandle> handle) : handle_(std::move(handle))
     {}
     /** What Ping() would have returned, once the answer is in or its time is
-     *  up, with `status` set as Ping() sets it; nullopt before. Never blocks. */
-    std::optional<int> poll(int &status);
+     *  up, with `status` (and `rttUs`) set as Ping() sets them; nullopt before.
+     *  Never blocks. */
+    std::optional<int> poll(int &status, int32_t *rttUs = nullptr);
 
 private:
     std::unique_ptr<platform::EchoHandle> handle_; // none: no echo socket opened
@@ -45,8 +46,10 @@ public:
     /** First IPv4 address of a host text; 0 (0.0.0.0) when it cannot be resolved. */
     uint32_t resolveIpv4(const QString &host) const;
     /** Round-trip ms of one echo, or -1. `status` gets the reply's status, and is
-     *  left as the caller preset it when no echo socket could be opened. */
-    int ping(const QString &host, int &status) const;
+     *  left as the caller preset it when no echo socket could be opened. `rttUs`,
+     *  when given, gets the answer's round trip in microseconds where the echo
+     *  measures it, else -1. */
+    int ping(const QString &host, int &status, int32_t *rttUs = nullptr) const;
     /** Sends Ping(host)'s echo and returns at once, when that needs no
      *  blocking: `host` is dotted numbers that the resolver reads without a
      *  lookup, and the echo service sends without waiting. nullopt otherwise;

@@ -89,6 +89,10 @@ struct Settings {
     QString logFile; ///< "LogFile"
     int normalOptionsPage = 0; ///< "Register_nor"
     int expertOptionsPage = 0; ///< "Register_exp"
+    bool journalEnabled = true; ///< "journal": keep the connection journal
+    int journalDays = 400; ///< "journal-days": days the journal keeps its minute rows
+    bool notificationsEnabled = true; ///< "notify": desktop notifications of outages
+    int notifyAfterSeconds = 10; ///< "notify-after-s": how long an outage lasts before it is told
 };
 
 } // namespace quovex::settings

@@ -101,6 +101,10 @@ std::vector<Row> rows(Settings &c, PersistedState &m)
         row("LogFile", &c.logFile),
         row("Register_nor", &c.normalOptionsPage),
         row("Register_exp", &c.expertOptionsPage),
+        row("journal", &c.journalEnabled),
+        row("journal-days", &c.journalDays),
+        row("notify", &c.notificationsEnabled),
+        row("notify-after-s", &c.notifyAfterSeconds),
     };
     t.insert(t.end(), rest.begin(), rest.end());
     return t;
@@ -377,6 +381,10 @@ void SettingsStore::checkValues()
         c.normalOptionsPage = 0;
     if (c.expertOptionsPage < 0 || c.expertOptionsPage > kMaxOptionsPage)
         c.expertOptionsPage = 0;
+    if (c.journalDays < kMinJournalDays || c.journalDays > kMaxJournalDays)
+        c.journalDays = kDefaultJournalDays;
+    if (c.notifyAfterSeconds < 0 || c.notifyAfterSeconds > kMaxNotifyAfterSeconds)
+        c.notifyAfterSeconds = kDefaultNotifyAfterSeconds;
 }
 
 bool SettingsStore::save(const PersistedState &state)

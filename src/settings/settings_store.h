@@ -21,6 +21,8 @@ inline constexpr int kMaxInertia = 10, kDefaultInertia = 3;
 inline constexpr int kMaxTransparency = 170, kDefaultTransparency = 50;
 inline constexpr int kMaxHotkeyTextLength = 30;
 inline constexpr int kMaxOptionsPage = 7; ///< the options window has pages 0..7
+inline constexpr int kMinJournalDays = 1, kMaxJournalDays = 3650, kDefaultJournalDays = 400;
+inline constexpr int kMaxNotifyAfterSeconds = 3600, kDefaultNotifyAfterSeconds = 10;
 
 /** Organisation and application under which the store lives; on Linux the file is
  *  $XDG_CONFIG_HOME/Brightfold/Quovex.conf. */

@@ -106,6 +106,9 @@ private slots:
         int mainLeft = w.switchBox(diagnostics::channelIndex("ping"))->x();
         for (int k = 0; k < int(diagnostics::kChannels.size()); ++k) {
             QCheckBox *box = w.switchBox(k);
+            QVERIFY2(box, qPrintable(presentation::DiagnosticsSwitches::boxName(k)));
+            QCOMPARE(box->objectName(), presentation::DiagnosticsSwitches::boxName(k));
+            QCOMPARE(box->text(), presentation::DiagnosticsSwitches::caption(k));
             if (box->isChecked())
                 on << box->objectName();
             QCOMPARE(box->x() > mainLeft, presentation::DiagnosticsSwitches::isDetail(k));
@@ -129,6 +132,38 @@ private slots:
                               "ping_adr[1]", "php", "Memo Clear", "GetHostByName()",
                               "log speichern", "Gateway-Test", "getipv6adr", "GetIpAddressByName",
                               "show Form4", "CPU-Speed", "WanIP_Test"}));
+    }
+
+    // The list takes what the right part leaves; switches, buttons and the test
+    // address stay at the top of the right part, the memory figures at its bottom.
+    void placementFollowsTheSize_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("default size") << QSize(990, 755);
+        QTest::newRow("wider and taller") << QSize(1400, 1000);
+        QTest::newRow("smallest without overlaps") << QSize(420, 629);
+    }
+    void placementFollowsTheSize()
+    {
+        QFETCH(QSize, size);
+        Fixture f;
+        DebugWindow w(f.m, f.services);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.resize(size);
+        QCOMPARE(w.size(), size);
+        const int width = size.width(), height = size.height(), right = width - 360;
+        auto at = [&w](const char *name) { return w.findChild<QWidget *>(name)->geometry(); };
+        QCOMPARE(w.traceList()->geometry(), QRect(4, 4, width - 370, height - 40));
+        QCOMPARE(at("debug_panel"), QRect(right, 4, 241, 497));
+        QCOMPARE(at("Timeranaus"), QRect(width - 106, 4, 100, 23));
+        QCOMPARE(at("B_WanIP_Test"), QRect(width - 106, 4 + 14 * 25, 100, 23));
+        QCOMPARE(at("eiptest"), QRect(right, 508, 120, 21));
+        QCOMPARE(at("TotalMemoryLabel"), QRect(right, height - 100, 356, 20));
+        QCOMPARE(at("MemoryLeakLabel"), QRect(right, height - 100 + 3 * 22, 356, 20));
+        QCOMPARE(w.switchBox(0)->geometry(), QRect(6, 2, 229, 18));
+        const int detail = diagnostics::channelIndex("tracert_debug");
+        QCOMPARE(w.switchBox(detail)->geometry(), QRect(24, 2 + detail * 18, 211, 18));
     }
 
     void buttonsWithLines_data()

@@ -153,6 +153,22 @@ private slots:
             << "deutsch"
             << "cb_autostart.hint"
             << "Quovex automatisch nach dem Login starten.";
+        QTest::newRow("history menu item") << "english"
+                                           << "MHistory.text"
+                                           << "connection history";
+        QTest::newRow("German history menu item") << "deutsch"
+                                                  << "MHistory.text"
+                                                  << "Verbindungsverlauf";
+        QTest::newRow("French history menu item is English") << "francais"
+                                                             << "MHistory.text"
+                                                             << "connection history";
+        QTest::newRow("German history range") << "deutsch"
+                                              << "co_range.month"
+                                              << "letzte 30 Tage";
+        QTest::newRow("German history summary keeps its place holder")
+            << "deutsch"
+            << "l_summary.downtime"
+            << "Ausfallzeit: %1 (längste %2)";
     }
     void texts()
     {

@@ -47,10 +47,11 @@ void MenuTrayTest::layout()
     Fixture f;
     PopupMenuWidget &p = f.w.contextMenu();
     const QList<QAction *> a = p.actions();
-    QCOMPARE(a.size(), 9);
-    QCOMPARE(a, (QList<QAction *>{p.optionsAction, p.optionsSeparator, p.pinAction, p.logAction,
-                                  p.pauseAction, p.exitSeparator, p.exitAction, p.debugSeparator,
-                                  p.debugAction}));
+    QCOMPARE(a.size(), 10);
+    QCOMPARE(a, (QList<QAction *>{p.optionsAction, p.historyAction, p.optionsSeparator, p.pinAction,
+                                  p.logAction, p.pauseAction, p.exitSeparator, p.exitAction,
+                                  p.debugSeparator, p.debugAction}));
+    QCOMPARE(p.historyAction->objectName(), QStringLiteral("MHistory"));
     QCOMPARE(p.defaultAction(), p.optionsAction);
     QVERIFY(p.optionsAction->font().bold());
     QVERIFY(!p.debugAction->isVisible());
@@ -61,6 +62,7 @@ void MenuTrayTest::layout()
     f.w.onMenuAboutToShow();
     QCOMPARE(p.optionsAction->text(), QStringLiteral("options"));
     QCOMPARE(p.logAction->text(), QStringLiteral("write protocol"));
+    QCOMPARE(p.historyAction->text(), QStringLiteral("connection history"));
 
     f.w.showDebugItem(); // the options window's hidden strips
     QVERIFY(p.debugAction->isVisible());
@@ -143,6 +145,21 @@ void MenuTrayTest::optionsAndDebugClearMenuOpen()
     f.w.contextMenu().debugAction->trigger();
     QVERIFY(f.w.debugWindow() && f.w.debugWindow()->isVisible());
     QVERIFY(!f.m.menuOpen());
+
+    // One history window, asking the journal through the monitor's workers;
+    // closing it destroys it.
+    f.w.onMenuAboutToShow();
+    const int queued = f.workers.outstanding();
+    f.w.contextMenu().historyAction->trigger();
+    QVERIFY(!f.m.menuOpen());
+    QPointer<HistoryWindow> history = f.w.historyWindow;
+    QVERIFY(history && history->isVisible());
+    QCOMPARE(f.workers.outstanding(), queued + 1);
+    f.w.contextMenu().historyAction->trigger();
+    QCOMPARE(f.w.historyWindow, history);
+    history->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!history && !f.w.historyWindow);
 
     // Without the diagnostics and options services the windows still open, and nothing fails.
     Fixture g;

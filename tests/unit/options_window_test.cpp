@@ -92,11 +92,8 @@ struct Fix {
         d.colorDialog = [this](const QColor &) { return colorAnswer; };
         d.supportPageUrlEnglish = QStringLiteral("https://example.invalid/support");
         d.message = [this](const QString &t) { messages << t; };
-        OptionsHooks &h = w.optionsHooks;
-        h.hideTrayIcon = [this] { ++iconRemoved; };
-        h.showTrayIcon = [this] { ++iconShown; };
-        h.bindHotkey = [this] { return ++hotkey, m.settings().hotkeyEnabled && hotkeyFree; };
-        h.showDebugItem = [this] { ++debugShown; };
+        d.showTrayIcon = [this](bool shown) { ++(shown ? iconShown : iconRemoved); };
+        d.bindHotkey = [this] { return ++hotkey, m.settings().hotkeyEnabled && hotkeyFree; };
         auto &c = m.settings();
         c.expertWindowWidth = 600;
         c.expertWindowHeight = 300;
@@ -111,6 +108,8 @@ struct Fix {
     {
         w.applyExpertMode();
         w.onOptionsClicked();
+        QObject::connect(w.optionsWindow, &OptionsWindow::debugItemRequested,
+                         [this] { ++debugShown; });
         return w.optionsWindow;
     }
     template <typename T>
@@ -121,7 +120,7 @@ struct Fix {
             qFatal("no control %s", name);
         return t;
     }
-    QTabWidget *pg() const { return w.optionsWindow->tabs; }
+    QTabWidget *pg() const { return c<QTabWidget>("PG"); }
     QComboBox *target() const { return c<QComboBox>("co_pingadr"); }
     QStringList entries() const
     {
@@ -287,7 +286,7 @@ void OptionsWindowTest::creation()
     QTEST(c.optionsWindowLeft, "x");
     QTEST(f.pg()->currentIndex(), "page");
     QVERIFY(f.pg()->isTabVisible(f.pg()->currentIndex()));
-    QVERIFY(!f.w.optionsWindow->filling);
+    QVERIFY(!f.w.optionsWindow->filling());
 }
 
 void OptionsWindowTest::menuTogglesAndPlaces()
@@ -729,9 +728,11 @@ void OptionsWindowTest::linksAndHiddenStrips()
     QCOMPARE(f.opened,
              (QList<QUrl>{QUrl("http://192.168.1.20"), QUrl("https://example.invalid/support")}));
     f.m.menuOpened();
+    QVERIFY(!f.w.contextMenu().debugAction->isVisible());
     f.click(f.c<QLabel>("L_debug"));
     f.click(f.c<QLabel>("Label6"));
     QCOMPARE(f.debugShown, 2);
+    QVERIFY(f.w.contextMenu().debugAction->isVisible());
     QVERIFY(!f.m.menuOpen());
 }
 

@@ -252,11 +252,15 @@ private slots:
                                                      {"LogFile", ""},
                                                      {"Register_nor", "0"},
                                                      {"Register_exp", "0"},
+                                                     {"journal", "1"},
+                                                     {"journal-days", "400"},
+                                                     {"notify", "1"},
+                                                     {"notify-after-s", "10"},
                                                      {"ping adress 100", "default"}};
         for (const auto &[name, value] : rest)
             QVERIFY2(storedValue(name) == value, qPrintable(name + " = " + storedValue(name)));
-        // 61 rows and the one list slot that always holds the default target.
-        QCOMPARE(storedNames().size(), 62);
+        // 65 rows and the one list slot that always holds the default target.
+        QCOMPARE(storedNames().size(), 66);
     }
 
     // One stored value, loaded and saved again: what the checks make of it.
@@ -298,6 +302,12 @@ private slots:
         row("Hotkey-prae of 30 allowed characters stays", "Hotkey-prae", QString(30, 'a'),
             QString(30, 'a').toUtf8().constData());
         row("Hotkey-prae with a percent sign is cleared", "Hotkey-prae", "IP: 50%", "");
+        row("journal-days 0 becomes 400", "journal-days", 0, "400");
+        row("journal-days above ten years becomes 400", "journal-days", 3651, "400");
+        row("journal-days 1 stays", "journal-days", 1, "1");
+        row("notify-after-s -1 becomes 10", "notify-after-s", -1, "10");
+        row("notify-after-s above an hour becomes 10", "notify-after-s", 3601, "10");
+        row("notify-after-s 0 stays", "notify-after-s", 0, "0");
         row("Hotkey-prae of umlauts, sharp s, blanks, hyphen, digits stays", "Hotkey-prae",
             "ÄÖÜ äöü ß-09*+<>?", "ÄÖÜ äöü ß-09*+<>?");
         row("Hotkey-post with a tab is cleared", "Hotkey-post", "a\tb", "");

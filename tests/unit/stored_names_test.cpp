@@ -35,12 +35,14 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-/** Object names of `root` and everything below it, without Qt's own ("qt_…"). */
+/** Object names of `root` and everything below it, without Qt's own ("qt_…") and
+ *  without the forms' layouts, which place controls and are no controls themselves. */
 QStringList objectNames(const QObject *root)
 {
     QStringList names{root->objectName()};
     for (const QObject *o : root->findChildren<QObject *>())
-        names << o->objectName();
+        if (!o->inherits("QLayout"))
+            names << o->objectName();
     names.removeIf([](const QString &n) { return n.isEmpty() || n.startsWith(u"qt_"); });
     return names;
 }
@@ -101,7 +103,11 @@ const QStringList kSettingsKeys{
     u"Window opt left"_s,
     u"Window opt top"_s,
     u"autostart"_s,
+    u"journal"_s,
+    u"journal-days"_s,
     u"loggen"_s,
+    u"notify"_s,
+    u"notify-after-s"_s,
     u"offlinetext"_s,
     u"offlinetext-Liste"_s,
     u"onlinetext"_s,
@@ -305,9 +311,58 @@ const QStringList kCatalogueKeys{
     u"l_paypal.text"_s,
     u"logdatei.dialogtitel"_s,
     u"logdatei.weiter"_s,
+    u"notification.lost_internet"_s,
+    u"notification.lost_internet_body"_s,
+    u"notification.lost_local"_s,
+    u"notification.lost_local_body"_s,
+    u"notification.lost_unknown"_s,
+    u"notification.lost_unknown_body"_s,
+    u"notification.back"_s,
+    u"notification.back_body"_s,
+    u"notification.hours"_s,
+    u"notification.minutes"_s,
+    u"notification.seconds"_s,
+    u"MHistory.text"_s,
+    u"Quovex_history.caption"_s,
+    u"l_range.text"_s,
+    u"co_range.hour"_s,
+    u"co_range.day"_s,
+    u"co_range.week"_s,
+    u"co_range.month"_s,
+    u"co_range.all"_s,
+    u"btn_copy_summary.text"_s,
+    u"btn_export_csv.text"_s,
+    u"btn_export_csv.dialogtitle"_s,
+    u"btn_export_csv.failed"_s,
+    u"l_no_history.text"_s,
+    u"l_no_history.unreadable"_s,
+    u"l_summary.loading"_s,
+    u"l_summary.availability"_s,
+    u"l_summary.outages"_s,
+    u"l_summary.downtime"_s,
+    u"l_summary.loss"_s,
+    u"l_summary.rtt"_s,
+    u"l_summary.jitter"_s,
+    u"l_summary.nodata"_s,
+    u"l_summary.heading"_s,
+    u"tv_outages.start"_s,
+    u"tv_outages.end"_s,
+    u"tv_outages.duration"_s,
+    u"tv_outages.scope"_s,
+    u"tv_outages.lasting"_s,
+    u"tv_outages.internet"_s,
+    u"tv_outages.local"_s,
+    u"tv_outages.unknown"_s,
+    u"history_chart.rtt"_s,
+    u"history_chart.average"_s,
+    u"history_chart.loss"_s,
+    u"history_chart.outage"_s,
+    u"l_chart_value.rtt"_s,
+    u"l_chart_value.loss"_s,
+    u"l_chart_value.nopings"_s,
 };
 
-/** Object names in the main, options, diagnostics and restart windows. */
+/** Object names in the main, options, diagnostics, restart and history windows. */
 const QStringList kObjectNames{
     u"B2"_s,
     u"B3"_s,
@@ -331,6 +386,7 @@ const QStringList kObjectNames{
     u"L_debug"_s,
     u"Label6"_s,
     u"MExit"_s,
+    u"MHistory"_s,
     u"MOptionen"_s,
     u"Memo1"_s,
     u"MemoryLeakLabel"_s,
@@ -340,6 +396,7 @@ const QStringList kObjectNames{
     u"PG"_s,
     u"ProcessMemoryLabel"_s,
     u"Quovex_debug"_s,
+    u"Quovex_history"_s,
     u"ScrollLeftButton"_s,
     u"ScrollRightButton"_s,
     u"Timeranaus"_s,
@@ -352,8 +409,10 @@ const QStringList kObjectNames{
     u"btn_anz_pip_farbe"_s,
     u"btn_anz_rip_farbe"_s,
     u"btn_anz_wip_farbe"_s,
+    u"btn_copy_summary"_s,
     u"btn_exp_hgfarbe"_s,
     u"btn_exp_stiftfarbe"_s,
+    u"btn_export_csv"_s,
     u"btn_nor_off_hgfarbe"_s,
     u"btn_nor_off_stiftfarbe"_s,
     u"btn_nor_on_hgfarbe"_s,
@@ -405,6 +464,7 @@ const QStringList kObjectNames{
     u"co_offlinetext"_s,
     u"co_onlinetext"_s,
     u"co_pingadr"_s,
+    u"co_range"_s,
     u"co_sprache"_s,
     u"co_waniphotkeyauswahl"_s,
     u"debug_panel"_s,
@@ -440,24 +500,29 @@ const QStringList kObjectNames{
     u"gb_start"_s,
     u"gb_unt"_s,
     u"gb_ziel"_s,
+    u"history_chart"_s,
     u"i_aktualisierungsgeschwindigkeit"_s,
     u"i_logo"_s,
     u"l_admin"_s,
     u"l_aktualisierungsgeschwindigkeit_ping"_s,
     u"l_aktualisierungsgeschwindigkeit_ping_wert"_s,
+    u"l_chart_value"_s,
     u"l_computername"_s,
     u"l_e_status"_s,
     u"l_exp_font"_s,
     u"l_ipadressev4"_s,
     u"l_ipadressev6"_s,
     u"l_neustart_wert"_s,
+    u"l_no_history"_s,
     u"l_nor_fontg"_s,
     u"l_nor_tol"_s,
     u"l_paypal"_s,
+    u"l_range"_s,
     u"l_routeriplanv4"_s,
     u"l_routeriplanv6"_s,
     u"l_routerwanipv4"_s,
     u"l_routerwanipv6"_s,
+    u"l_summary"_s,
     u"l_transparent"_s,
     u"l_user"_s,
     u"l_version"_s,
@@ -481,6 +546,7 @@ const QStringList kObjectNames{
     u"ts_sys"_s,
     u"ts_tas"_s,
     u"ts_unt"_s,
+    u"tv_outages"_s,
 };
 
 /** The trace channels, in the order of the diagnostics window's switches. */
@@ -586,6 +652,11 @@ void StoredNamesTest::objectNamesOfTheWindows()
         names += objectNames(holder.window());
     }
     delete main.optionsWindow.data();
+    main.historyServices.language = &language;
+    main.onHistoryClicked();
+    QVERIFY(main.historyWindow);
+    names += objectNames(main.historyWindow.data());
+    delete main.historyWindow.data();
     QCOMPARE(sorted(names), sorted(kObjectNames));
 }
 

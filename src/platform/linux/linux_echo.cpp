@@ -297,6 +297,7 @@ EchoReply LinuxEchoHandle::replyFrom(const Request &request, uint32_t address, i
         rtt = std::clamp(std::chrono::nanoseconds(stamped), std::chrono::nanoseconds(0), upToNow);
     }
     reply.rtt = int(std::chrono::duration_cast<std::chrono::milliseconds>(rtt).count());
+    reply.rttUs = int32_t(std::chrono::duration_cast<std::chrono::microseconds>(rtt).count());
     return reply;
 }
 

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+#include <cstdint>
+
+namespace quovex::platform {
+class NetworkInfo;
+}
+namespace quovex::probes {
+class Icmp;
+}
+
+namespace quovex::core {
+
+/** One look at the gateway as a witness of the local line: whether the gateway
+ *  that answered before still answers, or whether its route is gone. */
+struct GatewayEcho {
+    qint64 sentAtMs = 0; ///< when it was asked, ms since the epoch (UTC)
+    QString gateway; ///< the gateway asked; empty when none is known yet
+    /** The routing table still holds a default route through `gateway` (with no
+     *  gateway known: through any gateway). */
+    bool routePresent = false;
+    bool sent = false; ///< an echo went out
+    bool answered = false;
+};
+
+/** Reads the routing table and, when `gateway` is still in it, sends it one
+ *  echo. With no gateway known only the table is read. Blocks up to an echo
+ *  time-out: call it from a worker. `network` may be null (no route then). */
+GatewayEcho echoGateway(const probes::Icmp &icmp, platform::NetworkInfo *network,
+                        const QString &gateway, qint64 sentAtMs);
+
+/** When the gateway is asked next: one echo at a time, at most one per
+ *  interval, only while switched on, and only ever to the last gateway that
+ *  the host queries found answering. Interface thread only. */
+class GatewayWitness {
+public:
+    static constexpr int kDefaultIntervalMs = 2000;
+
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+    void setIntervalMs(int ms) { intervalMs_ = ms; }
+    /** The gateway the host queries report; their placeholder for "none
+     *  answered" is ignored, so the last real gateway stays the witness. */
+    void noteGateway(const QString &address);
+    QString gateway() const { return gateway_; }
+    /** Whether an echo should go out now. */
+    bool due(uint32_t nowMs) const;
+    void started(uint32_t nowMs);
+    void finished() { inFlight_ = false; }
+    bool inFlight() const { return inFlight_; }
+
+private:
+    bool enabled_ = false;
+    bool inFlight_ = false;
+    bool everStarted_ = false;
+    uint32_t lastStartedAt_ = 0;
+    int intervalMs_ = kDefaultIntervalMs;
+    QString gateway_;
+};
+
+} // namespace quovex::core

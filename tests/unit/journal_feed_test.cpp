@@ -1,0 +1,191 @@
+// What the monitor tells a journal: its pings with microseconds and send
+// times, the changes of state, target and gateway, and the gateway witness,
+// which asks only the last known gateway, one echo at a time, at most every
+// two seconds, and only while switched on.
+
+#include "core/monitor.h"
+#include "fakes.h"
+#include "probe_fakes.h"
+
+#include <QtTest>
+
+using namespace quovex;
+using testing::ip4;
+
+namespace {
+
+const uint32_t kTarget = ip4(8, 8, 8, 8);
+const uint32_t kGateway = ip4(192, 168, 1, 1);
+
+struct Rig {
+    testing::FakeClock clock;
+    testing::FakeEcho echo;
+    testing::FakeResolver resolver;
+    testing::FakeWorkers workers;
+    testing::FakeNetworkInfo network;
+    core::Monitor m{core::Services{clock, echo, resolver, workers, nullptr, &network}};
+    std::vector<core::PingResult> pings;
+    std::vector<core::GatewayEcho> echoes;
+    QList<bool> states;
+    QStringList targets, gateways;
+
+    Rig()
+    {
+        clock.ms = 100000;
+        resolver.forward.insert(QStringLiteral("8.8.8.8"), {kTarget});
+        resolver.forward.insert(QStringLiteral("192.168.1.1"), {kGateway});
+        echo.replies[kTarget] = {true, kTarget, 0, 20, 20345};
+        echo.replies[kGateway] = {true, kGateway, 0, 1, 912};
+        network.gatewayTexts = {QStringLiteral("0.0.0.0"), QStringLiteral("192.168.1.1")};
+        using N = core::MonitorNotifier;
+        QObject *n = &m.notifier();
+        QObject::connect(&m.notifier(), &N::pingRecorded, n,
+                         [this](const core::PingResult &r) { pings.push_back(r); });
+        QObject::connect(&m.notifier(), &N::gatewayEchoed, n,
+                         [this](const core::GatewayEcho &e) { echoes.push_back(e); });
+        QObject::connect(&m.notifier(), &N::connectionChanged, n,
+                         [this](bool online) { states << online; });
+        QObject::connect(&m.notifier(), &N::targetChanged, n,
+                         [this](const QString &a, const QString &b) { targets << a + u'>' + b; });
+        QObject::connect(&m.notifier(), &N::gatewayChanged, n,
+                         [this](const QString &a, const QString &b) { gateways << a + u'>' + b; });
+        m.initialize();
+        m.start();
+    }
+    void cycles(int count, uint32_t ms)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(ms);
+            m.tick();
+            workers.runAll();
+        }
+    }
+};
+
+} // namespace
+
+class JournalFeedTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportsForTheJournal()
+    {
+        Rig r;
+        r.cycles(10, 1000);
+        QVERIFY(!r.pings.empty());
+        QCOMPARE(r.pings.back().rtt, 20);
+        QCOMPARE(r.pings.back().rttUs, 20345);
+        const qint64 now = r.clock.dateTime.toMSecsSinceEpoch();
+        QVERIFY(r.pings.back().sentAtMs <= now && r.pings.back().sentAtMs >= now - 2000);
+        QCOMPARE(r.states, QList<bool>{true});
+        QCOMPARE(r.targets, QStringList{QStringLiteral(">8.8.8.8")});
+        QCOMPARE(r.gateways, QStringList{QStringLiteral(">192.168.1.1")});
+        // Off by default: nothing goes to the gateway for the journal.
+        QVERIFY(r.echoes.empty());
+
+        // The target and the gateway fall silent: offline once; the host
+        // queries' placeholder for "no gateway" is no change.
+        r.echo.replies.clear();
+        r.cycles(10, 1000);
+        QCOMPARE(r.states, (QList<bool>{true, false}));
+        QCOMPARE(r.pings.back().rttUs, -1);
+        QCOMPARE(r.gateways.size(), 1);
+        QCOMPARE(r.m.gatewayWitness().gateway(), QStringLiteral("192.168.1.1"));
+    }
+
+    // However often the cycle runs, the witness asks every 2 s at most, and
+    // only the gateway it knows.
+    void witnessNeverFloods()
+    {
+        Rig r;
+        r.m.setGatewayWitness(true);
+        r.cycles(200, 100); // 20 s
+        QVERIFY2(r.echoes.size() >= 9 && r.echoes.size() <= 10,
+                 qPrintable(QString::number(r.echoes.size())));
+        int sent = 0;
+        for (const core::GatewayEcho &e : r.echoes) {
+            if (!e.sent)
+                continue;
+            ++sent;
+            QCOMPARE(e.gateway, QStringLiteral("192.168.1.1"));
+            QVERIFY(e.answered);
+        }
+        QVERIFY(sent >= 8);
+        r.m.setGatewayWitness(false);
+        const size_t before = r.echoes.size();
+        r.cycles(50, 100);
+        QCOMPARE(r.echoes.size(), before);
+    }
+
+    void witnessWaitsForItsEcho()
+    {
+        core::GatewayWitness w;
+        QVERIFY(!w.due(1000));
+        w.setEnabled(true);
+        QVERIFY(w.due(1000));
+        w.started(1000);
+        QVERIFY(!w.due(9000)); // still out
+        w.finished();
+        QVERIFY(w.due(9000));
+        w.started(9000);
+        w.finished();
+        QVERIFY(!w.due(10999));
+        QVERIFY(w.due(11000));
+        w.noteGateway(QStringLiteral("10.0.0.1"));
+        w.noteGateway(QStringLiteral("127.0.0.0"));
+        QCOMPARE(w.gateway(), QStringLiteral("10.0.0.1"));
+    }
+
+    void echoGateway_data()
+    {
+        QTest::addColumn<QString>("gateway");
+        QTest::addColumn<QStringList>("routes");
+        QTest::addColumn<bool>("answers");
+        QTest::addColumn<bool>("noSocket");
+        QTest::addColumn<bool>("routePresent");
+        QTest::addColumn<bool>("sent");
+        QTest::addColumn<bool>("answered");
+        const QStringList routes{QStringLiteral("0.0.0.0"), QStringLiteral("192.168.1.1")};
+        QTest::newRow("known gateway answers")
+            << "192.168.1.1" << routes << true << false << true << true << true;
+        QTest::newRow("known gateway silent")
+            << "192.168.1.1" << routes << false << false << true << true << false;
+        QTest::newRow("its route gone, another gateway there")
+            << "192.168.1.1" << QStringList{QStringLiteral("10.0.0.1")} << true << false << false
+            << false << false;
+        QTest::newRow("no default route at all")
+            << "192.168.1.1" << QStringList{QStringLiteral("0.0.0.0")} << true << false << false
+            << false << false;
+        QTest::newRow("no gateway known: only the table is read")
+            << "" << routes << true << false << true << false << false;
+        QTest::newRow("no gateway known and no route")
+            << "" << QStringList{} << true << false << false << false << false;
+        QTest::newRow("no echo socket: nothing sent")
+            << "192.168.1.1" << routes << true << true << true << false << false;
+    }
+    void echoGateway()
+    {
+        QFETCH(QString, gateway);
+        QFETCH(QStringList, routes);
+        QFETCH(bool, answers);
+        QFETCH(bool, noSocket);
+        testing::FakeEcho echo;
+        testing::FakeResolver resolver;
+        testing::FakeNetworkInfo network;
+        network.gatewayTexts = routes;
+        resolver.forward.insert(QStringLiteral("192.168.1.1"), {kGateway});
+        if (answers)
+            echo.replies[kGateway] = {true, kGateway, 0, 1};
+        echo.openFails = noSocket;
+        const probes::Icmp icmp(echo, resolver);
+        const core::GatewayEcho e = core::echoGateway(icmp, &network, gateway, 1234);
+        QCOMPARE(e.sentAtMs, qint64(1234));
+        QTEST(e.routePresent, "routePresent");
+        QTEST(e.sent, "sent");
+        QTEST(e.answered, "answered");
+        QCOMPARE(int(echo.requests.size()), e.sent ? 1 : 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(JournalFeedTest)
+#include "journal_feed_test.moc"

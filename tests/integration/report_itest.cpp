@@ -51,6 +51,12 @@ class ReportTest : public QObject {
         env.remove(QStringLiteral("DISPLAY"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (!wrapper.isEmpty()) {
+            // LeakSanitizer cannot work under a tracer.
+            const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+            env.insert(QStringLiteral("ASAN_OPTIONS"),
+                       asan + (asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+        }
         p.setProcessEnvironment(env);
         if (wrapper.isEmpty())
             p.start(QStringLiteral(QUOVEX_BINARY), args);

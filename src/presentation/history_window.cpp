@@ -12,7 +12,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMessageBox>
-#include <QPointer>
 #include <QSortFilterProxyModel>
 
 namespace quovex::presentation {
@@ -64,7 +63,10 @@ HistoryWindow::HistoryWindow(HistoryServices services, QWidget *parent, HistoryT
             [this] { resizeTimer_.start(timings_.resizeDelayMs); });
 }
 
-HistoryWindow::~HistoryWindow() = default;
+HistoryWindow::~HistoryWindow()
+{
+    *link_ = nullptr;
+}
 
 HistorySpan HistoryWindow::span() const
 {
@@ -78,15 +80,17 @@ void HistoryWindow::run(std::function<std::function<void(HistoryWindow &)>()> wo
             apply(*this);
         return;
     }
-    // The worker holds no pointer into this window: the hand-back looks it up.
-    services_.workers->start([work = std::move(work), self = QPointer<HistoryWindow>(
-                                                          this)]() -> platform::Workers::HandBack {
-        auto apply = work();
-        return [apply = std::move(apply), self] {
-            if (self && apply)
-                apply(*self);
-        };
-    });
+    // The worker holds no pointer into this window, only a shared link that the
+    // window clears on the interface thread when it goes; the hand-back, on the
+    // same thread, reads it there.
+    services_.workers->start(
+        [work = std::move(work), link = link_]() -> platform::Workers::HandBack {
+            auto apply = work();
+            return [apply = std::move(apply), link] {
+                if (*link && apply)
+                    apply(**link);
+            };
+        });
 }
 
 void HistoryWindow::reload()

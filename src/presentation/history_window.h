@@ -85,6 +85,8 @@ private:
     QSortFilterProxyModel *sortedOutages_;
     QTimer resizeTimer_;
     int generation_ = 0;
+    /** This window while it lives; hand-backs of queries still out read it. */
+    std::shared_ptr<HistoryWindow *> link_ = std::make_shared<HistoryWindow *>(this);
     int queriedWidth_ = 0;
     bool loading_ = false;
     bool exporting_ = false;

@@ -16,7 +16,7 @@ AddressPage::AddressPage(OptionsContext &context, QWidget *parent)
         {ui_->l_routeriplanv4, ui_->e_routeriplanv4}, {ui_->l_routeriplanv6, ui_->e_routeriplanv6},
         {ui_->l_routerwanipv4, ui_->e_routerwanipv4}, {ui_->l_routerwanipv6, ui_->e_routerwanipv6}};
     for (const auto &[label, edit] : links)
-        connect(label, &ClickLabel::clicked, this, [this, edit] { openAddress(edit); });
+        connect(label, &ClickLabel::clicked, this, [this, target = edit] { openAddress(target); });
 }
 
 AddressPage::~AddressPage() = default;

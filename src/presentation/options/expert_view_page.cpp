@@ -20,8 +20,8 @@ ExpertViewPage::ExpertViewPage(OptionsContext &context, QWidget *parent)
     for (auto [button, color] :
          {std::pair{ui_->btn_exp_stiftfarbe, &settings::Settings::penColor},
           std::pair{ui_->btn_exp_hgfarbe, &settings::Settings::backgroundColor}})
-        connect(button, &ClickLabel::clicked, this, [this, color] {
-            context_.chooseColor(m_.settings().*color);
+        connect(button, &ClickLabel::clicked, this, [this, member = color] {
+            context_.chooseColor(m_.settings().*member);
             paintColorButtons();
         });
     connect(ui_->sb_exp_font, &QScrollBar::valueChanged, this, [this](int v) {

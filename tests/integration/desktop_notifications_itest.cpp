@@ -16,18 +16,6 @@
 
 using namespace quovex;
 
-namespace {
-
-QStringList calls(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 class DesktopNotificationsTest : public QObject {
     Q_OBJECT
 private slots:
@@ -114,9 +102,9 @@ void DesktopNotificationsTest::outageTold()
     notifier.onOutageEnded(outage);
 
     QFETCH(int, trayMessages);
-    QTRY_COMPARE_WITH_TIMEOUT(calls(file).size() + tray.size(), expected.size() + trayMessages,
+    QTRY_COMPARE_WITH_TIMEOUT(testing::recordedCalls(file).size() + tray.size(), expected.size() + trayMessages,
                               20000);
-    QCOMPARE(calls(file), expected);
+    QCOMPARE(testing::recordedCalls(file), expected);
     QCOMPARE(tray.size(), trayMessages);
 }
 

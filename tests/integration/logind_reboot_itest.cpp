@@ -13,18 +13,6 @@
 
 using namespace quovex;
 
-namespace {
-
-QStringList calls(const QString &file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-} // namespace
-
 class LogindRebootTest : public QObject {
     Q_OBJECT
 private slots:
@@ -75,21 +63,21 @@ void LogindRebootTest::requestAndRetry()
         }
     };
     cycles(1, 1000);
-    QTRY_COMPARE_WITH_TIMEOUT(calls(file), QStringList{"Reboot interactive=true"}, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(testing::recordedCalls(file), QStringList{"Reboot interactive=true"}, 20000);
     if (kind != QLatin1String("hold"))
         QTRY_VERIFY_WITH_TIMEOUT(!n.requestPending(), 20000);
     cycles(10, 1000);
-    QCOMPARE(calls(file).size(), 1);
+    QCOMPARE(testing::recordedCalls(file).size(), 1);
     cycles(1, 60000);
     if (kind == QLatin1String("hold")) {
         QVERIFY(n.requestPending());
-        QCOMPARE(calls(file).size(), 1);
+        QCOMPARE(testing::recordedCalls(file).size(), 1);
     } else if (kind == QLatin1String("refuse")) {
         QCOMPARE(n.state(), core::RestartState::Off);
         QTest::qWait(500);
-        QCOMPARE(calls(file).size(), 1);
+        QCOMPARE(testing::recordedCalls(file).size(), 1);
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(calls(file).size(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::recordedCalls(file).size(), 2, 20000);
     }
     bus_->stopLogind();
 }

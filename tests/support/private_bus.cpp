@@ -1,6 +1,7 @@
 #include "private_bus.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 namespace quovex::testing {
@@ -43,6 +44,14 @@ void PrivateBus::stopLogind()
         return;
     logind_.terminate();
     logind_.waitForFinished(5000);
+}
+
+QStringList recordedCalls(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace quovex::testing

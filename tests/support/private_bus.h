@@ -5,6 +5,7 @@
 
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 namespace quovex::testing {
@@ -28,5 +29,9 @@ private:
     QProcess logind_;
     QString address_;
 };
+
+/** The calls a fake service on the bus has recorded, one per line of `file`;
+ *  empty while the file does not exist. */
+QStringList recordedCalls(const QString &file);
 
 } // namespace quovex::testing

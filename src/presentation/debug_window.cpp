@@ -1,9 +1,12 @@
 #include "presentation/debug_window.h"
 
 #include "core/monitor.h"
+#include "presentation/form_child.h"
 #include "ui_debug_window.h"
 
 #include <QCloseEvent>
+#include <functional>
+#include <utility>
 
 namespace quovex::presentation {
 
@@ -13,15 +16,16 @@ DebugWindow::DebugWindow(core::Monitor &m, const DebugServices &services, QWidge
       ui_(std::make_unique<Ui::DebugWindow>())
 {
     ui_->setupUi(this);
+    traceList_ = formChild<QPlainTextEdit>(this, "Memo1");
     setAttribute(Qt::WA_DeleteOnClose);
     // Pixel sizes: the form's fonts know points only.
     QFont windowFont = font();
     windowFont.setPixelSize(11);
     setFont(windowFont);
-    QFont listFont = ui_->Memo1->font();
+    QFont listFont = traceList_->font();
     listFont.setPixelSize(13);
-    ui_->Memo1->setFont(listFont);
-    ui_->Memo1->setMaximumBlockCount(kMaxLines);
+    traceList_->setFont(listFont);
+    traceList_->setMaximumBlockCount(kMaxLines);
 
     switches_.setClearAfterSave = services_.environment.setClearAfterSave;
     switches_.onForcedEnded = services_.environment.onForcedEnded;
@@ -56,34 +60,34 @@ DebugWindow::~DebugWindow()
 
 void DebugWindow::connectButtons()
 {
-    const auto on = [this](QPushButton *button, auto handler) {
-        connect(button, &QPushButton::clicked, this, std::move(handler));
+    QPushButton *cpuButton = formChild<QPushButton>(this, "Button6");
+    const std::pair<const char *, std::function<void()>> buttons[] = {
+        {"Timeranaus", [this] { appendLines(actions_.toggleTimer()); }},
+        {"Btn_getRouerIpLan", [this] { appendLines(actions_.gatewayAddress()); }},
+        {"btn_tracert", [this] { appendLines(actions_.routeTrace(ui_->eiptest->text())); }},
+        {"Button5", [this] { appendLines(actions_.optionsWindowState()); }},
+        {"Button1", [this] { appendLines(actions_.pingAddresses()); }},
+        {"Button9",
+         [this] {
+             actions_.fetchPhpPage([this](const QStringList &z) { appendLines(z); });
+         }},
+        {"Clear",
+         [this] {
+             flushLines();
+             traceList_->clear();
+         }},
+        {"Btn_GetHostByName", [this] { appendLines(actions_.hostNameOfTarget()); }},
+        {"Button3", [this] { actions_.saveLog(); }},
+        {"Button7", [this] { appendLines(actions_.gatewayTest()); }},
+        {"Button8", [this] { appendLines(actions_.ipv6Address()); }},
+        {"Button10", [this] { appendLines(actions_.addressOfPublicHost()); }},
+        {"Button4", [this] { actions_.showRestartWindow(); }},
+        {"Button6", [this, cpuButton] { cpuButton->setText(actions_.cpuSpeed()); }},
+        {"B_WanIP_Test", [this] { appendLines(actions_.publicAddressTest()); }},
     };
-    Ui::DebugWindow &ui = *ui_;
-    on(ui.Timeranaus, [this] { appendLines(actions_.toggleTimer()); });
-    on(ui.Btn_getRouerIpLan, [this] { appendLines(actions_.gatewayAddress()); });
-    on(ui.btn_tracert, [this] { appendLines(actions_.routeTrace(ui_->eiptest->text())); });
-    on(ui.Button5, [this] { appendLines(actions_.optionsWindowState()); });
-    on(ui.Button1, [this] { appendLines(actions_.pingAddresses()); });
-    on(ui.Button9,
-       [this] { actions_.fetchPhpPage([this](const QStringList &z) { appendLines(z); }); });
-    on(ui.Clear, [this] {
-        flushLines();
-        ui_->Memo1->clear();
-    });
-    on(ui.Btn_GetHostByName, [this] { appendLines(actions_.hostNameOfTarget()); });
-    on(ui.Button3, [this] { actions_.saveLog(); });
-    on(ui.Button7, [this] { appendLines(actions_.gatewayTest()); });
-    on(ui.Button8, [this] { appendLines(actions_.ipv6Address()); });
-    on(ui.Button10, [this] { appendLines(actions_.addressOfPublicHost()); });
-    on(ui.Button4, [this] { actions_.showRestartWindow(); });
-    on(ui.Button6, [this] { ui_->Button6->setText(actions_.cpuSpeed()); });
-    on(ui.B_WanIP_Test, [this] { appendLines(actions_.publicAddressTest()); });
-}
-
-QPlainTextEdit *DebugWindow::traceList() const
-{
-    return ui_->Memo1;
+    for (const auto &button : buttons)
+        connect(formChild<QPushButton>(this, button.first), &QPushButton::clicked, this,
+                button.second);
 }
 
 void DebugWindow::showSwitchStates()
@@ -106,7 +110,7 @@ void DebugWindow::appendLines(const QStringList &lines)
 void DebugWindow::showLines(const QStringList &lines)
 {
     if (!lines.isEmpty())
-        ui_->Memo1->appendPlainText(traceListText(lines));
+        traceList_->appendPlainText(traceListText(lines));
 }
 
 void DebugWindow::updateMemoryLabels()

@@ -50,7 +50,7 @@ public:
     void flushLines();
 
     DiagnosticsSwitches &switches() { return switches_; }
-    QPlainTextEdit *traceList() const;
+    QPlainTextEdit *traceList() const { return traceList_; }
     QCheckBox *switchBox(int channel) const { return switchBoxes_[size_t(channel)]; }
 
 protected:
@@ -69,6 +69,7 @@ private:
     diagnostics::LineBuffer lineBuffer_;
     MemoryPanelTexts memoryTexts_;
     std::unique_ptr<Ui::DebugWindow> ui_;
+    QPlainTextEdit *traceList_ = nullptr;
     std::array<QCheckBox *, diagnostics::kChannels.size()> switchBoxes_{};
 };
 

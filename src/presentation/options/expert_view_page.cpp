@@ -1,6 +1,7 @@
 #include "presentation/options/expert_view_page.h"
 
 #include "presentation/colors.h"
+#include "presentation/form_child.h"
 #include "settings/settings_store.h"
 #include "ui_expert_view_page.h"
 
@@ -12,9 +13,12 @@ ExpertViewPage::ExpertViewPage(OptionsContext &context, QWidget *parent)
     ui_->setupUi(this);
     labelBoxes_ = {ui_->cb_anz_lip, ui_->cb_anz_rip, ui_->cb_anz_wip, ui_->cb_anz_pip,
                    ui_->cb_anz_cur, ui_->cb_anz_max, ui_->cb_anz_dur, ui_->cb_anz_min};
-    labelColorButtons_ = {ui_->btn_anz_lip_farbe, ui_->btn_anz_rip_farbe, ui_->btn_anz_wip_farbe,
-                          ui_->btn_anz_pip_farbe, ui_->btn_anz_cur_farbe, ui_->btn_anz_max_farbe,
-                          ui_->btn_anz_dur_farbe, ui_->btn_anz_min_farbe};
+    // In the order of Settings::labelShown.
+    const char *const colorButtonNames[] = {
+        "btn_anz_lip_farbe", "btn_anz_rip_farbe", "btn_anz_wip_farbe", "btn_anz_pip_farbe",
+        "btn_anz_cur_farbe", "btn_anz_max_farbe", "btn_anz_dur_farbe", "btn_anz_min_farbe"};
+    for (size_t i = 0; i < labelColorButtons_.size(); ++i)
+        labelColorButtons_[i] = formChild<ClickLabel>(this, colorButtonNames[i]);
     static_assert(std::tuple_size_v<decltype(settings::Settings::labelShown)> == 8);
 
     for (auto [button, color] :

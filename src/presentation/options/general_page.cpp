@@ -1,5 +1,6 @@
 #include "presentation/options/general_page.h"
 
+#include "presentation/form_child.h"
 #include "presentation/normal_display.h"
 #include "ui_general_page.h"
 
@@ -9,6 +10,7 @@ GeneralPage::GeneralPage(OptionsContext &context, QWidget *parent)
     : OptionsPage(context, parent), ui_(std::make_unique<Ui::GeneralPage>())
 {
     ui_->setupUi(this);
+    machineNameField_ = formChild<QLineEdit>(this, "e_computername");
     ui_->i_logo->setPixmap(QPixmap::fromImage(logoImage()));
     connect(ui_->i_logo, &ClickLabel::clicked, this,
             [this] { context_.openWebPage(context_.services.downloadPageUrl); });
@@ -29,7 +31,7 @@ void GeneralPage::initialize()
 void GeneralPage::load(const settings::Settings &)
 {
     const core::HostInfo &host = m_.hostInfo();
-    ui_->e_computername->setText(host.machineName());
+    machineNameField_->setText(host.machineName());
     ui_->e_user->setText(host.userName());
     showRights();
     // The kernel's version, the distribution where it names itself, the language.
@@ -48,7 +50,7 @@ void GeneralPage::rereadMachine()
 {
     showRights();
     m_.rereadMachineName();
-    ui_->e_computername->setText(m_.hostInfo().machineName());
+    machineNameField_->setText(m_.hostInfo().machineName());
 }
 
 void GeneralPage::showRights()

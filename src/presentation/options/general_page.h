@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class QLineEdit;
+
 namespace Ui {
 class GeneralPage;
 }
@@ -30,6 +32,7 @@ private:
     void showRights();
 
     std::unique_ptr<Ui::GeneralPage> ui_;
+    QLineEdit *machineNameField_ = nullptr;
 };
 
 } // namespace quovex::presentation

@@ -1,5 +1,6 @@
 #include "presentation/options/support_page.h"
 
+#include "presentation/form_child.h"
 #include "presentation/language.h"
 #include "presentation/normal_display.h"
 #include "ui_support_page.h"
@@ -19,7 +20,7 @@ SupportPage::SupportPage(OptionsContext &context, QWidget *parent)
             context_.openWebPage(i == 2 ? s.supportPageUrlGerman : s.supportPageUrlEnglish);
         });
     }
-    connect(ui_->Label6, &ClickLabel::clicked, this, [this] {
+    connect(formChild<ClickLabel>(this, "Label6"), &ClickLabel::clicked, this, [this] {
         m_.menuClosed();
         emit debugItemRequested();
     });

@@ -1,5 +1,6 @@
 #include "presentation/options/system_page.h"
 
+#include "presentation/form_child.h"
 #include "presentation/language.h"
 #include "presentation/options_rules.h"
 #include "ui_system_page.h"
@@ -10,20 +11,25 @@ SystemPage::SystemPage(OptionsContext &context, QWidget *parent)
     : OptionsPage(context, parent), ui_(std::make_unique<Ui::SystemPage>())
 {
     ui_->setupUi(this);
+    languageBox_ = formChild<QComboBox>(this, "co_sprache");
+    restartDelayBar_ = formChild<QScrollBar>(this, "sb_neustart_niv");
+    restartDelayLabel_ = formChild<QLabel>(this, "l_neustart_wert");
+    restartBox_ = formChild<QCheckBox>(this, "cb_neustart_niv");
+    restartSoundBox_ = formChild<QCheckBox>(this, "cb_neustart_sound");
     connect(ui_->cb_autostart, &QCheckBox::toggled, this, &SystemPage::onAutostartToggled);
     connect(ui_->cb_systrayicon, &QCheckBox::toggled, this, [this](bool on) {
         m_.settings().hideTrayIcon = on;
         if (context_.services.showTrayIcon)
             context_.services.showTrayIcon(!on);
     });
-    connect(ui_->co_sprache, &QComboBox::currentTextChanged, this, &SystemPage::onLanguageChanged);
-    connect(ui_->sb_neustart_niv, &QScrollBar::valueChanged, this,
+    connect(languageBox_, &QComboBox::currentTextChanged, this, &SystemPage::onLanguageChanged);
+    connect(restartDelayBar_, &QScrollBar::valueChanged, this,
             &SystemPage::onRestartDelayChanged);
-    connect(ui_->cb_neustart_niv, &QCheckBox::toggled, this, [this](bool on) {
+    connect(restartBox_, &QCheckBox::toggled, this, [this](bool on) {
         m_.settings().restartEnabled = on;
         enableRestartControls(on);
     });
-    connect(ui_->cb_neustart_sound, &QCheckBox::toggled, this,
+    connect(restartSoundBox_, &QCheckBox::toggled, this,
             [this](bool on) { m_.settings().restartSound = on; });
 }
 
@@ -33,23 +39,23 @@ void SystemPage::initialize()
 {
     const settings::Settings &c = m_.settings();
     {
-        const QSignalBlocker b(ui_->co_sprache);
-        ui_->co_sprache->addItems(
+        const QSignalBlocker b(languageBox_);
+        languageBox_->addItems(
             {QStringLiteral("System"), QStringLiteral("deutsch"), QStringLiteral("english")});
-        ui_->co_sprache->setCurrentIndex(0);
+        languageBox_->setCurrentIndex(0);
     }
     // A stored delay that is none of the steps goes to the nearest step (a 5 s
     // countdown). The handler runs even when the bar already stands there.
     const int step = restartStep(c.restartDelay);
     {
-        const QSignalBlocker b(ui_->sb_neustart_niv);
-        ui_->sb_neustart_niv->setValue(step);
+        const QSignalBlocker b(restartDelayBar_);
+        restartDelayBar_->setValue(step);
     }
     onRestartDelayChanged(step);
     ui_->cb_systrayicon->setChecked(c.hideTrayIcon);
     ui_->cb_autostart->setChecked(c.autostart);
-    ui_->cb_neustart_niv->setChecked(c.restartEnabled);
-    ui_->cb_neustart_sound->setChecked(c.restartSound);
+    restartBox_->setChecked(c.restartEnabled);
+    restartSoundBox_->setChecked(c.restartSound);
     // An unchecked box ran no handler: its dependent controls follow by hand.
     enableRestartControls(c.restartEnabled);
 }
@@ -58,21 +64,21 @@ void SystemPage::load(const settings::Settings &c)
 {
     ui_->cb_autostart->setChecked(c.autostart);
     {
-        const QSignalBlocker b(ui_->co_sprache);
-        ui_->co_sprache->setEditText(c.language);
+        const QSignalBlocker b(languageBox_);
+        languageBox_->setEditText(c.language);
     }
     enableRestartControls(c.restartEnabled);
 }
 
 void SystemPage::switchRestartOff()
 {
-    ui_->cb_neustart_niv->setChecked(false);
+    restartBox_->setChecked(false);
 }
 
 void SystemPage::enableRestartControls(bool on)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{ui_->l_neustart_wert, ui_->sb_neustart_niv,
-                                                       ui_->cb_neustart_sound})
+    for (QWidget *w : std::initializer_list<QWidget *>{restartDelayLabel_, restartDelayBar_,
+                                                       restartSoundBox_})
         w->setEnabled(on);
 }
 
@@ -112,7 +118,7 @@ void SystemPage::onRestartDelayChanged(int position)
     if (position < 1 || position > int(restartDelays().size()))
         return;
     m_.settings().restartDelay = restartDelays()[size_t(position - 1)];
-    ui_->l_neustart_wert->setText(restartDelayText(m_.settings().restartDelay));
+    restartDelayLabel_->setText(restartDelayText(m_.settings().restartDelay));
 }
 
 } // namespace quovex::presentation

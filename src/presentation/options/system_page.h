@@ -4,6 +4,11 @@
 
 #include <memory>
 
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QScrollBar;
+
 namespace Ui {
 class SystemPage;
 }
@@ -33,6 +38,11 @@ private:
     void enableRestartControls(bool on);
 
     std::unique_ptr<Ui::SystemPage> ui_;
+    QComboBox *languageBox_ = nullptr;
+    QScrollBar *restartDelayBar_ = nullptr;
+    QLabel *restartDelayLabel_ = nullptr;
+    QCheckBox *restartBox_ = nullptr;
+    QCheckBox *restartSoundBox_ = nullptr;
 };
 
 } // namespace quovex::presentation

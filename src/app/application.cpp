@@ -280,6 +280,8 @@ void Application::createOutageNotifier()
                                                                 clock_, std::move(hooks));
     QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageStarted,
                      outageNotifier_.get(), &journal::OutageNotifier::onOutageStarted);
+    QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageUpdated,
+                     outageNotifier_.get(), &journal::OutageNotifier::onOutageUpdated);
     QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageEnded,
                      outageNotifier_.get(), &journal::OutageNotifier::onOutageEnded);
 }

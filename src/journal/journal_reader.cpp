@@ -236,6 +236,36 @@ std::vector<MinuteBucket> JournalReader::minuteBuckets(qint64 fromMs, qint64 toM
     return buckets;
 }
 
+std::vector<MinuteRow> JournalReader::minutes(qint64 fromMs, qint64 toMs) const
+{
+    std::vector<MinuteRow> list;
+    QSqlQuery q(db_);
+    q.setForwardOnly(true);
+    q.prepare(kRange
+              + QStringLiteral("SELECT minute_ms, name, sent, answered, min_us, avg_us, max_us,"
+                               " jitter_us, gateway_sent, gateway_answered"
+                               " FROM range, minutes JOIN targets ON targets.id = target_id"
+                               " WHERE minute_ms >= lo AND minute_ms < hi ORDER BY minute_ms"));
+    bindRange(q, fromMs, toMs);
+    if (!q.exec())
+        return list;
+    while (q.next()) {
+        MinuteRow m;
+        m.minuteMs = q.value(0).toLongLong();
+        m.target = q.value(1).toString();
+        m.sent = q.value(2).toInt();
+        m.answered = q.value(3).toInt();
+        m.minRttUs = optionalInt(q.value(4));
+        m.avgRttUs = optionalInt(q.value(5));
+        m.maxRttUs = optionalInt(q.value(6));
+        m.jitterUs = optionalInt(q.value(7));
+        m.gatewaySent = q.value(8).toInt();
+        m.gatewayAnswered = q.value(9).toInt();
+        list.push_back(std::move(m));
+    }
+    return list;
+}
+
 std::vector<Change> JournalReader::changes(qint64 fromMs, qint64 toMs) const
 {
     std::vector<Change> list;

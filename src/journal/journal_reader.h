@@ -33,6 +33,8 @@ public:
     /** The range cut into `bucketCount` equal slices, oldest first, each with
      *  the round trips and counts of its minutes (empty slices included). */
     std::vector<MinuteBucket> minuteBuckets(qint64 fromMs, qint64 toMs, int bucketCount) const;
+    /** The minute rows that begin in the range, oldest first, as stored. */
+    std::vector<MinuteRow> minutes(qint64 fromMs, qint64 toMs) const;
     /** Changes of public address, gateway and ping target in the range, oldest first. */
     std::vector<Change> changes(qint64 fromMs, qint64 toMs) const;
     /** The time of the oldest row (minute, outage or change); empty when the

@@ -42,6 +42,7 @@ struct OutageNotifier::Episode {
     uint32_t startedAtMs = 0;
     Stage stage = Stage::Waiting;
     uint32_t startId = 0; ///< the service's id for the start; 0 when it was not shown there
+    std::optional<OutageScope> toldScope; ///< the scope the start notification named
     std::optional<Outage> ended;
 };
 
@@ -70,6 +71,16 @@ void OutageNotifier::onOutageStarted(const Outage &outage)
     } else {
         timer_->stop();
     }
+}
+
+void OutageNotifier::onOutageUpdated(const Outage &outage)
+{
+    if (!current_ || current_->outage.startMs != outage.startMs)
+        return;
+    current_->outage = outage;
+    // While the start's answer is out, the correction follows it.
+    if (current_->stage == Episode::Stage::Shown && current_->toldScope != outage.scope)
+        sendStart(current_);
 }
 
 void OutageNotifier::check()
@@ -122,13 +133,19 @@ void OutageNotifier::sendStart(const std::shared_ptr<Episode> &episode)
         notification.body = text("notification.lost_unknown_body");
         break;
     }
+    notification.replacesId = episode->startId;
+    episode->toldScope = episode->outage.scope;
     episode->stage = Episode::Stage::Sending;
     QPointer<OutageNotifier> self(this);
     send(notification, [self, episode](std::optional<uint32_t> id) {
         episode->startId = id.value_or(0);
         episode->stage = Episode::Stage::Shown;
-        if (self && episode->ended)
+        if (!self)
+            return;
+        if (episode->ended)
             self->sendEnd(episode);
+        else if (episode->toldScope != episode->outage.scope && episode == self->current_)
+            self->sendStart(episode);
     });
 }
 

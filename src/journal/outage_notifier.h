@@ -33,7 +33,9 @@ struct OutageNotifierHooks {
 };
 
 /** Tells the user of outages through desktop notifications: one when an outage
- *  has lasted the set time, one when it ends, which replaces the first. An
+ *  has lasted the set time, one when it ends, which replaces the first. When
+ *  the outage's scope turns out otherwise after its start was told, the start
+ *  is told again in place of the first (the gateway fell silent later). An
  *  outage that begins in the start phase or ends before the set time is not
  *  told at all. Without a notification service the tray icon's message stands
  *  in, when the tray icon is on. Interface thread only. */
@@ -53,6 +55,7 @@ public:
 
 public slots:
     void onOutageStarted(const quovex::journal::Outage &outage);
+    void onOutageUpdated(const quovex::journal::Outage &outage);
     void onOutageEnded(const quovex::journal::Outage &outage);
 
 private:

@@ -53,8 +53,7 @@ QString exportHistory(const QString &journalPath, const TimeRange &range, const 
     const TimeRange minutes = chartRange(range);
     for (qint64 from = minutes.fromMs; from < minutes.toMs;) {
         const qint64 to = std::min(minutes.toMs, from + kExportChunkMinutes * journal::kMinuteMs);
-        const int count = int((to - from) / journal::kMinuteMs);
-        out.write(historyCsvMinutes(reader.minuteBuckets(from, to, count)).toUtf8());
+        out.write(historyCsvMinutes(reader.minutes(from, to)).toUtf8());
         from = to;
     }
     out.write(historyCsvOutages(reader.outages(range.fromMs, range.toMs), range.toMs).toUtf8());

@@ -68,11 +68,6 @@ QString csvRecord(const QStringList &fields)
     return out.join(QLatin1Char(',')) + QStringLiteral("\r\n");
 }
 
-bool hasData(const journal::MinuteBucket &b)
-{
-    return b.sent > 0 || b.gatewaySent > 0 || b.avgRttUs.has_value();
-}
-
 } // namespace
 
 TimeRange historyRange(HistorySpan span, qint64 nowMs, std::optional<qint64> firstRecordMs)
@@ -338,22 +333,23 @@ QString historyCsvHeader()
                       QStringLiteral("sent"), QStringLiteral("answered"),
                       QStringLiteral("loss_pct"), QStringLiteral("min_rtt_ms"),
                       QStringLiteral("avg_rtt_ms"), QStringLiteral("max_rtt_ms"),
-                      QStringLiteral("gateway_sent"), QStringLiteral("gateway_answered")});
+                      QStringLiteral("jitter_ms"), QStringLiteral("gateway_sent"), QStringLiteral("gateway_answered")});
 }
 
-QString historyCsvMinutes(const std::vector<journal::MinuteBucket> &minutes)
+QString historyCsvMinutes(const std::vector<journal::MinuteRow> &minutes)
 {
     QString out;
-    for (const journal::MinuteBucket &b : minutes) {
-        if (!hasData(b))
-            continue;
-        const auto loss = bucketLossPercent(b);
-        out += csvRecord(
-            {QStringLiteral("minute"), journal::isoTime(b.fromMs), journal::isoTime(b.toMs),
-             QString(), QString(), QString(), QString(), QString::number(b.sent),
-             QString::number(b.answered), loss ? QString::number(*loss, 'f', 3) : QString(),
-             csvMilliseconds(b.minRttUs), csvMilliseconds(b.avgRttUs), csvMilliseconds(b.maxRttUs),
-             QString::number(b.gatewaySent), QString::number(b.gatewayAnswered)});
+    for (const journal::MinuteRow &m : minutes) {
+        const QString loss = m.sent > 0
+                                 ? QString::number(100.0 * (m.sent - m.answered) / m.sent, 'f', 3)
+                                 : QString();
+        out += csvRecord({QStringLiteral("minute"), journal::isoTime(m.minuteMs),
+                          journal::isoTime(m.minuteMs + journal::kMinuteMs), QString(), QString(),
+                          m.target, QString(), QString::number(m.sent),
+                          QString::number(m.answered), loss, csvMilliseconds(m.minRttUs),
+                          csvMilliseconds(m.avgRttUs), csvMilliseconds(m.maxRttUs),
+                          csvMilliseconds(m.jitterUs), QString::number(m.gatewaySent),
+                          QString::number(m.gatewayAnswered)});
     }
     return out;
 }
@@ -368,12 +364,13 @@ QString historyCsvOutages(const std::vector<journal::Outage> &outages, qint64 un
              o.endMs ? journal::isoTime(*o.endMs) : QString(),
              QString::number(double(duration) / 1000.0, 'f', 3), journal::scopeName(o.scope),
              o.target, o.closedAtRestart ? QStringLiteral("1") : QStringLiteral("0"), QString(),
-             QString(), QString(), QString(), QString(), QString(), QString(), QString()});
+             QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+             QString()});
     }
     return out;
 }
 
-QString historyCsv(const std::vector<journal::MinuteBucket> &minutes,
+QString historyCsv(const std::vector<journal::MinuteRow> &minutes,
                    const std::vector<journal::Outage> &outages, qint64 untilMs)
 {
     return historyCsvHeader() + historyCsvMinutes(minutes) + historyCsvOutages(outages, untilMs);

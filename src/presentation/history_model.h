@@ -112,17 +112,17 @@ std::optional<double> bucketLossPercent(const journal::MinuteBucket &bucket);
  *  it holds a comma, a quote or a line end. */
 QString csvField(const QString &text);
 
-/** The CSV table's parts: the header, the "minute" records of the buckets
- *  that have data, the "outage" records. */
+/** The CSV table's parts: the header, a "minute" record per stored minute,
+ *  the "outage" records. */
 QString historyCsvHeader();
-QString historyCsvMinutes(const std::vector<journal::MinuteBucket> &minutes);
+QString historyCsvMinutes(const std::vector<journal::MinuteRow> &minutes);
 QString historyCsvOutages(const std::vector<journal::Outage> &outages, qint64 untilMs);
 
 /** The range as one CSV table (RFC 4180, CRLF line ends): a header, a "minute"
- *  record per minute that has data, then an "outage" record per outage. An
+ *  record per stored minute, then an "outage" record per outage. An
  *  outage still open lasts until `untilMs`. Times in ISO 8601 with the local
  *  offset; round trips in ms, durations in s, with '.' as decimal point. */
-QString historyCsv(const std::vector<journal::MinuteBucket> &minutes,
+QString historyCsv(const std::vector<journal::MinuteRow> &minutes,
                    const std::vector<journal::Outage> &outages, qint64 untilMs);
 
 } // namespace quovex::presentation

@@ -339,8 +339,9 @@ void HistoryWindowTest::csvQuoting()
 
 void HistoryWindowTest::csvTable()
 {
-    journal::MinuteBucket full{kNow - kMinuteMs, kNow, 9000, 12500, 20000, 60, 57, 60, 60};
-    journal::MinuteBucket silent{kNow, kNow + kMinuteMs, {}, {}, {}, 0, 0, 0, 0};
+    const journal::MinuteRow full{kNow - kMinuteMs, QStringLiteral("192.0.2.1"), 60, 57, 9000, 12500,
+                                  20000, 1250, 30, 29};
+    const journal::MinuteRow silent{kNow, QStringLiteral("192.0.2.1"), 30, 0, {}, {}, {}, {}, 30, 0};
     journal::Outage open;
     open.startMs = kNow - 30000;
     open.target = QStringLiteral("host,\"x\"");
@@ -349,10 +350,13 @@ void HistoryWindowTest::csvTable()
     QCOMPARE(csv,
              QStringLiteral(
                  "record,start,end,duration_s,scope,target,closed_at_restart,sent,answered,"
-                 "loss_pct,min_rtt_ms,avg_rtt_ms,max_rtt_ms,gateway_sent,gateway_answered\r\n"
-                 "minute,2026-01-05T11:59:00.000+00:00,2026-01-05T12:00:00.000+00:00,,,,,60,57,"
-                 "5.000,9.000,12.500,20.000,60,60\r\n"
-                 "outage,2026-01-05T11:59:30.000+00:00,,45.000,local,\"host,\"\"x\"\"\",0,,,,,,,,"
+                 "loss_pct,min_rtt_ms,avg_rtt_ms,max_rtt_ms,jitter_ms,gateway_sent,"
+                 "gateway_answered\r\n"
+                 "minute,2026-01-05T11:59:00.000+00:00,2026-01-05T12:00:00.000+00:00,,,192.0.2.1,,"
+                 "60,57,5.000,9.000,12.500,20.000,1.250,30,29\r\n"
+                 "minute,2026-01-05T12:00:00.000+00:00,2026-01-05T12:01:00.000+00:00,,,192.0.2.1,,"
+                 "30,0,100.000,,,,,30,0\r\n"
+                 "outage,2026-01-05T11:59:30.000+00:00,,45.000,local,\"host,\"\"x\"\"\",0,,,,,,,,,"
                  "\r\n"));
 }
 
@@ -446,7 +450,7 @@ void HistoryWindowTest::windowOverJournal()
     QCOMPARE(lines.size(), 1 + 10 + 2 + 1); // header, minutes, outages, after the last CRLF
     QVERIFY(lines[1].startsWith("minute,2026-01-05T11:50:00.000+00:00,"));
     QVERIFY(lines[3].startsWith("minute,2026-01-05T11:52:00.000+00:00,"));
-    QVERIFY(lines[3].contains(",60,30,50.000,10.000,12.000,17.000,60,60"));
+    QVERIFY(lines[3].contains(",192.0.2.1,,60,30,50.000,10.000,12.000,17.000,2.000,60,60"));
     QVERIFY(lines[11].startsWith("outage,2026-01-05T11:52:00.000+00:00,"));
     // A file that cannot be written is reported, and the button works again.
     exportFile = dir_.filePath(QStringLiteral("missing-folder/export.csv"));

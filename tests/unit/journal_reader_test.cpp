@@ -200,6 +200,24 @@ private slots:
         }
     }
 
+    // The export reads the minutes as stored, target and jitter included.
+    void minutesAsStored()
+    {
+        Journal j;
+        j.write({{30, 30, 9000, 400}, {30, 0}, {30, 29, 11000, 700}, {30, 30, 10000, 500}}, {});
+        const std::vector<MinuteRow> rows = j.reader.minutes(kBase + 1, kBase + 3 * kMinuteMs);
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[0].minuteMs, kBase + kMinuteMs);
+        QCOMPARE(rows[0].target, QStringLiteral("8.8.8.8"));
+        QCOMPARE(rows[0].answered, 0);
+        QVERIFY(!rows[0].avgRttUs && !rows[0].jitterUs);
+        QCOMPARE(rows[1].minuteMs, kBase + 2 * kMinuteMs);
+        QCOMPARE(rows[1].answered, 29);
+        QCOMPARE(rows[1].minRttUs.value_or(0), 10900);
+        QCOMPARE(rows[1].jitterUs.value_or(0), 700);
+        QCOMPARE(rows[1].gatewaySent, 30);
+    }
+
     void refusesWhatItCannotRead_data()
     {
         QTest::addColumn<QString>("sql");

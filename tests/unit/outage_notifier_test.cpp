@@ -177,6 +177,54 @@ private slots:
         QTRY_COMPARE(rig.service.sent.size(), 1);
     }
 
+    // The gateway falls silent after the outage began: the told scope follows.
+    void scopeLearnedLater_data()
+    {
+        QTest::addColumn<int>("updateAfterS");
+        QTest::addColumn<bool>("answerBeforeUpdate");
+        QTest::addColumn<QStringList>("sent");
+        const QString local = u"Local network lost|Your router does not answer."_s;
+        const QString back = u"Connection back|The outage lasted 30 s."_s;
+        QTest::newRow("before the start is told: told once, as it stands")
+            << 5 << true << QStringList{local + u"|0"_s, back + u"|1"_s};
+        QTest::newRow("after it was told: told again in its place")
+            << 15 << true
+            << QStringList{kLost + u"|0"_s, local + u"|1"_s, back + u"|2"_s};
+        QTest::newRow("while its answer is out: told again once it is back")
+            << 15 << false
+            << QStringList{kLost + u"|0"_s, local + u"|1"_s, back + u"|2"_s};
+    }
+    void scopeLearnedLater()
+    {
+        QFETCH(int, updateAfterS);
+        QFETCH(bool, answerBeforeUpdate);
+        Rig rig(Service::Answers);
+        Outage o;
+        o.startMs = 1'700'000'000'000;
+        o.scope = OutageScope::Internet;
+        rig.notifier->onOutageStarted(o);
+        for (int i = 1; i <= 30; ++i) {
+            rig.clock.advance(1000);
+            rig.notifier->check();
+            if (i == updateAfterS) {
+                // Another outage's news and a scope that stays change nothing.
+                Outage other = o;
+                other.startMs += 1;
+                other.scope = OutageScope::Unknown;
+                rig.notifier->onOutageUpdated(other);
+                rig.notifier->onOutageUpdated(o);
+                o.scope = OutageScope::Local;
+                rig.notifier->onOutageUpdated(o);
+            }
+            if (answerBeforeUpdate || i >= updateAfterS)
+                rig.service.answer();
+        }
+        o.endMs = o.startMs + 30'000;
+        rig.notifier->onOutageEnded(o);
+        rig.service.answer();
+        QTEST(rig.service.sent, "sent");
+    }
+
     void startTexts_data()
     {
         QTest::addColumn<QString>("language");

@@ -11,7 +11,8 @@ namespace quovex::journal {
 
 /** Reads the journal without writing it: the report on the command line and
  *  the history window. Opens the file read-only, so it may be used while the
- *  program writes it. Every figure is computed by SQLite over the range.
+ *  program writes it. The figures are computed by SQLite over the range, but
+ *  for the median, picked from the values SQLite hands over.
  *  Ranges are [fromMs, toMs) in ms since the epoch (UTC). Use from the thread
  *  that opened it; queries block, so a window runs them on a worker. */
 class JournalReader {

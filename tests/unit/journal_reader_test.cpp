@@ -107,6 +107,9 @@ private slots:
         QTest::newRow("median of an even count: the mean of the middle two")
             << QList<MinuteSpec>{{1, 1, 10000}, {1, 1, 40000}, {1, 1, 20000}, {1, 1, 30000}}
             << QList<OutageSpec>{} << 4 << 100.0 << 0.0 << 25000 << -1 << 0 << 0 << 0;
+        QTest::newRow("median of an even count: a half rounds up")
+            << QList<MinuteSpec>{{1, 1, 10002}, {1, 1, 10001}} << QList<OutageSpec>{} << 2 << 100.0
+            << 0.0 << 10002 << -1 << 0 << 0 << 0;
         QTest::newRow("a minute without answers has no round trip")
             << QList<MinuteSpec>{{30, 0}, {30, 30, 10000}, {30, 30, 20000}} << QList<OutageSpec>{}
             << 3 << 100.0 << 100.0 / 3 << 15000 << -1 << 0 << 0 << 0;

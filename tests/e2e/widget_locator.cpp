@@ -5,11 +5,13 @@
 // With QUOVEX_LOCATOR_SOCKET set, the program listens on that local socket. A
 // request is one line, an object name, or "tab:" and the object name of a page
 // of a tab widget; the answer is one line "x y width height" in screen
-// coordinates of the first visible match, or "none".
+// coordinates of the first visible match, or "none". An item of a menu that is
+// open is found by the object name of its action.
 
 #include <QApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QWidget>
@@ -19,6 +21,11 @@ namespace {
 QRect onScreen(const QWidget *widget, QRect local)
 {
     return QRect(widget->mapToGlobal(local.topLeft()), local.size());
+}
+
+QString geometryText(const QRect &r)
+{
+    return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
 QString locate(const QString &request)
@@ -46,7 +53,17 @@ QString locate(const QString &request)
                     continue;
                 r = onScreen(w, w->rect());
             }
-            return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            return geometryText(r);
+        }
+    }
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        auto *menu = qobject_cast<QMenu *>(top);
+        if (tab || !menu || !menu->isVisible())
+            continue;
+        for (QAction *a : menu->actions()) {
+            if (a->objectName() != name || !a->isVisible())
+                continue;
+            return geometryText(onScreen(menu, menu->actionGeometry(a)));
         }
     }
     return QStringLiteral("none");

@@ -89,7 +89,8 @@ start_quovex() {
     pids+=("$quovex_pid")
 }
 # locate NAME: "x y width height" of the visible control with that object name
-# ("tab:NAME" for the tab of a page), "none" when no such control is shown.
+# ("tab:NAME" for the tab of a page; an item of an open menu by its action's
+# name), "none" when no such control is shown.
 locate() {
     "$tests/locate_widget" "$work/locator" "$1" || echo none
 }

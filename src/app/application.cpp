@@ -230,30 +230,48 @@ void Application::connectOptions()
         else
             mainWindow.hideTrayIcon();
     };
+    options.journalPath = journalPath();
+    options.switchJournal = [this](bool on) { switchJournal(on); };
+    options.setJournalDays = [this](int days) {
+        if (journal_)
+            journal_->setKeepDays(days);
+    };
+    options.clearHistory = [this](journal::JournalWriter::ClearDone done) {
+        if (journal_)
+            journal_->clear(std::move(done));
+    };
 }
 
 void Application::createJournal()
 {
-    const settings::Settings &c = monitor_->settings();
-    if (!c.journalEnabled)
-        return;
-    mainWindow_->historyServices.journalPath = journalPath();
-    journalWriter_ = std::make_unique<journal::JournalWriter>(journalPath(), c.journalDays);
-    QObject::connect(journalWriter_.get(), &journal::JournalWriter::problem, mainWindow_.get(),
+    journal_ = std::make_unique<journal::JournalSwitch>(clock_, monitor_->notifier(), workers_,
+                                                        journalPath());
+    QObject::connect(journal_.get(), &journal::JournalSwitch::problem, mainWindow_.get(),
                      [this](const QString &text) {
                          std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
                          presentation::showNonModalMessage(text, mainWindow_.get(), true);
                      });
-    QObject::connect(journalWriter_.get(), &journal::JournalWriter::recovered,
+    QObject::connect(journal_.get(), &journal::JournalSwitch::recovered,
                      [](const QString &text) {
                          std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
                      });
-    journalWriter_->start();
-    journalRecorder_ = std::make_unique<journal::JournalRecorder>(
-        clock_, [writer = journalWriter_.get()](journal::JournalBatch batch) {
-            writer->submit(std::move(batch));
-        });
-    journalRecorder_->follow(monitor_->notifier());
+    switchJournal(monitor_->settings().journalEnabled);
+}
+
+void Application::switchJournal(bool on)
+{
+    if (!journal_ || on == journal_->isOn())
+        return;
+    if (!on) {
+        outageNotifier_.reset();
+        desktopNotifications_.reset();
+        monitor_->setGatewayWitness(false);
+        journal_->switchOff();
+        mainWindow_->historyServices.journalPath.clear();
+        return;
+    }
+    mainWindow_->historyServices.journalPath = journal_->path();
+    journal_->switchOn(monitor_->settings().journalDays);
     monitor_->setGatewayWitness(true);
     createOutageNotifier();
 }
@@ -278,22 +296,21 @@ void Application::createOutageNotifier()
     };
     outageNotifier_ = std::make_unique<journal::OutageNotifier>(desktopNotifications_.get(),
                                                                 clock_, std::move(hooks));
-    QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageStarted,
+    journal::JournalRecorder *recorder = journal_->recorder();
+    QObject::connect(recorder, &journal::JournalRecorder::outageStarted,
                      outageNotifier_.get(), &journal::OutageNotifier::onOutageStarted);
-    QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageUpdated,
+    QObject::connect(recorder, &journal::JournalRecorder::outageUpdated,
                      outageNotifier_.get(), &journal::OutageNotifier::onOutageUpdated);
-    QObject::connect(journalRecorder_.get(), &journal::JournalRecorder::outageEnded,
+    QObject::connect(recorder, &journal::JournalRecorder::outageEnded,
                      outageNotifier_.get(), &journal::OutageNotifier::onOutageEnded);
 }
 
 int Application::finish(int rc)
 {
     // The minute begun so far goes into the journal; a disk that does not
-    // take it within two seconds must not hold up the end.
-    if (journalRecorder_)
-        journalRecorder_->finish();
-    // A writing thread still busy must not meet the process's own teardown.
-    if (journalWriter_ && !journalWriter_->stop(2000))
+    // take it within two seconds must not hold up the end, and a writing
+    // thread still busy must not meet the process's own teardown.
+    if (journal_ && !journal_->finish(2000))
         _exit(rc);
     // The options and diagnostics windows (left open at the session's end) go
     // before the monitor and the restart they point to.

@@ -19,7 +19,7 @@
 #include "presentation/language.h"
 #include "presentation/main_window.h"
 #include "journal/journal_recorder.h"
-#include "journal/journal_writer.h"
+#include "journal/journal_switch.h"
 #include "journal/outage_notifier.h"
 #include "platform/linux/dbus_desktop_notifications.h"
 #include "presentation/restart_window.h"
@@ -67,6 +67,9 @@ private:
     void connectOptions();
     /** The connection journal, when the settings keep one. */
     void createJournal();
+    /** The journal on or off while the program runs, with the gateway
+     *  witness and the notifications that go with it. */
+    void switchJournal(bool on);
     /** Desktop notifications of outages that last, fed by the journal. */
     void createOutageNotifier();
     /** What runs after the event loop: the windows that point into the monitor
@@ -89,9 +92,8 @@ private:
     std::unique_ptr<platform::LinuxHostFacts> hostFacts_;
     std::unique_ptr<core::Monitor> monitor_;
     /** The journal's writing thread and the recorder that feeds it from the
-     *  monitor; none while the journal is off. */
-    std::unique_ptr<journal::JournalWriter> journalWriter_;
-    std::unique_ptr<journal::JournalRecorder> journalRecorder_;
+     *  monitor, switched with the setting. */
+    std::unique_ptr<journal::JournalSwitch> journal_;
 
     std::unique_ptr<presentation::Language> language_;
     platform::X11Hotkey hotkey_;

@@ -379,6 +379,58 @@ bool JournalStore::prune(qint64 nowMs, QSqlError *error)
     return true;
 }
 
+void JournalStore::setKeepDays(int days)
+{
+    if (days == keepDays_)
+        return;
+    keepDays_ = days;
+    writesSincePrune_ = 0;
+}
+
+bool JournalStore::clear(QString *error)
+{
+    if (!open()) {
+        *error = QStringLiteral("%1 cannot be opened").arg(path_);
+        return false;
+    }
+    if (!db_.transaction()) {
+        *error = reason(db_.lastError());
+        return false;
+    }
+    QSqlQuery q(db_);
+    // Targets are named by minute rows only; the outages and changes hold
+    // their own texts.
+    for (const char *statement :
+         {"DELETE FROM minutes", "DELETE FROM outages WHERE end_ms IS NOT NULL",
+          "DELETE FROM changes", "DELETE FROM targets"}) {
+        if (!q.exec(QString::fromLatin1(statement))) {
+            *error = reason(q.lastError());
+            q.finish();
+            db_.rollback();
+            return false;
+        }
+    }
+    q.finish();
+    if (!db_.commit()) {
+        *error = reason(db_.lastError());
+        db_.rollback();
+        return false;
+    }
+    targetIds_.clear();
+    waiting_.minutes.clear();
+    waiting_.changes.clear();
+    std::erase_if(waiting_.outages, [](const Outage &o) { return o.endMs.has_value(); });
+    // Giving the space back is a bonus: a reader that holds the file open
+    // only leaves it larger.
+    if (!q.exec(QStringLiteral("VACUUM")))
+        trace(QStringLiteral("journal: not compacted after clearing: ") + q.lastError().text(),
+              diagnostics::Channel::None);
+    else
+        q.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    trace(QStringLiteral("journal: history cleared"), diagnostics::Channel::None);
+    return true;
+}
+
 bool JournalStore::write(const JournalBatch &batch)
 {
     mergeIntoWaiting(batch);

@@ -35,12 +35,18 @@ public:
     /** Told when writing works again after a failed series. */
     std::function<void(const QString &text)> onRecovered;
 
-    void setKeepDays(int days) { keepDays_ = days; }
+    /** Fewer days take effect at the next write, which drops the older minutes. */
+    void setKeepDays(int days);
     /** Writes the batch, with whatever earlier batches could not be written,
      *  in one transaction; true when it is in the file. */
     bool write(const JournalBatch &batch);
     /** Opens (creating or migrating) the file unless it is open. */
     bool open();
+    /** Deletes every minute row, outage and change, and the rows still waiting
+     *  for a write; an outage still open stays (whoever records it closes it
+     *  later). Then compacts the file. False with `error` when nothing was
+     *  deleted. */
+    bool clear(QString *error);
     void close();
 
     bool isOpen() const { return db_.isOpen(); }

@@ -4,6 +4,8 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -16,18 +18,34 @@ namespace quovex::journal {
 class JournalWriter : public QObject {
     Q_OBJECT
 public:
+    /** Told on the thread that created the writer whether the history is
+     *  cleared: an empty text, else why not. */
+    using ClearDone = std::function<void(const QString &error)>;
+
     JournalWriter(QString path, int keepDays, QObject *parent = nullptr);
     /** Stops the thread as stop() does, with a short wait. */
     ~JournalWriter() override;
 
+    /** Starts the thread; batches submitted before wait for it. */
     void start();
     /** Queues a batch. Interface thread. */
     void submit(JournalBatch batch);
+    /** Taken before the next batch: fewer days drop their minutes with it. */
     void setKeepDays(int days);
+    /** Queues the clearing of the history (JournalStore::clear), in order with
+     *  the batches: what was submitted before is cleared, what comes after
+     *  stays. `done` is not told when the writer goes first or is stopping. */
+    void clear(ClearDone done);
     /** Writes what is queued, closes the file and ends the thread. False when
      *  the thread has not ended within `waitMs`: it is left to end on its own,
      *  and its messages are no longer delivered. */
     bool stop(int waitMs);
+    /** Asks the thread to write what is queued and end, without waiting;
+     *  finished() tells when it has. Later batches are dropped. */
+    void requestStop();
+    /** The thread has written what was queued and ended; a writer is not
+     *  started again. */
+    bool isFinished() const;
 
 signals:
     /** Something the user should know (a damaged file, writing stopped);
@@ -35,15 +53,25 @@ signals:
     void problem(const QString &text);
     /** Writing works again after a problem. */
     void recovered(const QString &text);
+    /** The thread has ended after requestStop(); the writer may go now
+     *  without waiting. */
+    void finished();
 
 public:
     /** The state block the thread shares; defined in the implementation. */
     struct Shared;
 
 private:
+    void onCleared(quint64 id, const QString &error);
+
     std::shared_ptr<Shared> shared_;
     QString path_;
     std::thread thread_;
+    /** The clearings asked for and not yet told, by their number; the thread
+     *  carries only the number, so that the callers' functions live and die
+     *  on this object's thread. */
+    std::map<quint64, ClearDone> clearsWaiting_;
+    quint64 nextClearId_ = 1;
 };
 
 } // namespace quovex::journal

@@ -76,9 +76,10 @@ QString restartDelayText(const QString &hhnnss)
 
 std::array<bool, kPageCount> visiblePages(bool expert)
 {
+    // The history page (the last) belongs to both modes.
     if (expert)
-        return {true, true, true, false, true, true, true, true};
-    return {true, true, false, true, false, false, false, true};
+        return {true, true, true, false, true, true, true, true, true};
+    return {true, true, false, true, false, false, false, true, true};
 }
 
 int startPage(int stored, bool expert)

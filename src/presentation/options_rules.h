@@ -29,7 +29,7 @@ int restartStep(const QString &hhnnss);
 QString restartDelayText(const QString &hhnnss);
 
 /** Number of pages of the options window and which of them each mode shows. */
-inline constexpr int kPageCount = 8;
+inline constexpr int kPageCount = 9;
 std::array<bool, kPageCount> visiblePages(bool expert);
 /** The page to open for a stored index: the index when the mode shows it, else
  *  page 0. */

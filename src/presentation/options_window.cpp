@@ -5,6 +5,7 @@
 #include "presentation/options/address_page.h"
 #include "presentation/options/expert_view_page.h"
 #include "presentation/options/general_page.h"
+#include "presentation/options/history_page.h"
 #include "presentation/options/hotkey_page.h"
 #include "presentation/options/normal_view_page.h"
 #include "presentation/options/ping_page.h"
@@ -17,6 +18,10 @@
 #include <QGroupBox>
 #include <QHideEvent>
 #include <QLabel>
+#include <QApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QTabBar>
 
 namespace quovex::presentation {
 
@@ -31,7 +36,31 @@ enum PageIndex {
     ExpertViewPageIndex,
     SystemPageIndex,
     HotkeyPageIndex,
-    SupportPageIndex
+    SupportPageIndex,
+    // Last, so that the page numbers users have stored keep their pages.
+    HistoryPageIndex
+};
+
+/** Tabs with less room beside their captions, so that the pages of a mode
+ *  share the window's fixed width; captions wider still (the German ones of
+ *  the expert mode) scroll with the tab bar's arrows. */
+class NarrowTabStyle : public QProxyStyle {
+public:
+    /** Over a style of the application's kind of its own, without the object
+     *  name the factory gives it (object names here are catalogue keys). */
+    NarrowTabStyle() : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
+    {
+        if (baseStyle())
+            baseStyle()->setObjectName(QString());
+    }
+
+    int pixelMetric(PixelMetric metric, const QStyleOption *option,
+                    const QWidget *widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return 6;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
 };
 
 } // namespace
@@ -48,6 +77,10 @@ OptionsWindow::OptionsWindow(core::Monitor &monitor, OptionsServices services, Q
     // Object names are catalogue keys; the window and its status bar have none.
     setObjectName(QString());
     ui_->statusBar->setObjectName(QString());
+    QTabBar *tabBar = ui_->PG->tabBar();
+    auto *tabStyle = new NarrowTabStyle;
+    tabStyle->setParent(tabBar);
+    tabBar->setStyle(tabStyle);
     addPages();
     initialize();
     m_.setOptionsOpen(true);
@@ -73,8 +106,9 @@ void OptionsWindow::addPages()
     systemPage_ = new SystemPage(context_);
     auto *hotkeyPage = new HotkeyPage(context_);
     auto *supportPage = new SupportPage(context_);
-    pages_ = {generalPage_,   addressPage_, pingPage_,  normalViewPage,
-              expertViewPage, systemPage_,  hotkeyPage, supportPage};
+    auto *historyPage = new HistoryPage(context_);
+    pages_ = {generalPage_, addressPage_, pingPage_,   normalViewPage, expertViewPage,
+              systemPage_,  hotkeyPage,   supportPage, historyPage};
     for (OptionsPage *page : pages_)
         ui_->PG->addTab(page, QString());
     // The pages joined the focus chain after the box below them; the box goes
@@ -120,7 +154,8 @@ void OptionsWindow::initialize()
     // The hot key page goes before the system page: a key that cannot be bound
     // is reported before an autostart entry that cannot be written.
     for (int page : {GeneralPageIndex, AddressPageIndex, PingPageIndex, NormalViewPageIndex,
-                     ExpertViewPageIndex, HotkeyPageIndex, SystemPageIndex, SupportPageIndex})
+                     ExpertViewPageIndex, HotkeyPageIndex, SystemPageIndex, SupportPageIndex,
+                     HistoryPageIndex})
         pages_[size_t(page)]->initialize();
 
     const QPoint position

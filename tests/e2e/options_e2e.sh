@@ -5,7 +5,8 @@
 # from the main window's context menu by a right click, a new ping target is
 # typed into its box and the test button pressed; the responder must then see
 # the echoes go to the new target, and the settings saved at the end of the
-# test must name it.
+# test must name it. Then the history page is opened by its tab and the
+# journal switched off and on again; leaving the window saves each state.
 #
 #   bash options_e2e.sh <quovex-binary> <tests-build-dir>
 #
@@ -102,6 +103,41 @@ echo "ok: the new target is pinged"
 for _ in $(seq 10); do grep -q '^ping%20adress%20akt=newhost$' "$conf" && break; sleep 1; done
 grep -q '^ping%20adress%20akt=newhost$' "$conf" || fail "new target not saved: $(grep -i ping "$conf")"
 echo "ok: settings name the new target"
+
+# The history page, reached by its tab as a user does.
+click_control tab:ts_history
+sleep 1
+shot
+cp "$work/shot.png" "$shots/history_page.png"
+[ "$(locate cb_journal)" != none ] || fail "history page not shown (screenshot $shots/history_page.png)"
+echo "ok: history page shown (screenshot $shots/history_page.png)"
+
+# options_window SHOWN: the first item of the main window's context menu
+# until the options window is shown (1) or hidden (0).
+options_window() {
+    for _ in $(seq 5); do
+        xdotool mousemove 300 250 click 3
+        sleep 1
+        xdotool key Down Return
+        sleep 2
+        if [ "$1" = 1 ]; then [ "$(locate cb_journal)" != none ] && return 0
+        else [ "$(locate cb_journal)" = none ] && return 0; fi
+    done
+    fail "options window not $([ "$1" = 1 ] && echo shown || echo hidden) from the menu"
+}
+# The journal off, then on again; hiding the window saves the settings.
+for on in 0 1; do
+    click_control cb_journal
+    sleep 1
+    options_window 0
+    for _ in $(seq 10); do grep -q "^journal=$on\$" "$conf" && break; sleep 1; done
+    grep -q "^journal=$on\$" "$conf" || fail "journal=$on not saved: $(grep '^journal' "$conf")"
+    echo "ok: journal switched to $on and saved"
+    options_window 1
+done
+# Neither switch troubled the journal file.
+grep -q "quovex: .*journal" "$work/quovex.log" \
+    && fail "the journal complained: $(grep 'quovex: .*journal' "$work/quovex.log")"
 
 stop_quovex
 echo "ok: options e2e"

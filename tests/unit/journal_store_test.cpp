@@ -18,6 +18,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <fcntl.h>
 #include <poll.h>
@@ -515,6 +516,88 @@ private slots:
         }
         RawDb db(path);
         QCOMPARE(db.one(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    }
+
+    // Clearing empties the history but keeps the outage still going on and a
+    // file that takes the next minutes as before.
+    void clearing()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+        JournalStore store(path);
+        JournalBatch b = minutes(0, 500);
+        b.outages.push_back(
+            Outage{0, kBase, kBase + 1000, QStringLiteral("8.8.8.8"), OutageScope::Local, false});
+        b.outages.push_back(Outage{0, kBase + 90000, std::nullopt, QStringLiteral("8.8.8.8"),
+                                   OutageScope::Internet, false});
+        b.changes.push_back({kBase, ChangeKind::Target, QString(), QStringLiteral("8.8.8.8")});
+        b.changes.push_back(
+            {kBase, ChangeKind::PublicAddress, QString(), QStringLiteral("203.0.113.9")});
+        QVERIFY(store.write(b));
+        const int pagesBefore = RawDb(path).one(QStringLiteral("PRAGMA page_count")).toInt();
+
+        QString error;
+        QVERIFY2(store.clear(&error), qPrintable(error));
+        {
+            RawDb db(path);
+            QCOMPARE(db.one(QStringLiteral("PRAGMA integrity_check")).toString(),
+                     QStringLiteral("ok"));
+            QCOMPARE(db.one(QStringLiteral("PRAGMA user_version")).toInt(), kSchemaVersion);
+            QCOMPARE(db.one(QStringLiteral("SELECT count(*) FROM minutes")).toInt(), 0);
+            QCOMPARE(db.one(QStringLiteral("SELECT count(*) FROM changes")).toInt(), 0);
+            QCOMPARE(db.one(QStringLiteral("SELECT count(*) FROM targets")).toInt(), 0);
+            QCOMPARE(
+                db.one(QStringLiteral("SELECT group_concat(start_ms) FROM outages")).toLongLong(),
+                kBase + 90000);
+            // Compacted: the pages of the deleted rows are given back.
+            const int pagesAfter = db.one(QStringLiteral("PRAGMA page_count")).toInt();
+            QVERIFY2(pagesAfter < pagesBefore,
+                     qPrintable(QStringLiteral("%1 -> %2 pages").arg(pagesBefore).arg(pagesAfter)));
+        }
+
+        // The next minutes go in, the open outage ends, and a change compares
+        // with nothing before it.
+        JournalBatch next = minutes(600, 2);
+        next.outages.push_back(Outage{0, kBase + 90000, kBase + 600 * kMinuteMs,
+                                      QStringLiteral("8.8.8.8"), OutageScope::Internet, false});
+        next.changes.push_back(
+            {kBase + 1, ChangeKind::Target, QStringLiteral("8.8.8.8"), QStringLiteral("1.1.1.1")});
+        QVERIFY(store.write(next));
+        store.close();
+        RawDb db(path);
+        QCOMPARE(db.one(QStringLiteral("SELECT count(*) FROM minutes")).toInt(), 2);
+        QCOMPARE(
+            db.one(QStringLiteral("SELECT count(*) FROM outages WHERE end_ms IS NOT NULL")).toInt(),
+            1);
+        QCOMPARE(
+            db.one(QStringLiteral("SELECT old_value || '>' || new_value FROM changes")).toString(),
+            QStringLiteral("8.8.8.8>1.1.1.1"));
+    }
+
+    // The writer clears in order with its batches: what came before goes,
+    // what comes after stays; the answer comes on the writer's thread.
+    void writerClearsInOrder()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("journal.sqlite"));
+        JournalWriter writer(path, 400);
+        writer.start();
+        for (int i = 0; i < 20; ++i)
+            writer.submit(minutes(i, 1));
+        QStringList answers;
+        Qt::HANDLE answeredOn = nullptr;
+        writer.clear([&](const QString &error) {
+            answers << error;
+            answeredOn = QThread::currentThreadId();
+        });
+        writer.submit(minutes(20, 3));
+        QTRY_COMPARE_WITH_TIMEOUT(answers, QStringList{QString()}, 20000);
+        QCOMPARE(answeredOn, QThread::currentThreadId());
+        QVERIFY(writer.stop(20000));
+        RawDb db(path);
+        QCOMPARE(db.one(QStringLiteral("SELECT count(*) FROM minutes")).toInt(), 3);
+        QCOMPARE(db.one(QStringLiteral("SELECT min(minute_ms) FROM minutes")).toLongLong(),
+                 kBase + 20 * kMinuteMs);
     }
 
     // Minute rows older than the days to keep go; outages and changes stay.

@@ -118,13 +118,14 @@ void OptionsRulesTest::pagesPerMode()
     const auto normal = visiblePages(false);
     const auto expert = visiblePages(true);
     QCOMPARE(std::vector<bool>(normal.begin(), normal.end()),
-             (std::vector<bool>{true, true, false, true, false, false, false, true}));
+             (std::vector<bool>{true, true, false, true, false, false, false, true, true}));
     QCOMPARE(std::vector<bool>(expert.begin(), expert.end()),
-             (std::vector<bool>{true, true, true, false, true, true, true, true}));
+             (std::vector<bool>{true, true, true, false, true, true, true, true, true}));
     QCOMPARE(startPage(4, true), 4);
     QCOMPARE(startPage(3, false), 3);
+    QCOMPARE(startPage(8, false), 8);
     // Indexes the window cannot show open the first page.
-    QCOMPARE(startPage(8, true), 0);
+    QCOMPARE(startPage(9, true), 0);
     QCOMPARE(startPage(-1, false), 0);
     QCOMPARE(startPage(4, false), 0);
     QCOMPARE(startPage(3, true), 0);

@@ -16,9 +16,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QWindow>
 #include <QtTest>
@@ -65,6 +68,12 @@ struct Fix {
     int beeps = 0, iconRemoved = 0, iconShown = 0, hotkey = 0, debugShown = 0, saved = 0;
     bool hotkeyFree = true;
     QStringList messages;
+    QList<bool> journalSwitches;
+    QList<int> journalDays;
+    QStringList questions;
+    bool confirmAnswer = false;
+    int clears = 0;
+    std::function<void(const QString &)> clearDone;
 
     Fix()
     {
@@ -94,6 +103,15 @@ struct Fix {
         d.message = [this](const QString &t) { messages << t; };
         d.showTrayIcon = [this](bool shown) { ++(shown ? iconShown : iconRemoved); };
         d.bindHotkey = [this] { return ++hotkey, m.settings().hotkeyEnabled && hotkeyFree; };
+        d.journalPath = QDir::tempPath() + QStringLiteral("/journal.sqlite");
+        d.switchJournal = [this](bool on) { journalSwitches << on; };
+        d.setJournalDays = [this](int days) { journalDays << days; };
+        d.confirm
+            = [this](const QString &question) { return questions << question, confirmAnswer; };
+        d.clearHistory = [this](std::function<void(const QString &)> done) {
+            ++clears;
+            clearDone = std::move(done);
+        };
         auto &c = m.settings();
         c.expertWindowWidth = 600;
         c.expertWindowHeight = 300;
@@ -181,15 +199,19 @@ private slots:
     void leavingSaves();
     void failedSwitchesShowWhatIsTrue_data();
     void failedSwitchesShowWhatIsTrue();
+    void historyPage();
+    void clearHistory_data();
+    void clearHistory();
 };
 
 void OptionsWindowTest::pagesPerMode_data()
 {
     QTest::addColumn<bool>("expert");
     QTest::addColumn<QStringList>("tabs");
-    QTest::newRow("normal") << false << QStringList{"ts_all", "ts_ip", "ts_anz_nor", "ts_unt"};
+    QTest::newRow("normal") << false
+                            << QStringList{"ts_all", "ts_ip", "ts_anz_nor", "ts_unt", "ts_history"};
     QTest::newRow("expert") << true << QStringList{"ts_all", "ts_ip",  "ts_pin", "ts_anz_exp",
-                                                   "ts_sys", "ts_tas", "ts_unt"};
+                                                   "ts_sys", "ts_tas", "ts_unt", "ts_history"};
 }
 
 void OptionsWindowTest::pagesPerMode()
@@ -878,6 +900,97 @@ void OptionsWindowTest::failedSwitchesShowWhatIsTrue()
         QCOMPARE(c.hotkeyKey, QString("F7"));
         QCOMPARE(f.messages.size(), 1);
     }
+}
+
+void OptionsWindowTest::historyPage()
+{
+    Fix f;
+    auto &c = f.m.settings();
+    c.journalDays = 30;
+    c.notifyAfterSeconds = 20;
+    f.open();
+    QWidget *page = f.c<QWidget>("ts_history");
+    f.pg()->setCurrentWidget(page);
+    QCOMPARE(f.pg()->tabText(f.pg()->currentIndex()), QString("History"));
+    auto *journal = f.c<QCheckBox>("cb_journal");
+    auto *days = f.c<QSpinBox>("sp_journal_days");
+    auto *notify = f.c<QCheckBox>("cb_notify");
+    auto *after = f.c<QSpinBox>("sp_notify_after");
+    QVERIFY(journal->isChecked() && notify->isChecked());
+    QCOMPARE(days->value(), 30);
+    QCOMPARE(after->value(), 20);
+    QCOMPARE(f.c<QLineEdit>("e_journal_file")->text(), f.w.optionsServices.journalPath);
+    QVERIFY(f.journalSwitches.isEmpty()); // opening switches nothing
+
+    // Off: the setting and the journal follow at once; what needs the journal
+    // goes grey.
+    journal->click();
+    QVERIFY(!c.journalEnabled);
+    QCOMPARE(f.journalSwitches, QList<bool>{false});
+    QVERIFY(!days->isEnabled() && !notify->isEnabled() && !after->isEnabled());
+    journal->click();
+    QVERIFY(c.journalEnabled);
+    QCOMPARE(f.journalSwitches, (QList<bool>{false, true}));
+    QVERIFY(days->isEnabled() && notify->isEnabled() && after->isEnabled());
+
+    days->setValue(7);
+    QCOMPARE(c.journalDays, 7);
+    QCOMPARE(f.journalDays, QList<int>{7});
+    notify->click();
+    QVERIFY(!c.notificationsEnabled);
+    QVERIFY(!after->isEnabled());
+    notify->click();
+    after->setValue(90);
+    QVERIFY(c.notificationsEnabled);
+    QCOMPARE(c.notifyAfterSeconds, 90);
+
+    f.click(f.c<QWidget>("btn_journal_folder"));
+    QCOMPARE(f.opened, QList<QUrl>{QUrl::fromLocalFile(QDir::tempPath())});
+}
+
+void OptionsWindowTest::clearHistory_data()
+{
+    QTest::addColumn<bool>("confirmed");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("windowGoesFirst");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("not confirmed") << false << QString() << false << QString();
+    QTest::newRow("cleared") << true << QString() << false << "The history is cleared.";
+    QTest::newRow("failed") << true << "the disk is full" << false
+                            << "The history could not be cleared: the disk is full";
+    QTest::newRow("answer after the window has gone") << true << QString() << true << QString();
+}
+
+void OptionsWindowTest::clearHistory()
+{
+    QFETCH(bool, confirmed);
+    QFETCH(QString, answer);
+    QFETCH(bool, windowGoesFirst);
+    Fix f;
+    f.confirmAnswer = confirmed;
+    f.open();
+    f.pg()->setCurrentWidget(f.c<QWidget>("ts_history"));
+    auto *button = f.c<QPushButton>("btn_clear_history");
+    auto *status = f.c<QLabel>("l_history_status");
+    f.click(button);
+    QCOMPARE(f.questions.size(), 1);
+    QVERIFY(f.questions[0].startsWith(QStringLiteral("Delete the whole connection history?")));
+    QCOMPARE(f.clears, confirmed ? 1 : 0);
+    if (!confirmed) {
+        QVERIFY(button->isEnabled());
+        QVERIFY(status->text().isEmpty());
+        return;
+    }
+    // One clearing at a time.
+    QVERIFY(!button->isEnabled());
+    QCOMPARE(status->text(), QString("clearing…"));
+    if (windowGoesFirst)
+        delete f.w.optionsWindow.data();
+    f.clearDone(answer);
+    if (windowGoesFirst)
+        return;
+    QTEST(status->text(), "status");
+    QVERIFY(button->isEnabled());
 }
 
 QTEST_MAIN(OptionsWindowTest)

@@ -31,6 +31,19 @@ struct OptionsServices {
     std::function<bool()> bindHotkey;
     /** Shows (true) or removes (false) the program's icon in the notification area. */
     std::function<void(bool shown)> showTrayIcon;
+    /** Asks the user a yes/no question; true for yes. Empty: a question box
+     *  whose default is no. */
+    std::function<bool(const QString &question)> confirm;
+    /** The connection journal's file, as the history page shows it. */
+    QString journalPath;
+    /** Switches the connection journal on or off at once (its setting is
+     *  already changed). */
+    std::function<void(bool on)> switchJournal;
+    /** The running journal keeps its minute rows this many days. */
+    std::function<void(int days)> setJournalDays;
+    /** Deletes the journal's history; `done` gets an empty text, else why not,
+     *  on the interface thread (or never, when the program ends first). */
+    std::function<void(std::function<void(const QString &error)> done)> clearHistory;
     /** The maker's pages; an empty address makes its control do nothing. */
     QString downloadPageUrl;
     QString supportPageUrlGerman;

@@ -54,8 +54,9 @@ void GatewayWitness::noteGateway(const QString &address)
 
 bool GatewayWitness::due(uint32_t nowMs) const
 {
+    const int interval = targetAnswering_ && gatewayAnswered_ ? calmIntervalMs_ : intervalMs_;
     return enabled_ && !inFlight_
-           && (!everStarted_ || elapsedMoreThan(nowMs, lastStartedAt_, intervalMs_ - 1));
+           && (!everStarted_ || elapsedMoreThan(nowMs, lastStartedAt_, interval - 1));
 }
 
 void GatewayWitness::started(uint32_t nowMs)

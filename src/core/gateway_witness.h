@@ -33,14 +33,22 @@ GatewayEcho echoGateway(const probes::Icmp &icmp, platform::NetworkInfo *network
 
 /** When the gateway is asked next: one echo at a time, at most one per
  *  interval, only while switched on, and only ever to the last gateway that
- *  the host queries found answering. Interface thread only. */
+ *  the host queries found answering. While the target answers and the gateway
+ *  answered its last echo, the line needs no witness: the gateway is asked
+ *  only every calm interval, which keeps the cost of the journal low. From the
+ *  first ping the target leaves unanswered (or an echo the gateway leaves
+ *  unanswered) on, it is asked every interval again. Interface thread only. */
 class GatewayWitness {
 public:
     static constexpr int kDefaultIntervalMs = 2000;
+    static constexpr int kDefaultCalmIntervalMs = 20000;
 
     void setEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
     void setIntervalMs(int ms) { intervalMs_ = ms; }
+    void setCalmIntervalMs(int ms) { calmIntervalMs_ = ms; }
+    /** Whether the connection is online and the target answered its newest ping. */
+    void setTargetAnswering(bool answering) { targetAnswering_ = answering; }
     /** The gateway the host queries report; their placeholder for "none
      *  answered" is ignored, so the last real gateway stays the witness. */
     void noteGateway(const QString &address);
@@ -48,7 +56,12 @@ public:
     /** Whether an echo should go out now. */
     bool due(uint32_t nowMs) const;
     void started(uint32_t nowMs);
-    void finished() { inFlight_ = false; }
+    /** The echo is back; `answered`: the gateway answered it. */
+    void finished(bool answered)
+    {
+        inFlight_ = false;
+        gatewayAnswered_ = answered;
+    }
     bool inFlight() const { return inFlight_; }
 
 private:
@@ -56,7 +69,10 @@ private:
     bool inFlight_ = false;
     bool everStarted_ = false;
     uint32_t lastStartedAt_ = 0;
+    bool targetAnswering_ = false;
+    bool gatewayAnswered_ = false;
     int intervalMs_ = kDefaultIntervalMs;
+    int calmIntervalMs_ = kDefaultCalmIntervalMs;
     QString gateway_;
 };
 

@@ -155,6 +155,7 @@ void Monitor::tick()
     if (hostInfo_.due(cycleTime_, startedAtMs_, connection_.onlineCount(),
                       connection_.offlineCount()))
         startHostQueries();
+    witness_.setTargetAnswering(connection_.isOnline() && pings_.newest().rtt >= 0);
     if (witness_.due(cycleTime_))
         startGatewayEcho();
 

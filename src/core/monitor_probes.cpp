@@ -182,14 +182,14 @@ void Monitor::startGatewayEcho()
             return [this, echo] { onGatewayEchoFinished(echo); };
         } catch (...) {
             trace(QStringLiteral("+++++gateway echo exception"), diagnostics::Channel::None);
-            return [this] { witness_.finished(); };
+            return [this] { witness_.finished(false); };
         }
     });
 }
 
 void Monitor::onGatewayEchoFinished(const GatewayEcho &echo)
 {
-    witness_.finished();
+    witness_.finished(echo.answered);
     emit notifier_.gatewayEchoed(echo);
 }
 

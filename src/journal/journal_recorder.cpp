@@ -201,8 +201,13 @@ void JournalRecorder::onConnectionChanged(bool online)
     roll(nowMs);
     online_ = online;
     if (!online && !open_) {
+        // The late result of a ping lost before the last outage ended turns
+        // the state offline once more: that run of lost pings is recorded.
+        const qint64 startMs = runStart(false, nowMs);
+        if (startMs < lastEndMs_)
+            return;
         Outage outage;
-        outage.startMs = runStart(false, nowMs);
+        outage.startMs = startMs;
         outage.target = target_;
         evidence_ = OutageEvidence{};
         evidence_.gatewayWitnessed = gatewayWitnessed_;
@@ -219,6 +224,7 @@ void JournalRecorder::onConnectionChanged(bool online)
         outage.endMs = std::max(outage.startMs, runStart(true, nowMs));
         outage.scope = evidence_.scope();
         open_.reset();
+        lastEndMs_ = *outage.endMs;
         outageChanged_ = false;
         pending_.outages.push_back(outage);
         emit outageEnded(outage);

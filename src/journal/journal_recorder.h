@@ -116,6 +116,9 @@ private:
     bool online_ = false;
     bool gatewayWitnessed_ = false;
     std::optional<Outage> open_;
+    /** When the last outage ended; a run of lost pings that began before it
+     *  is part of it. */
+    qint64 lastEndMs_ = 0;
     OutageEvidence evidence_;
     bool outageChanged_ = false;
     JournalBatch pending_;

@@ -86,12 +86,13 @@ answer 5
 gateway_answer
 start_quovex
 await "online" 40 90 00FF00 104 124 100 10
-# The host queries find the gateway by an echo, then the witness asks it every
-# 2 s: several requests have reached it once it is watched.
+# The host queries find the gateway by an echo, then the witness asks it (every
+# 20 s while all answer, every 2 s from the first unanswered ping on): once a
+# second request has reached it, it is watched.
 gateway_asked() {
     local n
     n=$(grep -c "dst=$gw " "$work/gateway.log" 2>/dev/null) || true
-    [ "${n:-0}" -ge 4 ]
+    [ "${n:-0}" -ge 2 ]
 }
 until_true "gateway watched" 30 gateway_asked
 sleep 2

@@ -74,7 +74,9 @@ private slots:
                 [&ended](const journal::Outage &o) { ended << o; });
         int answeredEchoes = 0;
         connect(&m->notifier(), &core::MonitorNotifier::gatewayEchoed, this,
-                [&answeredEchoes](const core::GatewayEcho &e) { answeredEchoes += e.answered; });
+                [&answeredEchoes, &m](const core::GatewayEcho &e) {
+                    answeredEchoes += e.answered && m->connection().isOnline();
+                });
 
         m->initialize();
         settings::PersistedState state = m->persistedState();
@@ -84,9 +86,9 @@ private slots:
         m->setGatewayWitness(true);
         m->start();
 
-        // Online, and the gateway has answered the witness meanwhile.
+        // Online, and the gateway has answered the witness since.
         QVERIFY(runCycles(
-            *m, [&] { return m->connection().isOnline() && answeredEchoes >= 2; }, 15000));
+            *m, [&] { return m->connection().isOnline() && answeredEchoes >= 1; }, 15000));
         QCOMPARE(m->gatewayWitness().gateway(), QStringLiteral("10.61.0.1"));
 
         const auto outage

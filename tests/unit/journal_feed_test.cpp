@@ -1,7 +1,7 @@
 // What the monitor tells a journal: its pings with microseconds and send
 // times, the changes of state, target and gateway, and the gateway witness,
 // which asks only the last known gateway, one echo at a time, at most every
-// two seconds, and only while switched on.
+// two seconds (every 20 s while all answer), and only while switched on.
 
 #include "core/monitor.h"
 #include "fakes.h"
@@ -94,23 +94,40 @@ private slots:
     }
 
     // However often the cycle runs, the witness asks every 2 s at most, and
-    // only the gateway it knows.
-    void witnessNeverFloods()
+    // only the gateway it knows; while the target and the gateway answer, only
+    // every 20 s.
+    void witnessPace_data()
     {
+        QTest::addColumn<bool>("targetAnswers");
+        QTest::addColumn<bool>("gatewayAnswers");
+        QTest::addColumn<int>("fewest");
+        QTest::addColumn<int>("most");
+        QTest::newRow("all answer: calm") << true << true << 3 << 4;
+        QTest::newRow("target silent: every 2 s") << false << true << 29 << 30;
+        QTest::newRow("gateway silent: every 2 s") << true << false << 29 << 30;
+    }
+    void witnessPace()
+    {
+        QFETCH(bool, targetAnswers);
+        QFETCH(bool, gatewayAnswers);
+        QFETCH(int, fewest);
+        QFETCH(int, most);
         Rig r;
+        if (!targetAnswers)
+            r.echo.replies.erase(kTarget);
+        if (!gatewayAnswers)
+            r.echo.replies.erase(kGateway);
         r.m.setGatewayWitness(true);
-        r.cycles(200, 100); // 20 s
-        QVERIFY2(r.echoes.size() >= 9 && r.echoes.size() <= 10,
-                 qPrintable(QString::number(r.echoes.size())));
-        int sent = 0;
+        r.cycles(600, 100); // 60 s
+        const int count = int(r.echoes.size());
+        QVERIFY2(count >= fewest && count <= most,
+                 qPrintable(QString::number(count)));
         for (const core::GatewayEcho &e : r.echoes) {
             if (!e.sent)
                 continue;
-            ++sent;
             QCOMPARE(e.gateway, QStringLiteral("192.168.1.1"));
-            QVERIFY(e.answered);
+            QCOMPARE(e.answered, gatewayAnswers);
         }
-        QVERIFY(sent >= 8);
         r.m.setGatewayWitness(false);
         const size_t before = r.echoes.size();
         r.cycles(50, 100);
@@ -125,12 +142,20 @@ private slots:
         QVERIFY(w.due(1000));
         w.started(1000);
         QVERIFY(!w.due(9000)); // still out
-        w.finished();
+        w.finished(true);
         QVERIFY(w.due(9000));
         w.started(9000);
-        w.finished();
+        w.finished(true);
         QVERIFY(!w.due(10999));
         QVERIFY(w.due(11000));
+        // Both answer: calm until the target leaves a ping unanswered.
+        w.setTargetAnswering(true);
+        w.started(11000);
+        w.finished(true);
+        QVERIFY(!w.due(30999));
+        QVERIFY(w.due(31000));
+        w.setTargetAnswering(false);
+        QVERIFY(w.due(13000));
         w.noteGateway(QStringLiteral("10.0.0.1"));
         w.noteGateway(QStringLiteral("127.0.0.0"));
         QCOMPARE(w.gateway(), QStringLiteral("10.0.0.1"));

@@ -216,6 +216,17 @@ private slots:
         r.recorder.poll();
         QCOMPARE(r.batches.back().outages.back().startMs, r.ms(12));
         QCOMPARE(r.batches.back().outages.back().endMs.value_or(0), r.ms(20));
+        // A ping sent at 19 and lost comes back late and turns the state
+        // offline once more: its run is that outage's, no new one.
+        r.number = 5;
+        r.play({ping(64, false, 19), offline(64)});
+        QVERIFY(!r.recorder.openOutage());
+        r.play({ping(66, true), online(66)});
+        r.at(180);
+        r.recorder.poll();
+        for (const journal::JournalBatch &b : r.batches)
+            for (const journal::Outage &o : b.outages)
+                QCOMPARE(o.startMs, r.ms(12));
     }
 
     void minuteRow()

@@ -201,7 +201,7 @@ await() {
         sleep 1
     done
     cp "$work/shot.png" "$shots/failed.png"
-    fail "$what: only $s % after $secs s (screenshot $shots/failed.png; log: $(cat "$work/quovex.log"))"
+    fail "$what: only $s % after $secs s (screenshot $shots/failed.png; log: $(cat "$work/quovex.log"; tail -n 30 "$work/stderr.log" 2>/dev/null))"
 }
 # until_true WHAT SECONDS COMMAND...: polls COMMAND once a second.
 until_true() {

@@ -1,17 +1,8 @@
 #include "diagnostics/line_buffer.h"
 
-namespace quovex::diagnostics {
+#include "diagnostics/hand_over.h"
 
-namespace {
-/** Held while a delivery is posted and taken first thing when it runs, so that
- *  a thread checker sees the hand-over: the event queue's own locking lies
- *  inside Qt, where it is not seen. */
-std::mutex &handOverMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-} // namespace
+namespace quovex::diagnostics {
 
 LineBuffer::LineBuffer(Receiver receiver, int maxWaiting, QObject *parent)
     : QObject(parent), receiver_(std::move(receiver)), maxWaiting_(size_t(std::max(1, maxWaiting)))

@@ -1,5 +1,6 @@
 #include "journal/journal_writer.h"
 
+#include "diagnostics/hand_over.h"
 #include "journal/journal_store.h"
 
 #include <QMetaObject>
@@ -10,18 +11,7 @@
 
 namespace quovex::journal {
 
-namespace {
-
-/** Held while a message to the writer is posted and while the posted call
- *  reads what the writing thread put into it: the event queue's own locking
- *  lies inside Qt, where a thread checker does not see it. */
-std::mutex &handOverMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-} // namespace
+using diagnostics::handOverMutex;
 
 /** What the writer and its thread share; the thread holds it to its end, so
  *  the writer may go first. */

@@ -1,5 +1,6 @@
 #include "platform/linux/thread_workers.h"
 
+#include "diagnostics/hand_over.h"
 #include "diagnostics/trace.h"
 
 #include <QMetaObject>
@@ -13,17 +14,7 @@
 
 namespace quovex::platform {
 
-namespace {
-/** Guards every workers' receiver and the hand-over of a result. One lock for
- *  all, so that the posted call can take it before it reads anything the worker
- *  wrote: the event queue's own locking lies inside Qt, where a thread checker
- *  does not see it. */
-std::mutex &handOverMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-} // namespace
+using diagnostics::handOverMutex;
 
 struct ThreadWorkers::Shared {
     struct Job {

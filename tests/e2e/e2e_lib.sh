@@ -165,20 +165,30 @@ CONF
     sleep 5
 }
 
+# start_responder VAR NAME HOST MS [ARGS...]: an icmp_responder that answers
+# HOST's echoes after MS ms (more options in ARGS); its pid goes into VAR, its
+# output into $work/NAME.log.
+start_responder() {
+    local var=$1 name=$2 host=$3 ms=$4
+    shift 4
+    rm -f "$work/$name.ready"
+    "$tests/icmp_responder" --host "$host=$ms" --ready "$work/$name.ready" "$@" \
+        >>"$work/$name.log" 2>&1 &
+    printf -v "$var" %s "$!"
+    pids+=("$!")
+    for _ in $(seq 50); do [ -e "$work/$name.ready" ] && break; sleep 0.1; done
+    [ -e "$work/$name.ready" ] || fail "icmp_responder for $host did not start: $(cat "$work/$name.log")"
+}
+# stop_responder PID: that responder no longer answers.
+stop_responder() {
+    kill "$1"
+    wait "$1" 2>/dev/null || true
+}
+
 responder_pid=""
 # answer MS: the target `ziel` answers echoes after MS ms.
-answer() {
-    rm -f "$work/ready"
-    "$tests/icmp_responder" --host "$ziel=$1" --ready "$work/ready" >"$work/responder.log" 2>&1 &
-    responder_pid=$!
-    pids+=("$responder_pid")
-    for _ in $(seq 50); do [ -e "$work/ready" ] && break; sleep 0.1; done
-    [ -e "$work/ready" ] || fail "icmp_responder did not start: $(cat "$work/responder.log")"
-}
-silence() {
-    kill "$responder_pid"
-    wait "$responder_pid" 2>/dev/null || true
-}
+answer() { start_responder responder_pid responder "$ziel" "$1"; }
+silence() { stop_responder "$responder_pid"; }
 
 # share COLOUR X Y W H: per cent of the rectangle's pixels in that colour now.
 share() {

@@ -39,18 +39,9 @@ fi
 gateway_pid=""
 # gateway_answer: the gateway answers echoes (each request is a line in $work/gateway.log).
 gateway_answer() {
-    rm -f "$work/gateway.ready"
-    "$tests/icmp_responder" --host "$gw=1" --log "$work/gateway.log" --ready "$work/gateway.ready" \
-        >>"$work/gateway_responder.log" 2>&1 &
-    gateway_pid=$!
-    pids+=("$gateway_pid")
-    for _ in $(seq 50); do [ -e "$work/gateway.ready" ] && break; sleep 0.1; done
-    [ -e "$work/gateway.ready" ] || fail "icmp_responder of the gateway did not start: $(cat "$work/gateway_responder.log")"
+    start_responder gateway_pid gateway_responder "$gw" 1 --log "$work/gateway.log"
 }
-gateway_silence() {
-    kill "$gateway_pid"
-    wait "$gateway_pid" 2>/dev/null || true
-}
+gateway_silence() { stop_responder "$gateway_pid"; }
 
 # --- a private session bus with the fake notification service -----------------
 dbus-daemon --config-file="$(dirname "$0")/../support/private_bus.conf" \

@@ -93,6 +93,12 @@ struct Settings {
     int journalDays = 400; ///< "journal-days": days the journal keeps its minute rows
     bool notificationsEnabled = true; ///< "notify": desktop notifications of outages
     int notifyAfterSeconds = 10; ///< "notify-after-s": how long an outage lasts before it is told
+    /** "metrics-listen": where the Prometheus endpoint listens, "host:port"
+     *  (an IPv6 host in brackets); empty: no endpoint. */
+    QString metricsListen;
+    /** "metrics-textfile-dir": the folder node_exporter's textfile collector
+     *  reads, where quovex.prom is kept; empty: no file. */
+    QString metricsTextfileDir;
 };
 
 } // namespace quovex::settings

@@ -105,6 +105,8 @@ std::vector<Row> rows(Settings &c, PersistedState &m)
         row("journal-days", &c.journalDays),
         row("notify", &c.notificationsEnabled),
         row("notify-after-s", &c.notifyAfterSeconds),
+        row("metrics-listen", &c.metricsListen),
+        row("metrics-textfile-dir", &c.metricsTextfileDir),
     };
     t.insert(t.end(), rest.begin(), rest.end());
     return t;

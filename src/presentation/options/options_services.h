@@ -44,6 +44,10 @@ struct OptionsServices {
     /** Deletes the journal's history; `done` gets an empty text, else why not,
      *  on the interface thread (or never, when the program ends first). */
     std::function<void(std::function<void(const QString &error)> done)> clearHistory;
+    /** Starts, moves or stops the metrics exports as the settings
+     *  "metrics-listen" and "metrics-textfile-dir" now say (already changed
+     *  and saved); returns an empty text, else why an export could not start. */
+    std::function<QString()> applyMetrics;
     /** The maker's pages; an empty address makes its control do nothing. */
     QString downloadPageUrl;
     QString supportPageUrlGerman;

@@ -6,6 +6,7 @@
 #include "presentation/display_texts.h"
 
 #include "quovex_links.h"
+#include "quovex_version.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -60,6 +61,7 @@ int Application::run()
     connectDiagnostics();
     connectOptions();
     createJournal();
+    createMetrics();
 
     core::Monitor &m = *monitor_;
     presentation::MainWindow &mainWindow = *mainWindow_;
@@ -240,6 +242,7 @@ void Application::connectOptions()
         if (journal_)
             journal_->clear(std::move(done));
     };
+    options.applyMetrics = [this] { return applyMetrics(); };
 }
 
 void Application::createJournal()
@@ -265,15 +268,51 @@ void Application::switchJournal(bool on)
     if (!on) {
         outageNotifier_.reset();
         desktopNotifications_.reset();
-        monitor_->setGatewayWitness(false);
         journal_->switchOff();
+        updateGatewayWitness();
         mainWindow_->historyServices.journalPath.clear();
         return;
     }
     mainWindow_->historyServices.journalPath = journal_->path();
     journal_->switchOn(monitor_->settings().journalDays);
-    monitor_->setGatewayWitness(true);
+    updateGatewayWitness();
     createOutageNotifier();
+}
+
+void Application::updateGatewayWitness()
+{
+    monitor_->setGatewayWitness((journal_ && journal_->isOn()) || (metrics_ && metrics_->anyOn()));
+}
+
+void Application::createMetrics()
+{
+    metrics_ = std::make_unique<metrics::MetricsExports>(clock_, monitor_->notifier(), workers_,
+                                                         QStringLiteral(QUOVEX_VERSION_TEXT));
+    metricsErrors_ = std::make_unique<presentation::RecurringWarning>(mainWindow_.get());
+    metrics_->onTextfileProblem = [this](const QString &text) {
+        std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+        metricsErrors_->show(text);
+    };
+    metrics_->onTextfileRecovered = [](const QString &text) {
+        std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+    };
+    // Told once here; later changes come from the options page, which shows
+    // the text itself.
+    const QString error = applyMetrics();
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "quovex: %s\n", qPrintable(error));
+        presentation::showNonModalMessage(error, mainWindow_.get(), true);
+    }
+}
+
+QString Application::applyMetrics()
+{
+    if (!metrics_)
+        return {};
+    const settings::Settings &s = monitor_->settings();
+    const QString error = metrics_->apply(s.metricsListen, s.metricsTextfileDir);
+    updateGatewayWitness();
+    return error;
 }
 
 void Application::createOutageNotifier()
@@ -307,6 +346,9 @@ void Application::createOutageNotifier()
 
 int Application::finish(int rc)
 {
+    // Stale figures would lie: the endpoint stops and the file goes.
+    if (metrics_)
+        metrics_->finish(2000);
     // The minute begun so far goes into the journal; a disk that does not
     // take it within two seconds must not hold up the end, and a writing
     // thread still busy must not meet the process's own teardown.

@@ -21,6 +21,7 @@
 #include "journal/journal_recorder.h"
 #include "journal/journal_switch.h"
 #include "journal/outage_notifier.h"
+#include "metrics/metrics_exports.h"
 #include "platform/linux/dbus_desktop_notifications.h"
 #include "presentation/restart_window.h"
 #include "probes/echo_permission.h"
@@ -72,6 +73,13 @@ private:
     void switchJournal(bool on);
     /** Desktop notifications of outages that last, fed by the journal. */
     void createOutageNotifier();
+    /** The metrics collector, and the exports the settings switch on. */
+    void createMetrics();
+    /** Starts, moves or stops the metrics exports as the settings say; an
+     *  empty text, else why an export could not start. */
+    QString applyMetrics();
+    /** The gateway is watched while the journal or a metrics export needs it. */
+    void updateGatewayWitness();
     /** What runs after the event loop: the windows that point into the monitor
      *  go first; workers still out end with the process. */
     int finish(int rc);
@@ -94,6 +102,8 @@ private:
     /** The journal's writing thread and the recorder that feeds it from the
      *  monitor, switched with the setting. */
     std::unique_ptr<journal::JournalSwitch> journal_;
+    /** Follows the monitor from the start; its exports run as the settings say. */
+    std::unique_ptr<metrics::MetricsExports> metrics_;
 
     std::unique_ptr<presentation::Language> language_;
     platform::X11Hotkey hotkey_;
@@ -107,6 +117,7 @@ private:
     std::unique_ptr<core::PingLog> pingLog_;
     std::unique_ptr<presentation::RecurringWarning> logErrors_;
     std::unique_ptr<presentation::RecurringWarning> saveErrors_;
+    std::unique_ptr<presentation::RecurringWarning> metricsErrors_;
     platform::LogindReboot logind_;
     std::unique_ptr<core::RestartStep> restart_;
     std::unique_ptr<presentation::RestartWindowHolder> restartWindow_;

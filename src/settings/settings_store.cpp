@@ -2,6 +2,7 @@
 
 #include "core/hotkey_characters.h"
 #include "diagnostics/trace.h"
+#include "metrics/listen_address.h"
 #include "quovex_version.h"
 
 #include <QCoreApplication>
@@ -378,7 +379,7 @@ void SettingsStore::checkValues()
         c.logFile = QStringLiteral("quovex.log");
     }
 
-    // The options window can only show pages 0..7.
+    // A page the options window does not have opens its first page.
     if (c.normalOptionsPage < 0 || c.normalOptionsPage > kMaxOptionsPage)
         c.normalOptionsPage = 0;
     if (c.expertOptionsPage < 0 || c.expertOptionsPage > kMaxOptionsPage)
@@ -387,6 +388,12 @@ void SettingsStore::checkValues()
         c.journalDays = kDefaultJournalDays;
     if (c.notifyAfterSeconds < 0 || c.notifyAfterSeconds > kMaxNotifyAfterSeconds)
         c.notifyAfterSeconds = kDefaultNotifyAfterSeconds;
+    // A value the exports cannot use switches its export off rather than
+    // failing later.
+    if (!metrics::parseListenAddress(c.metricsListen))
+        c.metricsListen.clear();
+    if (!QDir::isAbsolutePath(c.metricsTextfileDir))
+        c.metricsTextfileDir.clear();
 }
 
 bool SettingsStore::save(const PersistedState &state)

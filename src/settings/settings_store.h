@@ -20,7 +20,7 @@ inline constexpr int kMinFontSize = 12, kMaxFontSize = 50, kDefaultFontSize = 18
 inline constexpr int kMaxInertia = 10, kDefaultInertia = 3;
 inline constexpr int kMaxTransparency = 170, kDefaultTransparency = 50;
 inline constexpr int kMaxHotkeyTextLength = 30;
-inline constexpr int kMaxOptionsPage = 7; ///< the options window has pages 0..7
+inline constexpr int kMaxOptionsPage = 9; ///< the options window has pages 0..9
 inline constexpr int kMinJournalDays = 1, kMaxJournalDays = 3650, kDefaultJournalDays = 400;
 inline constexpr int kMaxNotifyAfterSeconds = 3600, kDefaultNotifyAfterSeconds = 10;
 

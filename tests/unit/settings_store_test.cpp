@@ -256,11 +256,13 @@ private slots:
                                                      {"journal-days", "400"},
                                                      {"notify", "1"},
                                                      {"notify-after-s", "10"},
+                                                     {"metrics-listen", ""},
+                                                     {"metrics-textfile-dir", ""},
                                                      {"ping adress 100", "default"}};
         for (const auto &[name, value] : rest)
             QVERIFY2(storedValue(name) == value, qPrintable(name + " = " + storedValue(name)));
-        // 65 rows and the one list slot that always holds the default target.
-        QCOMPARE(storedNames().size(), 66);
+        // 67 rows and the one list slot that always holds the default target.
+        QCOMPARE(storedNames().size(), 68);
     }
 
     // One stored value, loaded and saved again: what the checks make of it.
@@ -308,6 +310,24 @@ private slots:
         row("notify-after-s -1 becomes 10", "notify-after-s", -1, "10");
         row("notify-after-s above an hour becomes 10", "notify-after-s", 3601, "10");
         row("notify-after-s 0 stays", "notify-after-s", 0, "0");
+        row("metrics-listen on an IPv4 address stays", "metrics-listen", "127.0.0.1:9101",
+            "127.0.0.1:9101");
+        row("metrics-listen on a bracketed IPv6 address stays", "metrics-listen", "[::1]:9101",
+            "[::1]:9101");
+        row("metrics-listen on localhost stays", "metrics-listen", "localhost:65535",
+            "localhost:65535");
+        row("metrics-listen without a port is off", "metrics-listen", "127.0.0.1", "");
+        row("metrics-listen on port 0 is off", "metrics-listen", "127.0.0.1:0", "");
+        row("metrics-listen on port 65536 is off", "metrics-listen", "127.0.0.1:65536", "");
+        row("metrics-listen on a host name is off", "metrics-listen", "metrics.example:9101", "");
+        row("metrics-listen on IPv6 without brackets is off", "metrics-listen", "::1:9101", "");
+        row("metrics-listen on a short IPv4 form is off", "metrics-listen", "127.1:9101", "");
+        row("metrics-listen on an octet above 255 is off", "metrics-listen", "10.0.0.256:9101",
+            "");
+        row("metrics-listen with a blank is off", "metrics-listen", " 127.0.0.1:9101", "");
+        row("metrics-textfile-dir absolute stays", "metrics-textfile-dir",
+            "/var/lib/prometheus/node-exporter", "/var/lib/prometheus/node-exporter");
+        row("metrics-textfile-dir relative is off", "metrics-textfile-dir", "node-exporter", "");
         row("Hotkey-prae of umlauts, sharp s, blanks, hyphen, digits stays", "Hotkey-prae",
             "ÄÖÜ äöü ß-09*+<>?", "ÄÖÜ äöü ß-09*+<>?");
         row("Hotkey-post with a tab is cleared", "Hotkey-post", "a\tb", "");
@@ -316,8 +336,9 @@ private slots:
         row("onlinetext-Liste 9 stays", "onlinetext-Liste", 9, "9");
         row("onlinetext-Liste -1 becomes 0", "onlinetext-Liste", -1, "0");
         row("offlinetext-Liste 10 becomes 0", "offlinetext-Liste", 10, "0");
-        row("Register_nor 8 becomes 0", "Register_nor", 8, "0");
-        row("Register_nor 7 stays", "Register_nor", 7, "7");
+        row("Register_nor 10 becomes 0", "Register_nor", 10, "0");
+        row("Register_nor 9 (monitoring) stays", "Register_nor", 9, "9");
+        row("Register_exp 8 (history) stays", "Register_exp", 8, "8");
         row("Register_exp -1 becomes 0", "Register_exp", -1, "0");
         row("any non-zero number is true", "ping-beep", 5, "1");
         row("colours keep their top byte as read", "Farbe Stift", -1, "-1");

@@ -1,5 +1,8 @@
 #include "presentation/options_rules.h"
 
+#include "settings/settings_store.h"
+
+#include <QHostAddress>
 #include <QLocale>
 #include <QTime>
 #include <cstdlib>
@@ -74,12 +77,15 @@ QString restartDelayText(const QString &hhnnss)
     return QStringLiteral("%1:%2 min").arg(min, 2, 10, QLatin1Char('0')).arg(secondsText);
 }
 
+static_assert(kPageCount == settings::kMaxOptionsPage + 1,
+              "a stored page number must reach every page");
+
 std::array<bool, kPageCount> visiblePages(bool expert)
 {
-    // The history page (the last) belongs to both modes.
+    // The history and monitoring pages (the last two) belong to both modes.
     if (expert)
-        return {true, true, true, false, true, true, true, true, true};
-    return {true, true, false, true, false, false, false, true, true};
+        return {true, true, true, false, true, true, true, true, true, true};
+    return {true, true, false, true, false, false, false, true, true, true};
 }
 
 int startPage(int stored, bool expert)
@@ -138,5 +144,59 @@ QString removeEntry(QStringList &list, const QString &boxText)
 }
 
 } // namespace targetlist
+
+namespace metricslisten {
+
+std::optional<QString> compose(const QString &host, int port)
+{
+    if (port < 1 || port > 65535)
+        return std::nullopt;
+    QString h = host.trimmed();
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    const QString portText = QString::number(port);
+    if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("localhost:") + portText;
+    QHostAddress address;
+    if (h.isEmpty() || !address.setAddress(h) || !address.scopeId().isEmpty())
+        return std::nullopt;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return QLatin1Char('[') + address.toString() + QStringLiteral("]:") + portText;
+    // Qt also takes "127.1" or "1" for IPv4 addresses; a user who typed those
+    // most likely meant something else.
+    if (h.count(QLatin1Char('.')) != 3)
+        return std::nullopt;
+    return address.toString() + QLatin1Char(':') + portText;
+}
+
+std::optional<HostAndPort> split(const QString &listen)
+{
+    const qsizetype colon = listen.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    QString host = listen.left(colon);
+    bool ok = false;
+    const int port = listen.mid(colon + 1).toInt(&ok);
+    if (!ok)
+        return std::nullopt;
+    if (host.startsWith(QLatin1Char('[')) && host.endsWith(QLatin1Char(']')))
+        host = host.mid(1, host.size() - 2);
+    else if (host.contains(QLatin1Char(':')))
+        return std::nullopt; // an IPv6 host without brackets
+    return HostAndPort{host, port};
+}
+
+bool isLoopback(const QString &host)
+{
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+           || QHostAddress(host).isLoopback();
+}
+
+QString metricsUrl(const QString &listen)
+{
+    return QStringLiteral("http://%1/metrics").arg(listen);
+}
+
+} // namespace metricslisten
 
 } // namespace quovex::presentation

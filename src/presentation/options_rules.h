@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <optional>
 
 namespace quovex::presentation {
 
@@ -29,7 +30,7 @@ int restartStep(const QString &hhnnss);
 QString restartDelayText(const QString &hhnnss);
 
 /** Number of pages of the options window and which of them each mode shows. */
-inline constexpr int kPageCount = 9;
+inline constexpr int kPageCount = 10;
 std::array<bool, kPageCount> visiblePages(bool expert);
 /** The page to open for a stored index: the index when the mode shows it, else
  *  page 0. */
@@ -61,5 +62,28 @@ void copyToSlots(const QStringList &list, std::array<QString, N> &targetSlots, i
         targetSlots[size_t(i)] = i - 1 < list.size() ? list[i - 1] : QString();
 }
 } // namespace targetlist
+
+/** Rules of the monitoring page's HTTP endpoint: what it stores in
+ *  "metrics-listen" and what it shows of it. */
+namespace metricslisten {
+inline constexpr int kDefaultPort = 9469;
+inline constexpr char kDefaultHost[] = "127.0.0.1";
+
+/** The stored value for a typed host and a port: "host:port" with an IPv4
+ *  address in dotted quad form, an IPv6 address in brackets, or "localhost";
+ *  surrounding blanks and brackets as typed do not matter. Nothing for any
+ *  other host (a name, an IPv6 zone, an empty text) or a port outside 1..65535. */
+std::optional<QString> compose(const QString &host, int port);
+struct HostAndPort {
+    QString host; ///< an IPv6 address without its brackets
+    int port = 0;
+};
+/** Host and port of a stored value; nothing for a value that is not "host:port". */
+std::optional<HostAndPort> split(const QString &listen);
+/** True when only this computer can reach an endpoint on `host`. */
+bool isLoopback(const QString &host);
+/** The address of the figures for a stored value: "http://host:port/metrics". */
+QString metricsUrl(const QString &listen);
+} // namespace metricslisten
 
 } // namespace quovex::presentation

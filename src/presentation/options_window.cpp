@@ -7,6 +7,7 @@
 #include "presentation/options/general_page.h"
 #include "presentation/options/history_page.h"
 #include "presentation/options/hotkey_page.h"
+#include "presentation/options/monitoring_page.h"
 #include "presentation/options/normal_view_page.h"
 #include "presentation/options/ping_page.h"
 #include "presentation/options/support_page.h"
@@ -37,8 +38,9 @@ enum PageIndex {
     SystemPageIndex,
     HotkeyPageIndex,
     SupportPageIndex,
-    // Last, so that the page numbers users have stored keep their pages.
-    HistoryPageIndex
+    // Added last, so that the page numbers users have stored keep their pages.
+    HistoryPageIndex,
+    MonitoringPageIndex
 };
 
 /** Tabs with less room beside their captions, so that the pages of a mode
@@ -107,8 +109,9 @@ void OptionsWindow::addPages()
     auto *hotkeyPage = new HotkeyPage(context_);
     auto *supportPage = new SupportPage(context_);
     auto *historyPage = new HistoryPage(context_);
+    auto *monitoringPage = new MonitoringPage(context_);
     pages_ = {generalPage_, addressPage_, pingPage_,   normalViewPage, expertViewPage,
-              systemPage_,  hotkeyPage,   supportPage, historyPage};
+              systemPage_,  hotkeyPage,   supportPage, historyPage,    monitoringPage};
     for (OptionsPage *page : pages_)
         ui_->PG->addTab(page, QString());
     // The pages joined the focus chain after the box below them; the box goes
@@ -155,7 +158,7 @@ void OptionsWindow::initialize()
     // is reported before an autostart entry that cannot be written.
     for (int page : {GeneralPageIndex, AddressPageIndex, PingPageIndex, NormalViewPageIndex,
                      ExpertViewPageIndex, HotkeyPageIndex, SystemPageIndex, SupportPageIndex,
-                     HistoryPageIndex})
+                     HistoryPageIndex, MonitoringPageIndex})
         pages_[size_t(page)]->initialize();
 
     const QPoint position

@@ -22,8 +22,8 @@ class AddressPage;
 class PingPage;
 class SystemPage;
 
-/** The options window: a frame of nine pages, of which the current mode shows
- *  five or eight, with the expert-mode box below them. Every control changes its
+/** The options window: a frame of ten pages, of which the current mode shows
+ *  six or nine, with the expert-mode box below them. Every control changes its
  *  setting at once; what the main window must redraw or re-lay-out it learns
  *  from the signals. It exists only while open; the main window holds the one
  *  instance. */

@@ -103,6 +103,23 @@ click_control() {
     set -- "$1" "${2:-1}" "${3:-1}" $r
     xdotool mousemove $(($4 + $6 / 2)) $(($5 + $7 / 2)) click --repeat "$3" "$2"
 }
+# click_tab PAGE: clicks the tab of that page as a user does; a tab the bar has
+# scrolled out of sight is brought in with the bar's arrows first.
+click_tab() {
+    local arrow
+    for arrow in ScrollRightButton ScrollLeftButton; do
+        for _ in $(seq 10); do
+            if [ "$(locate "tab:$1")" != none ]; then
+                click_control "tab:$1"
+                return 0
+            fi
+            [ "$(locate "$arrow")" != none ] || break
+            click_control "$arrow"
+            sleep 0.3
+        done
+    done
+    fail "the tab of $1 is not shown"
+}
 stop_quovex() {
     kill -TERM "$quovex_pid"
     for _ in $(seq 100); do kill -0 "$quovex_pid" 2>/dev/null || break; sleep 0.1; done

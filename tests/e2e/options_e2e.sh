@@ -6,7 +6,9 @@
 # typed into its box and the test button pressed; the responder must then see
 # the echoes go to the new target, and the settings saved at the end of the
 # test must name it. Then the history page is opened by its tab and the
-# journal switched off and on again; leaving the window saves each state.
+# journal switched off and on again; leaving the window saves each state. Last
+# the monitoring page, reached by its tab (and the tab bar's arrows where its
+# tab is out of sight): its HTTP export switched on is saved at once.
 #
 #   bash options_e2e.sh <quovex-binary> <tests-build-dir>
 #
@@ -138,6 +140,24 @@ done
 # Neither switch troubled the journal file.
 grep -q "quovex: .*journal" "$work/quovex.log" \
     && fail "the journal complained: $(grep 'quovex: .*journal' "$work/quovex.log")"
+
+# The monitoring page; the HTTP export on with its defaults is saved at once,
+# before the window is left.
+click_tab ts_monitoring
+sleep 1
+shot
+cp "$work/shot.png" "$shots/monitoring_page.png"
+[ "$(locate cb_metrics_http)" != none ] \
+    || fail "monitoring page not shown (screenshot $shots/monitoring_page.png)"
+echo "ok: monitoring page shown (screenshot $shots/monitoring_page.png)"
+grep -q '^metrics-listen=.' "$conf" && fail "metrics export on before it was switched on"
+click_control cb_metrics_http
+for _ in $(seq 10); do grep -q '^metrics-listen=127.0.0.1:9469$' "$conf" && break; sleep 1; done
+shot
+cp "$work/shot.png" "$shots/metrics_on.png"
+grep -q '^metrics-listen=127.0.0.1:9469$' "$conf" \
+    || fail "metrics-listen not saved (screenshot $shots/metrics_on.png): $(grep '^metrics' "$conf")"
+echo "ok: HTTP export switched on and saved (screenshot $shots/metrics_on.png)"
 
 stop_quovex
 echo "ok: options e2e"

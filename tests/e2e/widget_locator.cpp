@@ -5,8 +5,10 @@
 // With QUOVEX_LOCATOR_SOCKET set, the program listens on that local socket. A
 // request is one line, an object name, or "tab:" and the object name of a page
 // of a tab widget; the answer is one line "x y width height" in screen
-// coordinates of the first visible match, or "none". An item of a menu that is
-// open is found by the object name of its action.
+// coordinates of the first visible match, or "none" (also for a tab scrolled
+// out of sight; a tab bar's arrows are "ScrollLeftButton" and
+// "ScrollRightButton"). An item of a menu that is open is found by the object
+// name of its action.
 
 #include <QApplication>
 #include <QLocalServer>
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QWidget>
 
 namespace {
@@ -21,6 +24,18 @@ namespace {
 QRect onScreen(const QWidget *widget, QRect local)
 {
     return QRect(widget->mapToGlobal(local.topLeft()), local.size());
+}
+
+/** False for a tab the bar has scrolled out of sight or under its scroll
+ *  arrows: a user clicks an arrow first. */
+bool tabInSight(const QTabBar *bar, const QRect &tab)
+{
+    if (!bar->rect().contains(tab))
+        return false;
+    for (const QToolButton *arrow : bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (arrow->isVisible() && arrow->geometry().intersects(tab))
+            return false;
+    return true;
 }
 
 QString geometryText(const QRect &r)
@@ -47,7 +62,11 @@ QString locate(const QString &request)
                 const int index = tabs ? tabs->indexOf(w) : -1;
                 if (index < 0 || !tabs->isVisible() || !tabs->isTabVisible(index))
                     continue;
-                r = onScreen(tabs->tabBar(), tabs->tabBar()->tabRect(index));
+                const QTabBar *bar = tabs->tabBar();
+                r = bar->tabRect(index);
+                if (!tabInSight(bar, r))
+                    continue;
+                r = onScreen(bar, r);
             } else {
                 if (!w->isVisible())
                     continue;

@@ -118,14 +118,16 @@ void OptionsRulesTest::pagesPerMode()
     const auto normal = visiblePages(false);
     const auto expert = visiblePages(true);
     QCOMPARE(std::vector<bool>(normal.begin(), normal.end()),
-             (std::vector<bool>{true, true, false, true, false, false, false, true, true}));
+             (std::vector<bool>{true, true, false, true, false, false, false, true, true, true}));
     QCOMPARE(std::vector<bool>(expert.begin(), expert.end()),
-             (std::vector<bool>{true, true, true, false, true, true, true, true, true}));
+             (std::vector<bool>{true, true, true, false, true, true, true, true, true, true}));
     QCOMPARE(startPage(4, true), 4);
     QCOMPARE(startPage(3, false), 3);
     QCOMPARE(startPage(8, false), 8);
+    QCOMPARE(startPage(9, false), 9);
+    QCOMPARE(startPage(9, true), 9);
     // Indexes the window cannot show open the first page.
-    QCOMPARE(startPage(9, true), 0);
+    QCOMPARE(startPage(10, true), 0);
     QCOMPARE(startPage(-1, false), 0);
     QCOMPARE(startPage(4, false), 0);
     QCOMPARE(startPage(3, true), 0);

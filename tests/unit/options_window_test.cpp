@@ -74,6 +74,14 @@ struct Fix {
     bool confirmAnswer = false;
     int clears = 0;
     std::function<void(const QString &)> clearDone;
+    /** The listen value each call of applyMetrics found, and whether the
+     *  settings had been saved with it. */
+    QStringList appliedListen;
+    QList<bool> savedBeforeApply;
+    int savedAtLastApply = 0;
+    QString applyAnswer;
+    QStringList folderStarts;
+    QString folderAnswer;
 
     Fix()
     {
@@ -112,6 +120,14 @@ struct Fix {
             ++clears;
             clearDone = std::move(done);
         };
+        d.applyMetrics = [this] {
+            appliedListen << m.settings().metricsListen;
+            savedBeforeApply << (saved == savedAtLastApply + 1);
+            savedAtLastApply = saved;
+            return applyAnswer;
+        };
+        d.chooseFolder
+            = [this](const QString &start) { return folderStarts << start, folderAnswer; };
         auto &c = m.settings();
         c.expertWindowWidth = 600;
         c.expertWindowHeight = 300;
@@ -155,6 +171,21 @@ struct Fix {
         workers.runAll();
     }
     void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(2, 2)); }
+    /** Types into a line edit over what it holds and confirms with Enter. */
+    void type(QLineEdit *e, const QString &text)
+    {
+        e->selectAll();
+        QTest::keyClick(e, Qt::Key_Delete);
+        QTest::keyClicks(e, text);
+        QTest::keyClick(e, Qt::Key_Return);
+    }
+    QWidget *openMonitoringPage()
+    {
+        open();
+        QWidget *page = c<QWidget>("ts_monitoring");
+        pg()->setCurrentWidget(page);
+        return page;
+    }
 };
 
 QStringList visibleTabs(QTabWidget *pg)
@@ -202,16 +233,24 @@ private slots:
     void historyPage();
     void clearHistory_data();
     void clearHistory();
+    void monitoringPageOpens();
+    void metricsEndpoint_data();
+    void metricsEndpoint();
+    void metricsFile_data();
+    void metricsFile();
+    void metricsStatus_data();
+    void metricsStatus();
 };
 
 void OptionsWindowTest::pagesPerMode_data()
 {
     QTest::addColumn<bool>("expert");
     QTest::addColumn<QStringList>("tabs");
-    QTest::newRow("normal") << false
-                            << QStringList{"ts_all", "ts_ip", "ts_anz_nor", "ts_unt", "ts_history"};
-    QTest::newRow("expert") << true << QStringList{"ts_all", "ts_ip",  "ts_pin", "ts_anz_exp",
-                                                   "ts_sys", "ts_tas", "ts_unt", "ts_history"};
+    QTest::newRow("normal") << false << QStringList{"ts_all", "ts_ip",      "ts_anz_nor",
+                                                    "ts_unt", "ts_history", "ts_monitoring"};
+    QTest::newRow("expert") << true << QStringList{"ts_all",     "ts_ip",      "ts_pin",
+                                                   "ts_anz_exp", "ts_sys",     "ts_tas",
+                                                   "ts_unt",     "ts_history", "ts_monitoring"};
 }
 
 void OptionsWindowTest::pagesPerMode()
@@ -267,8 +306,11 @@ void OptionsWindowTest::creation_data()
                                      << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 760 << 0;
     QTest::newRow("stored page 4") << 2000 << "00:00:30" << false << true << true << 100 << 4 << 7
                                    << 2000 << 4 << "00:00:30" << 0 << 1 << 1 << 100 << 4;
-    QTest::newRow("stored page 9 opens page 0")
+    QTest::newRow("stored page 9 opens the monitoring page")
         << 2000 << "00:00:30" << false << true << true << 100 << 9 << 7 << 2000 << 4 << "00:00:30"
+        << 0 << 1 << 1 << 100 << 9;
+    QTest::newRow("stored page 10 opens page 0")
+        << 2000 << "00:00:30" << false << true << true << 100 << 10 << 7 << 2000 << 4 << "00:00:30"
         << 0 << 1 << 1 << 100 << 0;
     QTest::newRow("stored page 3 is not shown in expert mode")
         << 2000 << "00:00:30" << false << true << true << 100 << 3 << 7 << 2000 << 4 << "00:00:30"
@@ -991,6 +1033,209 @@ void OptionsWindowTest::clearHistory()
         return;
     QTEST(status->text(), "status");
     QVERIFY(button->isEnabled());
+}
+
+void OptionsWindowTest::monitoringPageOpens()
+{
+    Fix f;
+    auto &c = f.m.settings();
+    c.metricsListen = QStringLiteral("0.0.0.0:9100");
+    c.metricsTextfileDir = QStringLiteral("/var/lib/node_exporter");
+    f.language.setProgramLanguage(QStringLiteral("deutsch"));
+    QWidget *page = f.openMonitoringPage();
+    QCOMPARE(f.pg()->tabText(f.pg()->currentIndex()), QString("Überwachung"));
+    QVERIFY(f.c<QCheckBox>("cb_metrics_http")->isChecked());
+    QCOMPARE(f.c<QLineEdit>("e_metrics_address")->text(), QString("0.0.0.0"));
+    QCOMPARE(f.c<QSpinBox>("sp_metrics_port")->value(), 9100);
+    auto *warning = f.c<QLabel>("l_metrics_warning");
+    QVERIFY(warning->isVisibleTo(page));
+    QCOMPARE(warning->text(),
+             QString("Keine Loopback-Adresse: Jeder im Netzwerk kann die Werte lesen."));
+    QVERIFY(f.c<QCheckBox>("cb_metrics_file")->isChecked());
+    QCOMPARE(f.c<QLineEdit>("e_metrics_dir")->text(), QString("/var/lib/node_exporter"));
+    // Opening starts, moves and saves nothing.
+    QVERIFY(f.appliedListen.isEmpty());
+    QCOMPARE(f.saved, 0);
+    QVERIFY(f.c<QLabel>("l_metrics_status")->text().isEmpty());
+}
+
+void OptionsWindowTest::metricsEndpoint_data()
+{
+    QTest::addColumn<QString>("address"); // typed into the box
+    QTest::addColumn<int>("port"); // 0: left as it is
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("warning");
+    const QString unchanged = QStringLiteral("127.0.0.1:9469");
+    QTest::newRow("defaults") << "127.0.0.1" << 0 << false << unchanged << false;
+    QTest::newRow("other loopback address and port")
+        << "127.0.0.2" << 9100 << false << "127.0.0.2:9100" << false;
+    QTest::newRow("LAN address warns")
+        << "192.168.1.20" << 9100 << false << "192.168.1.20:9100" << true;
+    QTest::newRow("every IPv4 interface warns")
+        << "0.0.0.0" << 0 << false << "0.0.0.0:9469" << true;
+    QTest::newRow("IPv6 goes into brackets") << "::1" << 0 << false << "[::1]:9469" << false;
+    QTest::newRow("IPv6 typed in brackets and long is written short")
+        << " [0:0:0:0:0:0:0:1] " << 0 << false << "[::1]:9469" << false;
+    QTest::newRow("every IPv6 interface warns") << "::" << 9101 << false << "[::]:9101" << true;
+    QTest::newRow("IPv6 LAN address warns") << "fd00::5" << 0 << false << "[fd00::5]:9469" << true;
+    QTest::newRow("localhost in any case")
+        << "LocalHost" << 0 << false << "localhost:9469" << false;
+    QTest::newRow("host name refused") << "metrics.example" << 0 << true << unchanged << false;
+    QTest::newRow("short IPv4 form refused") << "127.1" << 0 << true << unchanged << false;
+    QTest::newRow("IPv6 zone refused") << "fe80::1%eth0" << 0 << true << unchanged << false;
+    QTest::newRow("address with a port refused")
+        << "127.0.0.1:9100" << 0 << true << unchanged << false;
+    QTest::newRow("empty address refused") << "" << 0 << true << unchanged << false;
+    QTest::newRow("port moved while the address is refused")
+        << "metrics.example" << 9100 << true << unchanged << false;
+}
+
+void OptionsWindowTest::metricsEndpoint()
+{
+    QFETCH(QString, address);
+    QFETCH(int, port);
+    QFETCH(bool, refused);
+    QFETCH(QString, stored);
+    Fix f;
+    QWidget *page = f.openMonitoringPage();
+    auto &c = f.m.settings();
+    auto *http = f.c<QCheckBox>("cb_metrics_http");
+    auto *box = f.c<QLineEdit>("e_metrics_address");
+    auto *portBox = f.c<QSpinBox>("sp_metrics_port");
+    auto *warning = f.c<QLabel>("l_metrics_warning");
+    auto *status = f.c<QLabel>("l_metrics_status");
+    QVERIFY(!http->isChecked() && !box->isEnabled() && !portBox->isEnabled());
+
+    // On with the defaults, saved, then applied.
+    f.click(http);
+    QCOMPARE(c.metricsListen, QString("127.0.0.1:9469"));
+    QVERIFY(box->isEnabled() && portBox->isEnabled());
+    QCOMPARE(status->text(), QString("Metrics at http://127.0.0.1:9469/metrics"));
+
+    f.type(box, address);
+    if (port)
+        portBox->setValue(port);
+    QTEST(c.metricsListen, "stored");
+    QTEST(warning->isVisibleTo(page), "warning");
+    if (refused) {
+        QCOMPARE(status->text(), "“" + address.trimmed()
+                                     + "” is neither an IP address nor localhost; nothing was "
+                                       "changed.");
+        QCOMPARE(f.appliedListen, QStringList{stored});
+        QCOMPARE(box->text(), address); // left to be corrected
+    } else {
+        QCOMPARE(status->text(), "Metrics at http://" + stored + "/metrics");
+        QCOMPARE(f.appliedListen.last(), stored);
+    }
+    QVERIFY(!f.savedBeforeApply.contains(false));
+
+    // Off: nothing stored, nothing warned of, the address and port go grey.
+    f.click(http);
+    QCOMPARE(c.metricsListen, QString());
+    QCOMPARE(f.appliedListen.last(), QString());
+    QVERIFY(!warning->isVisibleTo(page));
+    QVERIFY(!box->isEnabled() && !portBox->isEnabled());
+    QVERIFY(status->text().isEmpty());
+    // On again with an address still refused: the switch does not take.
+    const int applied = int(f.appliedListen.size());
+    f.click(http);
+    QCOMPARE(http->isChecked(), !refused);
+    QCOMPARE(c.metricsListen, refused ? QString() : stored);
+    QCOMPARE(int(f.appliedListen.size()), applied + (refused ? 0 : 1));
+}
+
+void OptionsWindowTest::metricsFile_data()
+{
+    QTest::addColumn<QString>("answer"); // of the folder dialog; empty: cancelled
+    QTest::newRow("folder chosen") << "/var/lib/node_exporter/textfile";
+    QTest::newRow("dialog cancelled") << QString();
+}
+
+void OptionsWindowTest::metricsFile()
+{
+    QFETCH(QString, answer);
+    Fix f;
+    f.openMonitoringPage();
+    auto &c = f.m.settings();
+    auto *file = f.c<QCheckBox>("cb_metrics_file");
+    auto *folder = f.c<QLineEdit>("e_metrics_dir");
+    auto *choose = f.c<QPushButton>("btn_metrics_dir");
+    auto *status = f.c<QLabel>("l_metrics_status");
+    QVERIFY(!choose->isEnabled() && folder->text().isEmpty());
+
+    // On without a folder asks for one.
+    f.folderAnswer = answer;
+    f.click(file);
+    QCOMPARE(f.folderStarts, QStringList{QDir::homePath()});
+    QCOMPARE(file->isChecked(), !answer.isEmpty());
+    QCOMPARE(c.metricsTextfileDir, answer);
+    QCOMPARE(choose->isEnabled(), !answer.isEmpty());
+    if (answer.isEmpty()) {
+        QVERIFY(f.appliedListen.isEmpty());
+        QCOMPARE(f.saved, 0);
+        return;
+    }
+    QCOMPARE(folder->text(), answer);
+    QCOMPARE(f.appliedListen.size(), 1);
+    QCOMPARE(status->text(), "Metrics file: " + answer + "/quovex.prom");
+
+    // Another folder, then a cancelled choice that changes nothing.
+    f.folderAnswer = QStringLiteral("/srv/prom/");
+    f.click(choose);
+    QCOMPARE(f.folderStarts.last(), answer);
+    QCOMPARE(c.metricsTextfileDir, QString("/srv/prom"));
+    QCOMPARE(status->text(), QString("Metrics file: /srv/prom/quovex.prom"));
+    f.folderAnswer.clear();
+    f.click(choose);
+    QCOMPARE(c.metricsTextfileDir, QString("/srv/prom"));
+    QCOMPARE(f.appliedListen.size(), 2);
+
+    // Off keeps the folder on show; on again takes it without asking.
+    f.click(file);
+    QCOMPARE(c.metricsTextfileDir, QString());
+    QVERIFY(!choose->isEnabled() && !folder->isEnabled());
+    QCOMPARE(folder->text(), QString("/srv/prom"));
+    const auto asked = f.folderStarts.size();
+    f.click(file);
+    QCOMPARE(c.metricsTextfileDir, QString("/srv/prom"));
+    QCOMPARE(f.folderStarts.size(), asked);
+    QCOMPARE(f.appliedListen.size(), 4);
+    QVERIFY(!f.savedBeforeApply.contains(false));
+}
+
+void OptionsWindowTest::metricsStatus_data()
+{
+    QTest::addColumn<bool>("wired");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("both exports running")
+        << true << QString()
+        << "Metrics at http://[::1]:9469/metrics\nMetrics file: /srv/prom/quovex.prom";
+    QTest::newRow("an export could not start")
+        << true << "[::1]:9469: address in use"
+        << "An export could not start: [::1]:9469: address in use";
+    QTest::newRow("exports not wired") << false << QString() << QString();
+}
+
+void OptionsWindowTest::metricsStatus()
+{
+    QFETCH(bool, wired);
+    QFETCH(QString, answer);
+    Fix f;
+    auto &c = f.m.settings();
+    c.metricsTextfileDir = QStringLiteral("/srv/prom");
+    if (!wired)
+        f.w.optionsServices.applyMetrics = nullptr;
+    f.applyAnswer = answer;
+    f.openMonitoringPage();
+    f.click(f.c<QCheckBox>("cb_metrics_http"));
+    f.type(f.c<QLineEdit>("e_metrics_address"), QStringLiteral("::1"));
+    // What failed to start stays switched on: the program tries again at its next start.
+    QCOMPARE(c.metricsListen, QString("[::1]:9469"));
+    QCOMPARE(f.saved, 2);
+    QCOMPARE(f.appliedListen.size(), wired ? 2 : 0);
+    QTEST(f.c<QLabel>("l_metrics_status")->text(), "status");
 }
 
 QTEST_MAIN(OptionsWindowTest)

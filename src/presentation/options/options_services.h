@@ -48,6 +48,9 @@ struct OptionsServices {
      *  "metrics-listen" and "metrics-textfile-dir" now say (already changed
      *  and saved); returns an empty text, else why an export could not start. */
     std::function<QString()> applyMetrics;
+    /** A folder chosen by the user starting from `start`; an empty text when
+     *  cancelled. Empty: the platform folder dialog. */
+    std::function<QString(const QString &start)> chooseFolder;
     /** The maker's pages; an empty address makes its control do nothing. */
     QString downloadPageUrl;
     QString supportPageUrlGerman;

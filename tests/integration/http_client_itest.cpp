@@ -4,6 +4,7 @@
 #include "netns.h"
 #include "platform/linux/qt_http_client.h"
 #include "probes/public_address.h"
+#include "send_all.h"
 #include "trace_capture.h"
 
 #include <QtTest>
@@ -19,19 +20,6 @@
 using namespace quovex;
 
 namespace {
-
-bool sendAll(int fd, const QByteArray &data)
-{
-    qsizetype sent = 0;
-    while (sent < data.size()) {
-        const ssize_t n
-            = ::send(fd, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        sent += n;
-    }
-    return true;
-}
 
 /** Waits until the peer closes or `ms` pass. */
 void waitForClose(int fd, int ms)

@@ -12,6 +12,7 @@
 #include "metrics/metrics_textfile.h"
 #include "netns.h"
 #include "platform/linux/thread_workers.h"
+#include "send_all.h"
 
 #include <QFile>
 #include <QProcess>
@@ -64,18 +65,7 @@ public:
     ~Client() { ::close(fd_); }
     bool connected() const { return connected_; }
 
-    bool send(const QByteArray &data)
-    {
-        qsizetype sent = 0;
-        while (sent < data.size()) {
-            const ssize_t n
-                = ::send(fd_, data.constData() + sent, size_t(data.size() - sent), MSG_NOSIGNAL);
-            if (n <= 0)
-                return false;
-            sent += n;
-        }
-        return true;
-    }
+    bool send(const QByteArray &data) { return sendAll(fd_, data); }
 
     struct Response {
         int status = 0; ///< 0: none came

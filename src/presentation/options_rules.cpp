@@ -1,5 +1,6 @@
 #include "presentation/options_rules.h"
 
+#include "metrics/listen_address.h"
 #include "settings/settings_store.h"
 
 #include <QHostAddress>
@@ -149,24 +150,29 @@ namespace metricslisten {
 
 std::optional<QString> compose(const QString &host, int port)
 {
-    if (port < 1 || port > 65535)
-        return std::nullopt;
     QString h = host.trimmed();
     if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
         h = h.mid(1, h.size() - 2);
-    const QString portText = QString::number(port);
-    if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("localhost:") + portText;
-    QHostAddress address;
-    if (h.isEmpty() || !address.setAddress(h) || !address.scopeId().isEmpty())
+    if (h.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) {
+        h = QStringLiteral("localhost");
+    } else {
+        QHostAddress address;
+        if (!address.setAddress(h))
+            return std::nullopt;
+        if (address.protocol() == QAbstractSocket::IPv6Protocol)
+            h = QLatin1Char('[') + address.toString() + QLatin1Char(']');
+        // Qt also takes "127.1" or "1" for IPv4 addresses; a user who typed
+        // those most likely meant something else.
+        else if (h.count(QLatin1Char('.')) != 3)
+            return std::nullopt;
+        else
+            h = address.toString();
+    }
+    // The endpoint's own rules decide the rest (port range, no IPv6 zone).
+    const QString listen = h + QLatin1Char(':') + QString::number(port);
+    if (!metrics::parseListenAddress(listen))
         return std::nullopt;
-    if (address.protocol() == QAbstractSocket::IPv6Protocol)
-        return QLatin1Char('[') + address.toString() + QStringLiteral("]:") + portText;
-    // Qt also takes "127.1" or "1" for IPv4 addresses; a user who typed those
-    // most likely meant something else.
-    if (h.count(QLatin1Char('.')) != 3)
-        return std::nullopt;
-    return address.toString() + QLatin1Char(':') + portText;
+    return listen;
 }
 
 std::optional<HostAndPort> split(const QString &listen)

@@ -43,13 +43,7 @@ start_prometheus() {
         --web.listen-address="127.0.0.1:$prom_port" --web.external-url="$prom_url/" \
         >"$dir/prometheus.log" 2>&1 &
     pids+=($!)
-    local pid=$!
-    for _ in $(seq 300); do
-        curl -fsS -o /dev/null "$prom_url/-/ready" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    fail "prometheus did not become ready: $(tail -n 20 "$dir/prometheus.log")"
+    await_server $! "$prom_url/-/ready" 300 "$dir/prometheus.log" "prometheus did not become ready"
 }
 
 # start_node_exporter DIR PORT: node_exporter with only the textfile collector,
@@ -62,13 +56,19 @@ start_node_exporter() {
         --collector.textfile.directory="$1" --web.disable-exporter-metrics \
         --web.listen-address="127.0.0.1:$2" >"$dir/node_exporter.log" 2>&1 &
     pids+=($!)
-    local pid=$!
-    for _ in $(seq 100); do
-        curl -fsS -o /dev/null "http://127.0.0.1:$2/metrics" 2>/dev/null && return 0
-        kill -0 "$pid" 2>/dev/null || break
+    await_server $! "http://127.0.0.1:$2/metrics" 100 "$dir/node_exporter.log" "node_exporter did not start"
+}
+
+# await_server PID URL TRIES LOG WHAT: returns once URL answers, polling every
+# 0.1 s up to TRIES times; fails with WHAT and the end of LOG when the server
+# has gone or the tries are used up.
+await_server() {
+    for _ in $(seq "$3"); do
+        curl -fsS -o /dev/null "$2" 2>/dev/null && return 0
+        kill -0 "$1" 2>/dev/null || break
         sleep 0.1
     done
-    fail "node_exporter did not start: $(tail -n 20 "$dir/node_exporter.log")"
+    fail "$5: $(tail -n 20 "$4")"
 }
 
 # prom_query EXPR: the instant query's result as JSON (the `result` array).

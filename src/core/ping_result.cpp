@@ -1,8 +1,20 @@
 #include "core/ping_result.h"
 
+#include "platform/echo.h"
+
 #include <algorithm>
 
 namespace quovex::core {
+
+bool isAnswered(const PingResult &result)
+{
+    return result.rtt > 0 || (result.rtt == 0 && result.status == platform::echo_status::Success);
+}
+
+qint64 answeredRttUs(const PingResult &result)
+{
+    return result.rttUs >= 0 ? result.rttUs : qint64(result.rtt) * 1000;
+}
 
 QString forcedRemark(ForcedResult forced)
 {

@@ -25,6 +25,13 @@ struct PingResult {
     qint64 sentAtMs = 0; ///< when the worker started, ms since the epoch (UTC); 0 unknown
 };
 
+/** Whether the target answered: a round trip, or a successful echo under one
+ *  millisecond. */
+bool isAnswered(const PingResult &result);
+/** The round trip of an answered ping in µs: as the echo measured it, else
+ *  from its milliseconds. */
+qint64 answeredRttUs(const PingResult &result);
+
 /** The log's remark for a made-up result: "online Test", "offline Test" or empty. */
 QString forcedRemark(ForcedResult forced);
 

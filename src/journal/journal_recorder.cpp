@@ -2,7 +2,6 @@
 
 #include "core/monitor_notifier.h"
 #include "platform/clock.h"
-#include "platform/echo.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -14,11 +13,6 @@ namespace {
 
 /** Results and gateway echoes kept to find where a run began. */
 constexpr size_t kRecentCount = 64;
-
-bool isAnswered(const core::PingResult &r)
-{
-    return r.rtt > 0 || (r.rtt == 0 && r.status == platform::echo_status::Success);
-}
 
 template <typename T>
 void keepRecent(std::deque<T> &list, T item)
@@ -171,9 +165,9 @@ void JournalRecorder::onPing(const core::PingResult &result)
     Sample s;
     s.number = result.number;
     s.sentAtMs = result.sentAtMs > 0 ? result.sentAtMs : nowMs;
-    s.answered = isAnswered(result);
+    s.answered = core::isAnswered(result);
     if (s.answered)
-        s.rttUs = result.rttUs >= 0 ? result.rttUs : qint64(result.rtt) * 1000;
+        s.rttUs = core::answeredRttUs(result);
     minuteSamples_.push_back(s);
     keepRecent(recent_, s);
 }

@@ -2,22 +2,10 @@
 
 #include "core/monitor_notifier.h"
 #include "journal/journal_recorder.h"
-#include "platform/echo.h"
 
 #include <algorithm>
 
 namespace quovex::metrics {
-
-namespace {
-
-/** The journal's rule: an echo status of success with a round trip under one
- *  millisecond is an answer too. */
-bool isAnswered(const core::PingResult &r)
-{
-    return r.rtt > 0 || (r.rtt == 0 && r.status == platform::echo_status::Success);
-}
-
-} // namespace
 
 MetricsCollector::MetricsCollector(platform::Clock &clock, const QString &version, QObject *parent)
     : QObject(parent), holder_(std::make_shared<SnapshotHolder>())
@@ -56,9 +44,9 @@ void MetricsCollector::publish()
 void MetricsCollector::onPing(const core::PingResult &result)
 {
     ++snapshot_.echoRequests;
-    if (isAnswered(result)) {
+    if (core::isAnswered(result)) {
         ++snapshot_.echoReplies;
-        const qint64 rttUs = result.rttUs >= 0 ? result.rttUs : qint64(result.rtt) * 1000;
+        const qint64 rttUs = core::answeredRttUs(result);
         snapshot_.rtt.observe(rttUs);
         snapshot_.lastRttUs = rttUs;
     }

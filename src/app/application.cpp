@@ -17,6 +17,16 @@
 
 namespace quovex::app {
 
+namespace {
+
+/** What the user is told also goes to standard error, for a start from a terminal or a log. */
+void toStandardError(const QString &text)
+{
+    std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+}
+
+} // namespace
+
 void TimerCycle::setInterval(int ms)
 {
     if (ms <= 0)
@@ -90,7 +100,7 @@ void Application::createMonitor()
     // Without any echo socket the window only turns red; say why, once per run.
     echo_
         = std::make_unique<probes::EchoPermissionReporter>(linuxEcho_, [this](const QString &text) {
-              std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+              toStandardError(text);
               if (showMessage_)
                   showMessage_(text);
           });
@@ -251,13 +261,10 @@ void Application::createJournal()
                                                         journalPath());
     QObject::connect(journal_.get(), &journal::JournalSwitch::problem, mainWindow_.get(),
                      [this](const QString &text) {
-                         std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+                         toStandardError(text);
                          presentation::showNonModalMessage(text, mainWindow_.get(), true);
                      });
-    QObject::connect(journal_.get(), &journal::JournalSwitch::recovered,
-                     [](const QString &text) {
-                         std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
-                     });
+    QObject::connect(journal_.get(), &journal::JournalSwitch::recovered, &toStandardError);
     switchJournal(monitor_->settings().journalEnabled);
 }
 
@@ -290,17 +297,15 @@ void Application::createMetrics()
                                                          QStringLiteral(QUOVEX_VERSION_TEXT));
     metricsErrors_ = std::make_unique<presentation::RecurringWarning>(mainWindow_.get());
     metrics_->onTextfileProblem = [this](const QString &text) {
-        std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
+        toStandardError(text);
         metricsErrors_->show(text);
     };
-    metrics_->onTextfileRecovered = [](const QString &text) {
-        std::fprintf(stderr, "quovex: %s\n", qPrintable(text));
-    };
+    metrics_->onTextfileRecovered = toStandardError;
     // Told once here; later changes come from the options page, which shows
     // the text itself.
     const QString error = applyMetrics();
     if (!error.isEmpty()) {
-        std::fprintf(stderr, "quovex: %s\n", qPrintable(error));
+        toStandardError(error);
         presentation::showNonModalMessage(error, mainWindow_.get(), true);
     }
 }

@@ -296,11 +296,11 @@ void Application::createMetrics()
     metrics_ = std::make_unique<metrics::MetricsExports>(clock_, monitor_->notifier(), workers_,
                                                          QStringLiteral(QUOVEX_VERSION_TEXT));
     metricsErrors_ = std::make_unique<presentation::RecurringWarning>(mainWindow_.get());
-    metrics_->onTextfileProblem = [this](const QString &text) {
+    metrics_->textfile().onProblem = [this](const QString &text) {
         toStandardError(text);
         metricsErrors_->show(text);
     };
-    metrics_->onTextfileRecovered = toStandardError;
+    metrics_->textfile().onRecovered = toStandardError;
     // Told once here; later changes come from the options page, which shows
     // the text itself.
     const QString error = applyMetrics();

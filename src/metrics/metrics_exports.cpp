@@ -17,14 +17,6 @@ MetricsExports::MetricsExports(platform::Clock &clock, core::MonitorNotifier &no
     // A short outage shows in the file too, not only when the next interval is due.
     QObject::connect(&collector_, &MetricsCollector::upChanged, &textfile_,
                      &MetricsTextfile::writeNow);
-    textfile_.onProblem = [this](const QString &text) {
-        if (onTextfileProblem)
-            onTextfileProblem(text);
-    };
-    textfile_.onRecovered = [this](const QString &text) {
-        if (onTextfileRecovered)
-            onTextfileRecovered(text);
-    };
 }
 
 MetricsExports::~MetricsExports() = default;

@@ -5,7 +5,6 @@
 #include "metrics/metrics_textfile.h"
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 namespace quovex::core {
@@ -34,7 +33,7 @@ public:
     /** Starts, moves or stops the exports as the settings say: `listen` as
      *  "metrics-listen", `textfileDir` as "metrics-textfile-dir" (empty: off).
      *  An empty text, else why the endpoint cannot listen; a folder that
-     *  cannot be written is told through onTextfileProblem instead, since it
+     *  cannot be written is told through the textfile's onProblem instead, since it
      *  may come and go. */
     QString apply(const QString &listen, const QString &textfileDir);
     bool anyOn() const { return server_.isRunning() || textfile_.isOn(); }
@@ -44,11 +43,8 @@ public:
 
     MetricsCollector &collector() { return collector_; }
     const MetricsServer &server() const { return server_; }
-    const MetricsTextfile &textfile() const { return textfile_; }
-
-    /** The file cannot be written (once per series of failures), and can again. */
-    std::function<void(const QString &text)> onTextfileProblem;
-    std::function<void(const QString &text)> onTextfileRecovered;
+    /** Its onProblem and onRecovered tell of a folder that cannot be written. */
+    MetricsTextfile &textfile() { return textfile_; }
 
 private:
     MetricsCollector collector_;

@@ -43,8 +43,8 @@ struct Rig {
     Rig()
     {
         QDir().mkpath(folder);
-        exports.onTextfileProblem = [this](const QString &text) { problems << text; };
-        exports.onTextfileRecovered = [this](const QString &text) { recoveries << text; };
+        exports.textfile().onProblem = [this](const QString &text) { problems << text; };
+        exports.textfile().onRecovered = [this](const QString &text) { recoveries << text; };
     }
 };
 

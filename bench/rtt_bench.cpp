@@ -35,10 +35,6 @@ double median(std::vector<double> values)
     return values.size() % 2 ? values[mid] : (values[mid - 1] + values[mid]) / 2;
 }
 
-uint32_t number(int a, int b, int c, int d)
-{
-    return uint32_t(a) | uint32_t(b) << 8 | uint32_t(c) << 16 | uint32_t(d) << 24;
-}
 
 std::optional<double> iputilsPing(const QString &address)
 {
@@ -85,8 +81,8 @@ int main(int argc, char **argv)
     LinuxEchoService service(2000, LinuxEchoService::SocketKind::Ping);
     LinuxEchoService rawService(2000, LinuxEchoService::SocketKind::Raw);
     auto echo = [&](LinuxEchoService &s, int i, std::vector<double> &into) {
-        if (auto handle = s.open()) {
-            const auto reply = handle->send(number(10, 80, 0, i + 1), -1, s.timeoutMs());
+        if (auto handle = s.open(quovex::platform::IpFamily::V4)) {
+            const auto reply = handle->send(QHostAddress(QStringLiteral("10.80.0.%1").arg(i + 1)), -1, s.timeoutMs());
             if (reply.replied && reply.status == 0)
                 into.push_back(reply.rtt);
         }

@@ -19,7 +19,7 @@ class InputEcho : public platform::EchoService {
 public:
     InputEcho(const uint8_t *data, size_t size) : data_(data), size_(size) {}
 
-    std::unique_ptr<platform::EchoHandle> open() override
+    std::unique_ptr<platform::EchoHandle> open(platform::IpFamily) override
     {
         if (next() == 0xff) // now and then the socket is refused
             return nullptr;
@@ -31,7 +31,7 @@ private:
     class Handle : public platform::EchoHandle {
     public:
         explicit Handle(InputEcho &input) : input_(input) {}
-        platform::EchoReply send(uint32_t, int, int) override
+        platform::EchoReply send(const QHostAddress &, int, int) override
         {
             platform::EchoReply reply;
             const int answered = input_.next();
@@ -64,10 +64,10 @@ public:
             for (uint32_t i = 0; i < 16; ++i)
                 forward.insert(QStringLiteral("%1.0.0.%2").arg(net).arg(i), {ip4(net, 0, 0, i)});
     }
-    QString reverseLookup(uint32_t address) override
+    QString reverseLookup(const QHostAddress &address) override
     {
         const int named = input_.next();
-        return named > 0 && named & 1 ? QStringLiteral("hop%1.test").arg(address >> 24) : QString();
+        return named > 0 && named & 1 ? QStringLiteral("hop%1.test").arg(address.toIPv4Address() & 0xff) : QString();
     }
 
 private:

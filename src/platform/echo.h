@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHostAddress>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -29,10 +30,21 @@ constexpr int BadDestination = 11018;
 constexpr int GeneralFailure = 11050;
 } // namespace echo_status
 
+/** The protocol an echo socket speaks: ICMP over IPv4, or ICMPv6. */
+enum class IpFamily { V4, V6 };
+
+/** The family an address is sent with; IPv4-mapped IPv6 addresses count as IPv4. */
+inline IpFamily familyOf(const QHostAddress &address)
+{
+    bool mapped = false;
+    address.toIPv4Address(&mapped);
+    return mapped ? IpFamily::V4 : IpFamily::V6;
+}
+
 /** One reply record as an echo delivers it. */
 struct EchoReply {
     bool replied = false; ///< a reply (answer or ICMP error) arrived in time
-    uint32_t address = 0; ///< who answered; first octet in the lowest byte
+    QHostAddress address; ///< who answered; a router's, for an ICMP error
     int status = echo_status::ReqTimedOut;
     int rtt = 0; ///< whole milliseconds, truncated
     int32_t rttUs = -1; ///< microseconds, truncated, where the echo measures them; else -1
@@ -42,19 +54,21 @@ struct EchoReply {
 class EchoHandle {
 public:
     virtual ~EchoHandle() = default;
-    /** Sends one echo request without payload to `destination` (first octet in the
-     *  lowest byte) and waits at most `timeoutMs` for its answer. `ttl` < 0 keeps
-     *  the system's default time-to-live; ttl 0 sends nothing and gets no reply. */
-    virtual EchoReply send(uint32_t destination, int ttl, int timeoutMs) = 0;
+    /** Sends one echo request without payload to `destination`, of the family
+     *  the handle was opened for, and waits at most `timeoutMs` for its answer.
+     *  `ttl` (the hop limit, for IPv6) < 0 keeps the system's default; ttl 0
+     *  sends nothing and gets no reply. An address of the other family, or none,
+     *  gets BadDestination without a reply. */
+    virtual EchoReply send(const QHostAddress &destination, int ttl, int timeoutMs) = 0;
 
-    /** Sends like send() without waiting for the answer; nachsehen() then tells
+    /** Sends like send() without waiting for the answer; poll() then tells
      *  whether it is in. This default runs send() here, for handles that can
      *  only wait. */
-    virtual void sendNoWait(uint32_t destination, int ttl, int timeoutMs)
+    virtual void sendNoWait(const QHostAddress &destination, int ttl, int timeoutMs)
     {
         noWaitReply_ = send(destination, ttl, timeoutMs);
     }
-    /** The reply to the last abschicken(), once it has arrived or its time-out
+    /** The reply to the last sendNoWait(), once it has arrived or its time-out
      *  has passed (then with ReqTimedOut); nullopt while it may still come, and
      *  after the reply has been taken. Never blocks. */
     virtual std::optional<EchoReply> poll()
@@ -72,11 +86,13 @@ private:
 class EchoService {
 public:
     virtual ~EchoService() = default;
-    /** nullptr when no echo socket can be opened (no rights, no ICMP). */
-    virtual std::unique_ptr<EchoHandle> open() = 0;
+    /** A handle that sends to addresses of `family`; nullptr when no echo
+     *  socket of that family can be opened (no rights, no ICMP, IPv6 switched
+     *  off). */
+    virtual std::unique_ptr<EchoHandle> open(IpFamily family) = 0;
     /** Time-out of every echo in milliseconds (5000 unless a test shortens it). */
     virtual int timeoutMs() const { return 5000; }
-    /** True when its handles' abschicken() returns at once, so that the
+    /** True when its handles' sendNoWait() returns at once, so that the
      *  interface thread may send and look for answers itself. */
     virtual bool sendsWithoutWaiting() const { return false; }
 };

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <QHostAddress>
 #include <QString>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -11,12 +11,13 @@ namespace quovex::platform {
 class Resolver {
 public:
     virtual ~Resolver() = default;
-    /** IPv4 addresses for a host name or dotted text (first octet in the lowest
-     *  byte), in the resolver's order. nullopt when the resolver knows nothing;
-     *  an empty list when it answered without IPv4 addresses. */
-    virtual std::optional<std::vector<uint32_t>> lookupIPv4(const QString &host) = 0;
+    /** IPv4 and IPv6 addresses for a host name or address text, in the order
+     *  the system prefers them (RFC 6724: reachable families and nearer scopes
+     *  first). nullopt when the resolver knows nothing; an empty list when the
+     *  name exists without any address. */
+    virtual std::optional<std::vector<QHostAddress>> lookup(const QString &host) = 0;
     /** Official host name of an address, empty when there is none. */
-    virtual QString reverseLookup(uint32_t address) = 0;
+    virtual QString reverseLookup(const QHostAddress &address) = 0;
 };
 
 } // namespace quovex::platform

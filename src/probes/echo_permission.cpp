@@ -18,10 +18,12 @@ EchoPermissionReporter::EchoPermissionReporter(platform::EchoService &inner,
     : inner_(inner), report_(std::move(report))
 {}
 
-std::unique_ptr<platform::EchoHandle> EchoPermissionReporter::open()
+std::unique_ptr<platform::EchoHandle> EchoPermissionReporter::open(platform::IpFamily family)
 {
-    auto handle = inner_.open();
-    if (!handle && report_ && !reported_.exchange(true))
+    auto handle = inner_.open(family);
+    if (!handle && report_ && !reported_.load()
+        && (family == platform::IpFamily::V4 || !inner_.open(platform::IpFamily::V4))
+        && !reported_.exchange(true))
         report_(echoPermissionHint());
     return handle;
 }

@@ -13,8 +13,10 @@ namespace quovex::probes {
 QString echoPermissionHint();
 
 /** An echo service that passes everything to `inner` and, the first time an
- *  open() fails, calls `melden` with echoPermissionHint() — once per object, so
- *  once per run however often the monitor retries. `melden` is called on the
+ *  open() fails for want of rights, calls `report` with echoPermissionHint() —
+ *  once per object, so once per run however often the monitor retries. An IPv6
+ *  socket that fails while an IPv4 one opens is no such case (IPv6 is switched
+ *  off on this machine) and is not told. `report` is called on the
  *  thread that opened, often a worker; it must hand the text on to the
  *  interface thread. */
 class EchoPermissionReporter : public platform::EchoService {
@@ -22,7 +24,7 @@ public:
     EchoPermissionReporter(platform::EchoService &inner,
                            std::function<void(const QString &)> report);
 
-    std::unique_ptr<platform::EchoHandle> open() override;
+    std::unique_ptr<platform::EchoHandle> open(platform::IpFamily family) override;
     int timeoutMs() const override { return inner_.timeoutMs(); }
     bool sendsWithoutWaiting() const override { return inner_.sendsWithoutWaiting(); }
 

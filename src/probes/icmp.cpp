@@ -73,6 +73,46 @@ platform::EchoReply noAddress()
     return reply;
 }
 
+QHostAddress fromNumber(uint32_t number)
+{
+    return QHostAddress(quint32(number & 0xff) << 24 | quint32(number >> 8 & 0xff) << 16
+                        | quint32(number >> 16 & 0xff) << 8 | quint32(number >> 24));
+}
+
+/* How the traces name an address: IPv4 as the number whose lowest byte is the
+ * first octet, as they always have; IPv6 as text; 0 for none. */
+QString traceText(const QHostAddress &address)
+{
+    bool isIpv4 = false;
+    const quint32 v4 = address.toIPv4Address(&isIpv4);
+    if (isIpv4)
+        return QString::number(quint32(v4 >> 24 | (v4 >> 8 & 0xff00) | (v4 << 8 & 0xff0000)
+                                       | v4 << 24));
+    return address.isNull() ? QStringLiteral("0") : formatAddress(address);
+}
+
+/* A send that failed before anything went out because this host has no way
+ * there: the other family may have one. */
+bool noRoute(const platform::EchoReply &reply)
+{
+    using namespace platform::echo_status;
+    return !reply.replied
+           && (reply.status == DestNetUnreachable || reply.status == DestHostUnreachable
+               || reply.status == BadDestination);
+}
+
+/* The address a literal that needs no lookup stands for. */
+std::optional<QHostAddress> literalAddress(const QString &host)
+{
+    if (isDottedIpv4(host)) {
+        const auto number = inetAddr(host);
+        if (!number || *number == 0)
+            return std::nullopt;
+        return fromNumber(*number);
+    }
+    return ipv6Literal(host);
+}
+
 } // namespace
 
 bool isDottedIpv4(const QString &text)
@@ -95,47 +135,138 @@ QString formatIpv4(uint32_t address)
         .arg(address >> 24 & 0xff);
 }
 
+std::optional<QHostAddress> ipv6Literal(const QString &text)
+{
+    QStringView view(text);
+    if (view.startsWith(u'[') && view.endsWith(u']'))
+        view = view.mid(1, view.size() - 2);
+    // Every IPv6 literal has a colon; QHostAddress would read dotted and
+    // shortened IPv4 forms as well.
+    if (!view.contains(u':') || view.size() > 45 + 1 + 64)
+        return std::nullopt;
+    const qsizetype percent = view.indexOf(u'%');
+    const QStringView zone = percent < 0 ? QStringView() : view.mid(percent + 1);
+    if (percent >= 0 && zone.isEmpty())
+        return std::nullopt;
+    QHostAddress address;
+    if (!address.setAddress(view.left(percent < 0 ? view.size() : percent).toString())
+        || address.protocol() != QAbstractSocket::IPv6Protocol)
+        return std::nullopt;
+    if (!zone.isEmpty())
+        address.setScopeId(zone.toString());
+    return address;
+}
+
+bool isAddressLiteral(const QString &text)
+{
+    return isDottedIpv4(text) || ipv6Literal(text).has_value();
+}
+
+QString formatAddress(const QHostAddress &address)
+{
+    bool isIpv4 = false;
+    const quint32 v4 = address.toIPv4Address(&isIpv4);
+    if (isIpv4)
+        return QHostAddress(v4).toString();
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return {};
+    return address.toString();
+}
+
+QString canonicalAddress(const QString &text)
+{
+    if (const auto address = ipv6Literal(text))
+        return formatAddress(*address);
+    return text;
+}
+
+std::vector<QHostAddress> echoCandidates(const std::vector<QHostAddress> &resolved)
+{
+    std::vector<QHostAddress> candidates;
+    for (const QHostAddress &address : resolved) {
+        if (address.isNull())
+            continue;
+        if (candidates.empty())
+            candidates.push_back(address);
+        else if (platform::familyOf(address) != platform::familyOf(candidates.front())) {
+            candidates.push_back(address);
+            break;
+        }
+    }
+    return candidates;
+}
+
 Icmp::Icmp(platform::EchoService &echo, platform::Resolver &resolver)
     : echo_(echo), resolver_(resolver)
 {}
 
-uint32_t Icmp::resolveIpv4(const QString &host) const
+std::vector<QHostAddress> Icmp::resolve(const QString &host) const
 {
-    const auto addresses = resolver_.lookupIPv4(host);
+    if (const auto literal = ipv6Literal(host))
+        return {*literal};
+    const auto addresses = resolver_.lookup(host);
     if (!addresses)
-        return 0;
+        return {};
     if (addresses->empty()) {
         if (message)
             message(QStringLiteral("Fehler  Ping/TranslateStringToTInAddr(AIP: string; var "
                                    "AInAddr); Error getting IP from HostName "));
-        return 0;
+        return {};
     }
-    return addresses->front();
+    return *addresses;
 }
 
 namespace {
 
-/* A host text that did not resolve is not sent: 0.0.0.0 would be this host. */
-platform::EchoReply echoTo(platform::EchoHandle &handle, uint32_t address, int ttl, int timeoutMs)
+std::unique_ptr<platform::EchoHandle> openForPing(platform::EchoService &echo,
+                                                  platform::IpFamily family)
 {
-    return address == 0 ? noAddress() : handle.send(address, ttl, timeoutMs);
-}
-
-std::unique_ptr<platform::EchoHandle> openForPing(platform::EchoService &echo)
-{
-    auto handle = echo.open();
+    auto handle = echo.open(family);
     if (!handle)
         trace(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Channel::None);
     return handle;
 }
 
-/* Ping()'s result of a reply. */
+/* What one echo to a host came to: its reply, the address it went to, and
+ * whether any echo socket opened at all. */
+struct Echoed {
+    bool opened = false;
+    platform::EchoReply reply;
+    QHostAddress address;
+};
+
+/* Echoes the candidates in turn until one is sent somewhere; a host that did
+ * not resolve is not sent (0.0.0.0 would be this host), but the socket is still
+ * opened, so that a missing one is told apart from a missing address. */
+Echoed echoHost(platform::EchoService &echo, const std::vector<QHostAddress> &candidates,
+                int timeoutMs)
+{
+    Echoed result;
+    result.reply = noAddress();
+    if (candidates.empty()) {
+        result.opened = openForPing(echo, platform::IpFamily::V4) != nullptr;
+        return result;
+    }
+    for (const QHostAddress &address : candidates) {
+        auto handle = openForPing(echo, platform::familyOf(address));
+        if (!handle)
+            continue;
+        result.opened = true;
+        result.address = address;
+        result.reply = handle->send(address, -1, timeoutMs);
+        if (!noRoute(result.reply))
+            break;
+    }
+    return result;
+}
+
+/* ping()'s result of a reply. */
 int pingResult(const platform::EchoReply &reply, int &status, int32_t *rttUs)
 {
     status = reply.status;
     trace(QStringLiteral("Status:%1 Antwortadresse:%2 RTT:%3")
               .arg(reply.status)
-              .arg(reply.address)
+              .arg(traceText(reply.address))
               .arg(reply.rtt),
           diagnostics::Channel::CyclePing);
     const bool answered = reply.replied && reply.status == platform::echo_status::Success;
@@ -144,26 +275,31 @@ int pingResult(const platform::EchoReply &reply, int &status, int32_t *rttUs)
     return answered ? reply.rtt : -1;
 }
 
+void noteAddress(QString *out, const QHostAddress &address)
+{
+    if (out)
+        *out = address.isNull() ? QStringLiteral("0") : formatAddress(address);
+}
+
 } // namespace
 
-int Icmp::ping(const QString &host, int &status, int32_t *rttUs) const
+int Icmp::ping(const QString &host, int &status, int32_t *rttUs, QString *address) const
 {
-    auto handle = openForPing(echo_);
-    if (!handle)
+    const Echoed echoed = echoHost(echo_, echoCandidates(resolve(host)), echo_.timeoutMs());
+    noteAddress(address, echoed.address);
+    if (!echoed.opened)
         return -1;
-    const platform::EchoReply reply = echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
-    handle.reset();
-    return pingResult(reply, status, rttUs);
+    return pingResult(echoed.reply, status, rttUs);
 }
 
 std::optional<PendingPing> Icmp::sendPing(const QString &host) const
 {
-    // Dotted numbers are read by the resolver itself, the way inetAddr reads
-    // them; anything else may need a name server.
-    const auto address = isDottedIpv4(host) ? inetAddr(host) : std::nullopt;
-    if (!address || *address == 0 || !echo_.sendsWithoutWaiting())
+    // Address literals are read here, the way the resolver reads them;
+    // anything else may need a name server.
+    const auto address = literalAddress(host);
+    if (!address || !echo_.sendsWithoutWaiting())
         return std::nullopt;
-    auto handle = openForPing(echo_);
+    auto handle = openForPing(echo_, platform::familyOf(*address));
     if (handle)
         handle->sendNoWait(*address, -1, echo_.timeoutMs());
     return PendingPing(std::move(handle));
@@ -180,33 +316,44 @@ std::optional<int> PendingPing::poll(int &status, int32_t *rttUs)
     return pingResult(*reply, status, rttUs);
 }
 
-bool Icmp::pingStatusRtt(const QString &host, int &status, int &rtt) const
+bool Icmp::pingStatusRtt(const QString &host, int &status, int &rtt, QString *address) const
 {
-    auto handle = echo_.open();
-    if (!handle) {
-        trace(QStringLiteral("Fkt Ping:INVALID_HANDLE_VALUE"), diagnostics::Channel::None);
+    const Echoed echoed = echoHost(echo_, echoCandidates(resolve(host)), echo_.timeoutMs());
+    noteAddress(address, echoed.address);
+    if (!echoed.opened)
         return false;
-    }
-    const platform::EchoReply reply = echoTo(*handle, resolveIpv4(host), -1, echo_.timeoutMs());
-    status = reply.status;
-    rtt = reply.rtt;
-    return reply.replied;
+    status = echoed.reply.status;
+    rtt = echoed.reply.rtt;
+    return echoed.reply.replied;
 }
 
-int64_t Icmp::traceEcho(platform::EchoHandle &handle, const QString &host, int ttl) const
+std::optional<QHostAddress> Icmp::traceEcho(platform::EchoHandle &handle,
+                                            const QHostAddress &destination, int ttl) const
 {
-    const platform::EchoReply reply = echoTo(handle, resolveIpv4(host), ttl, echo_.timeoutMs());
-    const int64_t result = reply.replied ? int64_t(reply.address) : -1;
-    trace(QStringLiteral("Tracert:ECHO.Source%1").arg(int32_t(uint32_t(result))),
-          diagnostics::Channel::RouteTraceDetail);
+    const platform::EchoReply reply = destination.isNull()
+                                          ? noAddress()
+                                          : handle.send(destination, ttl, echo_.timeoutMs());
+    std::optional<QHostAddress> result;
+    if (reply.replied)
+        result = reply.address;
+    bool isIpv4 = false;
+    reply.address.toIPv4Address(&isIpv4);
+    const QString source = !result ? QStringLiteral("-1")
+                           : isIpv4 ? QString::number(int32_t(traceText(*result).toUInt()))
+                                    : formatAddress(*result);
+    trace(QStringLiteral("Tracert:ECHO.Source") + source, diagnostics::Channel::RouteTraceDetail);
     return result;
 }
 
 QString Icmp::nameByAddress(const QString &text) const
 {
-    if (!isDottedIpv4(text))
-        return QString();
-    const auto address = inetAddr(text);
+    std::optional<QHostAddress> address;
+    if (isDottedIpv4(text)) {
+        if (const auto number = inetAddr(text))
+            address = fromNumber(*number);
+    } else {
+        address = ipv6Literal(text);
+    }
     if (!address)
         return QString();
     return resolver_.reverseLookup(*address);
@@ -215,10 +362,10 @@ QString Icmp::nameByAddress(const QString &text) const
 QString Icmp::addressByName(const QString &name) const
 {
     // No host name is longer than 255 characters; the resolver is given no more.
-    const auto addresses = resolver_.lookupIPv4(name.left(255));
+    const auto addresses = resolver_.lookup(name.left(255));
     if (!addresses || addresses->empty())
         return QStringLiteral("0");
-    return formatIpv4(addresses->front());
+    return formatAddress(addresses->front());
 }
 
 } // namespace quovex::probes

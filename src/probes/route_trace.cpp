@@ -4,16 +4,25 @@
 
 namespace quovex::probes {
 
+QString firstGroup(const QString &address)
+{
+    return address.section(address.contains(u':') ? u':' : u'.', 0, 0);
+}
+
 std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &destination)
 {
     constexpr int kMaxTtl = 255;
     trace(QStringLiteral("Tracert:tracertt_ip") + destination, diagnostics::Channel::RouteTrace);
-    const QString resolved = icmp.addressByName(destination);
-    if (resolved.isEmpty() || resolved == QLatin1String("0")) {
+    const std::vector<QHostAddress> resolved = icmp.resolve(destination);
+    if (resolved.empty()) {
         trace(QStringLiteral("TTraceThread.Execute"), diagnostics::Channel::None);
         return std::nullopt;
     }
-    const std::unique_ptr<platform::EchoHandle> handle = icmp.echo().open();
+    // The trace follows the family the destination is reached by.
+    const QHostAddress target = resolved.front();
+    const QString targetText = formatAddress(target);
+    const std::unique_ptr<platform::EchoHandle> handle
+        = icmp.echo().open(platform::familyOf(target));
     if (!handle) {
         trace(QStringLiteral("TTraceThread.Execute:INVALID_HANDLE_VALUE"),
               diagnostics::Channel::None);
@@ -37,21 +46,21 @@ std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &dest
             aborted = true;
             break;
         }
-        const int64_t answer = icmp.traceEcho(*handle, destination, ttl);
-        if (answer != -1) {
-            hop = formatIpv4(uint32_t(answer));
+        const std::optional<QHostAddress> answer = icmp.traceEcho(*handle, target, ttl);
+        if (answer) {
+            hop = formatAddress(*answer);
             if (firstOctet.isEmpty())
-                firstOctet = hop.section(u'.', 0, 0);
+                firstOctet = firstGroup(hop);
             name = icmp.nameByAddress(hop);
             int status = -500;
             rtt = icmp.ping(hop, status);
             trace(QStringLiteral("Tracert:Hop %1 %2 %3 ms TTL %4").arg(hop, name).arg(rtt).arg(ttl),
                   diagnostics::Channel::RouteTrace);
         }
-        const bool beyondLan = hop.section(u'.', 0, 0) != firstOctet;
-        if (hop == destination && reached)
+        const bool beyondLan = firstGroup(hop) != firstOctet;
+        if (hop == targetText && reached)
             aborted = true;
-        if (hop == destination) {
+        if (hop == targetText) {
             reached = true;
             ttl = 1;
         }

@@ -17,8 +17,14 @@ struct RouteTraceResult {
     QString hostName;
 };
 
-/** Traces the route toward `destination` and picks the first router beyond the
- *  local network (first octet differs from the first hop that answered) that
+/** The first group of an address text: its first octet for IPv4, its first
+ *  sixteen bits for IPv6. Routers whose first group differs from the first
+ *  hop's lie beyond the local network. */
+QString firstGroup(const QString &address);
+
+/** Traces the route toward `destination` (over the family it resolves to
+ *  first) and picks the first router beyond the local network (its first
+ *  group differs from the first hop that answered) that
  *  answers a direct echo in more than 3 ms and has a name; once the destination
  *  has answered, a nameless router (or the destination) is accepted too.
  *  Reaching the destination twice, or needing a time-to-live beyond 255, aborts.

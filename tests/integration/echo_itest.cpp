@@ -12,6 +12,7 @@
 #include <thread>
 
 using namespace quovex;
+using platform::IpFamily;
 using platform::LinuxEchoService;
 using Kind = LinuxEchoService::SocketKind;
 namespace status = platform::echo_status;
@@ -20,13 +21,9 @@ Q_DECLARE_METATYPE(Kind)
 
 namespace {
 
-uint32_t address(const char *dotted)
+QHostAddress address(const char *text)
 {
-    const QStringList parts = QString::fromLatin1(dotted).split(u'.');
-    uint32_t number = 0;
-    for (int i = 0; i < 4; ++i)
-        number |= parts[i].toUInt() << (8 * i);
-    return number;
+    return QHostAddress(QString::fromLatin1(text));
 }
 
 constexpr int kShortTimeoutMs = 400;
@@ -47,7 +44,7 @@ class EchoTest : public QObject {
     {
         auto &lab = testing::NetLab::instance();
         lab.setSysctl("net.ipv4.ping_group_range", kind == Kind::Ping ? "0 2147483647" : "1 0");
-        auto handle = service.open();
+        auto handle = service.open(IpFamily::V4);
         if (handle && service.lastKind() != kind)
             qWarning("got the other socket kind");
         return service.lastKind() == kind ? std::move(handle) : nullptr;
@@ -152,7 +149,7 @@ private slots:
         rowBoth("junk before the answer is passed over", QString("10.10.0.3"), -1, true, 0,
                 QString("10.10.0.3"), 30);
         rowBoth("silent address times out", QString("10.10.0.2"), -1, false, status::ReqTimedOut,
-                QString("0.0.0.0"), 0);
+                QString(), 0);
         rowBoth("rejected prefix, host unreachable", QString("10.20.7.7"), -1, true,
                 status::DestHostUnreachable, QString("10.10.0.254"), 0);
         rowBoth("rejected prefix, net unreachable", QString("10.21.7.7"), -1, true,
@@ -164,9 +161,9 @@ private slots:
         rowBoth("ttl 3 reaches the destination", QString("10.30.0.9"), 3, true, 0,
                 QString("10.30.0.9"), 5);
         rowBoth("no route at all", QString("192.0.2.1"), -1, false, status::DestNetUnreachable,
-                QString("0.0.0.0"), 0);
+                QString(), 0);
         rowBoth("0.0.0.0 is not sent", QString("0.0.0.0"), -1, false, status::BadDestination,
-                QString("0.0.0.0"), 0);
+                QString(), 0);
         rowBoth("real router: far host answers", QString("10.60.0.2"), -1, true, 0,
                 QString("10.60.0.2"), 0);
         rowBoth("real router: ttl 1 expires there", QString("10.60.0.2"), 1, true,
@@ -209,7 +206,7 @@ private slots:
         for (const auto &r : {reply, *later}) {
             QCOMPARE(r.replied, replied);
             QCOMPARE(r.status, status);
-            QCOMPARE(probes::formatIpv4(r.address), from);
+            QCOMPARE(probes::formatAddress(r.address), from);
             QVERIFY2(r.rtt >= minRtt && r.rtt < 200, qPrintable(QString::number(r.rtt)));
         }
         QVERIFY(!handle->poll());
@@ -255,7 +252,7 @@ private slots:
     {
         QFETCH(Kind, kind);
         LinuxEchoService service(kShortTimeoutMs);
-        const uint32_t slow = address("10.10.0.6");
+        const QHostAddress slow = address("10.10.0.6");
         {
             auto first = openKind(service, kind);
             QVERIFY(first);
@@ -315,7 +312,7 @@ private slots:
         QVERIFY(reply);
         QCOMPARE(reply->status, status);
         QVERIFY(reply->replied);
-        QCOMPARE(probes::formatIpv4(reply->address), from);
+        QCOMPARE(probes::formatAddress(reply->address), from);
     }
 
     // An error for a request given up on arrives while the next one waits for
@@ -341,7 +338,7 @@ private slots:
         const auto reply = handle->poll();
         QVERIFY(reply);
         QCOMPARE(reply->status, 0);
-        QCOMPARE(probes::formatIpv4(reply->address), QString("10.10.0.6"));
+        QCOMPARE(probes::formatAddress(reply->address), QString("10.10.0.6"));
     }
 
     void ttlZeroSendsNothing_data()
@@ -379,9 +376,9 @@ private slots:
                                     [&] { return slow->send(address("10.10.0.3"), -1, 2000); });
         const auto fastReply = fast->send(address("10.10.0.4"), -1, 2000);
         const auto slowResult = slowReply.get();
-        QCOMPARE(probes::formatIpv4(fastReply.address), QString("10.10.0.4"));
+        QCOMPARE(probes::formatAddress(fastReply.address), QString("10.10.0.4"));
         QCOMPARE(fastReply.status, 0);
-        QCOMPARE(probes::formatIpv4(slowResult.address), QString("10.10.0.3"));
+        QCOMPARE(probes::formatAddress(slowResult.address), QString("10.10.0.3"));
         QCOMPARE(slowResult.status, 0);
         QVERIFY(slowResult.rtt >= 30);
     }
@@ -409,11 +406,12 @@ private slots:
         QVERIFY(!icmp.pingStatusRtt("10.10.0.2", pingStatus, rtt));
         QCOMPARE(pingStatus, status::ReqTimedOut);
 
-        auto handle = service.open();
+        auto handle = service.open(IpFamily::V4);
         QVERIFY(handle);
-        QCOMPARE(icmp.traceEcho(*handle, "10.30.0.9", 1), qint64(address("10.10.1.1")));
-        QCOMPARE(icmp.traceEcho(*handle, "10.30.0.9", 0), qint64(-1));
-        QCOMPARE(icmp.traceEcho(*handle, "10.30.0.9", 64), qint64(address("10.30.0.9")));
+        const QHostAddress far = address("10.30.0.9");
+        QCOMPARE(icmp.traceEcho(*handle, far, 1), std::optional(address("10.10.1.1")));
+        QCOMPARE(icmp.traceEcho(*handle, far, 0), std::optional<QHostAddress>());
+        QCOMPARE(icmp.traceEcho(*handle, far, 64), std::optional(far));
 
         QCOMPARE(icmp.nameByAddress("10.10.0.1"), QString("target.test"));
         QCOMPARE(icmp.nameByAddress("012.012.01.01"), QString("hop1.test")); // octal groups

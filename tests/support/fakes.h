@@ -10,6 +10,8 @@
 #include "platform/workers.h"
 
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <deque>
 #include <functional>
 #include <map>
@@ -33,44 +35,52 @@ public:
     }
 };
 
-/** Answers each request from `replies` by destination (first octet lowest byte),
- *  else with `fallback`. Records every request. Not thread-safe: unit tests only. */
+/** Answers each request from `replies` by destination, else with `fallback`.
+ *  Records every request. Not thread-safe: unit tests only. */
 class FakeEcho : public platform::EchoService {
 public:
     struct Request {
-        uint32_t destination;
+        QHostAddress destination;
         int ttl;
+        platform::IpFamily family; ///< of the handle it was sent through
     };
     bool openFails = false;
-    std::map<uint32_t, platform::EchoReply> replies;
+    /** Families whose sockets do not open, as on a host with IPv6 switched off. */
+    QList<platform::IpFamily> familiesFailing;
+    QHash<QHostAddress, platform::EchoReply> replies;
     /** Replies by (destination, ttl), checked before `replies`; for route traces. */
-    std::map<std::pair<uint32_t, int>, platform::EchoReply> byTtl;
+    QHash<std::pair<QHostAddress, int>, platform::EchoReply> byTtl;
     platform::EchoReply fallback{};
     std::vector<Request> requests;
     /** Lets the caller send without a worker, as the real sockets do. */
     bool noWait = false;
-    /** Answers to abschicken() stay out while this is set. */
+    /** Answers to sendNoWait() stay out while this is set. */
     bool holdBack = false;
 
-    std::unique_ptr<platform::EchoHandle> open() override
+    std::unique_ptr<platform::EchoHandle> open(platform::IpFamily family) override
     {
-        if (openFails)
+        if (openFails || familiesFailing.contains(family))
             return nullptr;
-        return std::make_unique<Handle>(*this);
+        return std::make_unique<Handle>(*this, family);
     }
     bool sendsWithoutWaiting() const override { return noWait; }
 
 private:
     class Handle : public platform::EchoHandle {
     public:
-        explicit Handle(FakeEcho &owner) : owner_(owner) {}
-        platform::EchoReply send(uint32_t destination, int ttl, int) override
+        Handle(FakeEcho &owner, platform::IpFamily family) : owner_(owner), family_(family) {}
+        platform::EchoReply send(const QHostAddress &destination, int ttl, int) override
         {
-            owner_.requests.push_back({destination, ttl});
+            owner_.requests.push_back({destination, ttl, family_});
+            if (destination.isNull() || platform::familyOf(destination) != family_) {
+                platform::EchoReply wrong;
+                wrong.status = platform::echo_status::BadDestination;
+                return wrong;
+            }
             if (auto it = owner_.byTtl.find({destination, ttl}); it != owner_.byTtl.end())
-                return it->second;
+                return *it;
             if (auto it = owner_.replies.find(destination); it != owner_.replies.end())
-                return it->second;
+                return *it;
             return owner_.fallback;
         }
         std::optional<platform::EchoReply> poll() override
@@ -82,36 +92,51 @@ private:
 
     private:
         FakeEcho &owner_;
+        platform::IpFamily family_;
     };
 };
 
-/** Makes an address number (first octet lowest byte) from its four octets. */
-constexpr uint32_t ip4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+/** An IPv4 address from its four octets. */
+inline QHostAddress ip4(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    return a | (b << 8) | (c << 16) | (d << 24);
+    return QHostAddress(quint32(a << 24 | b << 16 | c << 8 | d));
+}
+
+/** An IPv6 address from its text. */
+inline QHostAddress ip6(const char *text)
+{
+    return QHostAddress(QString::fromLatin1(text));
 }
 
 /** An answered echo from `from` after `rtt` ms. */
-inline platform::EchoReply answer(uint32_t from, int rtt)
+inline platform::EchoReply answer(const QHostAddress &from, int rtt)
 {
     return {true, from, 0, rtt};
 }
 
+/** A send that found no route: nothing went out. */
+inline platform::EchoReply noRoute()
+{
+    platform::EchoReply reply;
+    reply.status = platform::echo_status::DestNetUnreachable;
+    return reply;
+}
+
 class FakeResolver : public platform::Resolver {
 public:
-    QHash<QString, std::vector<uint32_t>> forward; ///< names and dotted texts
-    QHash<uint32_t, QString> reverse;
+    QHash<QString, std::vector<QHostAddress>> forward; ///< names and dotted texts
+    QHash<QHostAddress, QString> reverse;
     int forwardCalls = 0;
     int reverseCalls = 0;
 
-    std::optional<std::vector<uint32_t>> lookupIPv4(const QString &host) override
+    std::optional<std::vector<QHostAddress>> lookup(const QString &host) override
     {
         ++forwardCalls;
         if (auto it = forward.find(host); it != forward.end())
             return *it;
         return std::nullopt;
     }
-    QString reverseLookup(uint32_t address) override
+    QString reverseLookup(const QHostAddress &address) override
     {
         ++reverseCalls;
         return reverse.value(address);

@@ -10,10 +10,11 @@ namespace status = platform::echo_status;
 using testing::ip4;
 
 Q_DECLARE_METATYPE(EchoReply)
+Q_DECLARE_METATYPE(quovex::platform::IpFamily)
 
 namespace {
 
-EchoReply answered(uint32_t from, int statusCode, int rtt)
+EchoReply answered(const QHostAddress &from, int statusCode, int rtt)
 {
     EchoReply reply;
     reply.replied = true;
@@ -54,7 +55,8 @@ private slots:
         resolver = {};
         resolver.forward.insert("target.example", {ip4(10, 1, 2, 3), ip4(10, 9, 9, 9)});
         resolver.forward.insert("10.1.2.3", {ip4(10, 1, 2, 3)});
-        resolver.forward.insert("v6only.example", {});
+        resolver.forward.insert("empty.example", {});
+        resolver.forward.insert("dual.example", {testing::ip6("2001:db8::7"), ip4(10, 1, 2, 7)});
         lines.clear();
         messages.clear();
         auto &router = diagnostics::TraceRouter::instance();
@@ -101,8 +103,8 @@ private slots:
     {
         QTest::addColumn<uint32_t>("address");
         QTest::addColumn<QString>("text");
-        QTest::newRow("first octet in the lowest byte") << ip4(192, 168, 1, 1) << "192.168.1.1";
-        QTest::newRow("no padding") << ip4(10, 0, 0, 7) << "10.0.0.7";
+        QTest::newRow("first octet in the lowest byte") << 0x0101a8c0u << "192.168.1.1";
+        QTest::newRow("no padding") << 0x0700000au << "10.0.0.7";
         QTest::newRow("all ones") << 0xffffffffu << "255.255.255.255";
         QTest::newRow("zero") << 0u << "0.0.0.0";
     }
@@ -149,8 +151,10 @@ private slots:
                                                          << "10.1.2.3";
         QTest::newRow("unknown name") << "nowhere.example"
                                       << "0";
-        QTest::newRow("answer without IPv4 address") << "v6only.example"
-                                                     << "0";
+        QTest::newRow("answer without address") << "empty.example"
+                                                << "0";
+        QTest::newRow("IPv6 first when the system prefers it") << "dual.example"
+                                                               << "2001:db8::7";
     }
     void getIpAddressByName()
     {
@@ -163,20 +167,22 @@ private slots:
     void translateStringToTInAddr_data()
     {
         QTest::addColumn<QString>("host");
-        QTest::addColumn<uint32_t>("address");
+        QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("message");
-        QTest::newRow("first address of the answer")
-            << "target.example" << ip4(10, 1, 2, 3) << false;
-        QTest::newRow("unknown name is 0.0.0.0 without message")
-            << "nowhere.example" << 0u << false;
-        QTest::newRow("answer without addresses tells the user") << "v6only.example" << 0u << true;
+        QTest::newRow("first address of the answer") << "target.example" << "10.1.2.3" << false;
+        QTest::newRow("IPv6 first, as the system orders them")
+            << "dual.example" << "2001:db8::7" << false;
+        QTest::newRow("IPv6 literal needs no lookup") << "[2001:DB8:0::7]" << "2001:db8::7" << false;
+        QTest::newRow("unknown name is nothing without message") << "nowhere.example" << "" << false;
+        QTest::newRow("answer without addresses tells the user") << "empty.example" << "" << true;
     }
     void translateStringToTInAddr()
     {
         QFETCH(QString, host);
-        QFETCH(uint32_t, address);
+        QFETCH(QString, address);
         QFETCH(bool, message);
-        QCOMPARE(makeIcmp().resolveIpv4(host), address);
+        const std::vector<QHostAddress> resolved = makeIcmp().resolve(host);
+        QCOMPARE(resolved.empty() ? QString() : probes::formatAddress(resolved.front()), address);
         const QStringList expected
             = message
                   ? QStringList{"Fehler  Ping/TranslateStringToTInAddr(AIP: string; var AInAddr); "
@@ -197,7 +203,7 @@ private slots:
         QTest::addColumn<int>("sends");
         QTest::addColumn<QString>("line");
 
-        const uint32_t target = ip4(10, 1, 2, 3);
+        const QHostAddress target = ip4(10, 1, 2, 3);
         QTest::newRow("answer under 1 ms is a success")
             << "10.1.2.3" << false << answered(target, 0, 0) << 0 << 0 << true << 1
             << "Status:0 Antwortadresse:50462986 RTT:0";
@@ -212,7 +218,7 @@ private slots:
             << "10.1.2.3" << false << silent() << -1 << status::ReqTimedOut << false << 1
             << "Status:11010 Antwortadresse:0 RTT:0";
         QTest::newRow("unresolved name is not sent")
-            << "nowhere.example" << false << answered(0, 0, 1) << -1 << status::BadDestination
+            << "nowhere.example" << false << answered(QHostAddress(), 0, 1) << -1 << status::BadDestination
             << false << 0 << "Status:11018 Antwortadresse:0 RTT:0";
         QTest::newRow("no echo socket leaves the status as preset")
             << "10.1.2.3" << true << answered(target, 0, 1) << -1 << -500 << false << 0
@@ -281,64 +287,177 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<bool>("noWait");
-        QTest::addColumn<uint32_t>("sentTo"); // 0: not sent without a worker
-        QTest::newRow("plain address") << "10.1.2.3" << true << ip4(10, 1, 2, 3);
-        QTest::newRow("leading zero is octal") << "010.1.2.030" << true << ip4(8, 1, 2, 24);
-        QTest::newRow("8 after a leading zero is a name") << "08.1.2.3" << true << 0u;
-        QTest::newRow("three groups is a name") << "10.1.2" << true << 0u;
-        QTest::newRow("host name") << "target.example" << true << 0u;
-        QTest::newRow("broadcast") << "255.255.255.255" << true << 0u;
-        QTest::newRow("0.0.0.0 is no address") << "0.0.0.0" << true << 0u;
-        QTest::newRow("service that only waits") << "10.1.2.3" << false << 0u;
+        QTest::addColumn<QHostAddress>("sentTo"); // null: not sent without a worker
+        QTest::addColumn<platform::IpFamily>("family");
+        const auto v4 = platform::IpFamily::V4;
+        QTest::newRow("plain address") << "10.1.2.3" << true << ip4(10, 1, 2, 3) << v4;
+        QTest::newRow("leading zero is octal") << "010.1.2.030" << true << ip4(8, 1, 2, 24) << v4;
+        QTest::newRow("8 after a leading zero is a name") << "08.1.2.3" << true << QHostAddress() << v4;
+        QTest::newRow("three groups is a name") << "10.1.2" << true << QHostAddress() << v4;
+        QTest::newRow("host name") << "target.example" << true << QHostAddress() << v4;
+        QTest::newRow("broadcast") << "255.255.255.255" << true << QHostAddress() << v4;
+        QTest::newRow("0.0.0.0 is no address") << "0.0.0.0" << true << QHostAddress() << v4;
+        QTest::newRow("service that only waits") << "10.1.2.3" << false << QHostAddress() << v4;
+        QTest::newRow("IPv6 literal over ICMPv6")
+            << "2001:db8::1" << true << testing::ip6("2001:db8::1") << platform::IpFamily::V6;
+        QTest::newRow("link-local with zone")
+            << "[fe80::1%eth0]" << true << testing::ip6("fe80::1%eth0") << platform::IpFamily::V6;
+        QTest::newRow("IPv4-mapped goes out as IPv4")
+            << "::ffff:10.1.2.3" << true << testing::ip6("::ffff:10.1.2.3") << v4;
     }
     void sendPingOnlyWithoutLookup()
     {
         QFETCH(QString, host);
         QFETCH(bool, noWait);
-        QFETCH(uint32_t, sentTo);
+        QFETCH(QHostAddress, sentTo);
+        QFETCH(platform::IpFamily, family);
         echo.noWait = noWait;
         const auto pending = makeIcmp().sendPing(host);
-        QCOMPARE(pending.has_value(), sentTo != 0);
-        QCOMPARE(int(echo.requests.size()), sentTo != 0 ? 1 : 0);
-        if (sentTo)
+        QCOMPARE(pending.has_value(), !sentTo.isNull());
+        QCOMPARE(int(echo.requests.size()), !sentTo.isNull() ? 1 : 0);
+        if (!sentTo.isNull()) {
             QCOMPARE(echo.requests.front().destination, sentTo);
+            QCOMPARE(echo.requests.front().destination.scopeId(), sentTo.scopeId());
+            QCOMPARE(echo.requests.front().family, family);
+        }
         QCOMPARE(resolver.forwardCalls, 0);
     }
 
     void traceEcho_data()
     {
-        QTest::addColumn<QString>("host");
+        QTest::addColumn<QHostAddress>("destination");
         QTest::addColumn<int>("ttl");
         QTest::addColumn<EchoReply>("reply");
-        QTest::addColumn<qint64>("result");
+        QTest::addColumn<QString>("result"); // empty: no answer
         QTest::addColumn<QString>("line");
+        const QHostAddress v4 = ip4(10, 1, 2, 3), v6 = testing::ip6("2001:db8::9");
         QTest::newRow("router reporting expiry is the answer")
-            << "target.example" << 1 << answered(ip4(10, 0, 0, 1), status::TtlExpiredTransit, 1)
-            << qint64(ip4(10, 0, 0, 1)) << "Tracert:ECHO.Source16777226";
+            << v4 << 1 << answered(ip4(10, 0, 0, 1), status::TtlExpiredTransit, 1) << "10.0.0.1"
+            << "Tracert:ECHO.Source16777226";
         QTest::newRow("last octet from 128 traces as negative")
-            << "10.1.2.3" << 2 << answered(ip4(10, 0, 0, 200), status::TtlExpiredTransit, 1)
-            << qint64(ip4(10, 0, 0, 200)) << "Tracert:ECHO.Source-939524086";
+            << v4 << 2 << answered(ip4(10, 0, 0, 200), status::TtlExpiredTransit, 1)
+            << "10.0.0.200"
+            << "Tracert:ECHO.Source-939524086";
         QTest::newRow("unreachable status is ignored too")
-            << "10.1.2.3" << 3 << answered(ip4(10, 0, 0, 9), status::DestNetUnreachable, 1)
-            << qint64(ip4(10, 0, 0, 9)) << "Tracert:ECHO.Source150994954";
-        QTest::newRow("silence is -1")
-            << "10.1.2.3" << 0 << silent() << qint64(-1) << "Tracert:ECHO.Source-1";
+            << v4 << 3 << answered(ip4(10, 0, 0, 9), status::DestNetUnreachable, 1) << "10.0.0.9"
+            << "Tracert:ECHO.Source150994954";
+        QTest::newRow("silence is -1") << v4 << 0 << silent() << "" << "Tracert:ECHO.Source-1";
+        QTest::newRow("IPv6 router by its text")
+            << v6 << 1 << answered(testing::ip6("fe80::1%eth0"), status::TtlExpiredTransit, 1)
+            << "fe80::1%eth0"
+            << "Tracert:ECHO.Sourcefe80::1%eth0";
     }
     void traceEcho()
     {
-        QFETCH(QString, host);
+        QFETCH(QHostAddress, destination);
         QFETCH(int, ttl);
         QFETCH(EchoReply, reply);
-        QFETCH(qint64, result);
+        QFETCH(QString, result);
         QFETCH(QString, line);
         echo.fallback = reply;
         const probes::Icmp icmp = makeIcmp();
-        auto handle = echo.open();
-        QCOMPARE(icmp.traceEcho(*handle, host, ttl), result);
+        auto handle = echo.open(platform::familyOf(destination));
+        const auto answer = icmp.traceEcho(*handle, destination, ttl);
+        QCOMPARE(answer ? probes::formatAddress(*answer) : QString(), result);
         QCOMPARE(lines, QStringList{line});
         QCOMPARE(int(echo.requests.size()), 1);
-        QCOMPARE(echo.requests[0].destination, ip4(10, 1, 2, 3));
+        QCOMPARE(echo.requests[0].destination, destination);
         QCOMPARE(echo.requests[0].ttl, ttl);
+    }
+
+    void ipv6Literals_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("shown"); // empty: no IPv6 literal
+        QTest::newRow("compressed stays") << "2001:4860:4860::8888" << "2001:4860:4860::8888";
+        QTest::newRow("full form is compressed")
+            << "2001:0db8:0000:0000:0000:0000:0000:0001" << "2001:db8::1";
+        QTest::newRow("upper case") << "2001:DB8::A" << "2001:db8::a";
+        QTest::newRow("brackets") << "[2001:db8::1]" << "2001:db8::1";
+        QTest::newRow("link-local with zone") << "fe80::1%eth0" << "fe80::1%eth0";
+        QTest::newRow("zone inside brackets") << "[fe80::1%wlp2s0]" << "fe80::1%wlp2s0";
+        QTest::newRow("loopback") << "::1" << "::1";
+        QTest::newRow("IPv4-mapped shows as IPv4") << "::ffff:192.0.2.1" << "192.0.2.1";
+        QTest::newRow("dotted IPv4 is none") << "192.0.2.1" << "";
+        QTest::newRow("name is none") << "dns.google" << "";
+        QTest::newRow("empty zone") << "fe80::1%" << "";
+        QTest::newRow("one bracket") << "[2001:db8::1" << "";
+        QTest::newRow("two double colons") << "2001::db8::1" << "";
+        QTest::newRow("group too long") << "2001:db8::12345" << "";
+        QTest::newRow("port after brackets") << "[2001:db8::1]:80" << "";
+        QTest::newRow("empty") << "" << "";
+    }
+    void ipv6Literals()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, shown);
+        const auto literal = probes::ipv6Literal(text);
+        QCOMPARE(literal ? probes::formatAddress(*literal) : QString(), shown);
+        QCOMPARE(probes::isAddressLiteral(text), !shown.isEmpty() || probes::isDottedIpv4(text));
+        QCOMPARE(probes::canonicalAddress(text), shown.isEmpty() ? text : shown);
+    }
+
+    // A name with both families is echoed at the first address; when nothing
+    // could go out there for want of a route, at the other family's first.
+    void familyFallback_data()
+    {
+        QTest::addColumn<QStringList>("resolved");
+        QTest::addColumn<QStringList>("noRoute");
+        QTest::addColumn<bool>("v6SocketFails");
+        QTest::addColumn<QStringList>("sentTo");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("used");
+        const QStringList dual{"2001:db8::7", "2001:db8::8", "10.1.2.3", "10.1.2.4"};
+        QTest::newRow("first family answers")
+            << dual << QStringList{} << false << QStringList{"2001:db8::7"} << 5 << "2001:db8::7";
+        QTest::newRow("no IPv6 route: IPv4 is tried")
+            << dual << QStringList{"2001:db8::7"} << false
+            << QStringList{"2001:db8::7", "10.1.2.3"} << 5 << "10.1.2.3";
+        QTest::newRow("no IPv4 route: IPv6 is tried")
+            << QStringList{"10.1.2.3", "2001:db8::7"} << QStringList{"10.1.2.3"} << false
+            << QStringList{"10.1.2.3", "2001:db8::7"} << 5 << "2001:db8::7";
+        QTest::newRow("no ICMPv6 socket: IPv4 is tried")
+            << dual << QStringList{} << true << QStringList{"10.1.2.3"} << 5 << "10.1.2.3";
+        QTest::newRow("no route either way fails at the last")
+            << dual << QStringList{"2001:db8::7", "10.1.2.3"} << false
+            << QStringList{"2001:db8::7", "10.1.2.3"} << -1 << "10.1.2.3";
+        QTest::newRow("one family only: no second try")
+            << QStringList{"2001:db8::7", "2001:db8::8"} << QStringList{"2001:db8::7"} << false
+            << QStringList{"2001:db8::7"} << -1 << "2001:db8::7";
+    }
+    void familyFallback()
+    {
+        QFETCH(QStringList, resolved);
+        QFETCH(QStringList, noRoute);
+        QFETCH(bool, v6SocketFails);
+        QFETCH(QStringList, sentTo);
+        QFETCH(int, result);
+        QFETCH(QString, used);
+        std::vector<QHostAddress> addresses;
+        for (const QString &a : resolved)
+            addresses.emplace_back(a);
+        resolver.forward.insert("both.example", addresses);
+        echo.fallback = answered(ip4(1, 1, 1, 1), 0, 5);
+        for (const QString &a : noRoute)
+            echo.replies[QHostAddress(a)] = testing::noRoute();
+        if (v6SocketFails)
+            echo.familiesFailing = {platform::IpFamily::V6};
+        const probes::Icmp icmp = makeIcmp();
+        int pingStatus = -500;
+        QString address;
+        QCOMPARE(icmp.ping("both.example", pingStatus, nullptr, &address), result);
+        QCOMPARE(address, used);
+        QStringList sent;
+        for (const auto &request : echo.requests)
+            sent << probes::formatAddress(request.destination);
+        QCOMPARE(sent, sentTo);
+
+        echo.requests.clear();
+        int status = -500, rtt = -1;
+        QString tested;
+        icmp.pingStatusRtt("both.example", status, rtt, &tested);
+        QCOMPARE(tested, used);
+        QCOMPARE(int(echo.requests.size()), int(sentTo.size()));
     }
 };
 

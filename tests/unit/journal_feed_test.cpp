@@ -14,8 +14,8 @@ using testing::ip4;
 
 namespace {
 
-const uint32_t kTarget = ip4(8, 8, 8, 8);
-const uint32_t kGateway = ip4(192, 168, 1, 1);
+const QHostAddress kTarget = ip4(8, 8, 8, 8);
+const QHostAddress kGateway = ip4(192, 168, 1, 1);
 
 struct Rig {
     testing::FakeClock clock;
@@ -114,9 +114,9 @@ private slots:
         QFETCH(int, most);
         Rig r;
         if (!targetAnswers)
-            r.echo.replies.erase(kTarget);
+            r.echo.replies.remove(kTarget);
         if (!gatewayAnswers)
-            r.echo.replies.erase(kGateway);
+            r.echo.replies.remove(kGateway);
         r.m.setGatewayWitness(true);
         r.cycles(600, 100); // 60 s
         const int count = int(r.echoes.size());

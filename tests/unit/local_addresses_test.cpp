@@ -49,11 +49,11 @@ private slots:
         testing::FakeResolver resolver;
         testing::FakeNetworkInfo network;
         network.gatewayTexts = gateways;
-        uint32_t next = 1;
+        quint32 next = 1;
         for (const QString &g : gateways)
-            resolver.forward.insert(g, {next++});
+            resolver.forward.insert(g, {QHostAddress(next++)});
         for (const QString &a : answering) {
-            const uint32_t address = resolver.forward.value(a.section(u'=', 0, 0)).front();
+            const QHostAddress address = resolver.forward.value(a.section(u'=', 0, 0)).front();
             echo.replies[address] = {true, address, a.section(u'=', 1).toInt(), 0};
         }
         testing::TraceCapture trace;

@@ -15,7 +15,7 @@ using quovex::testing::StateBuilder;
 
 namespace {
 
-platform::EchoReply answer(uint32_t from, int rtt)
+platform::EchoReply answer(const QHostAddress &from, int rtt)
 {
     return {true, from, 0, rtt};
 }
@@ -343,7 +343,7 @@ void MonitorTest::lossPingsAtOnce()
         rig.cycle();
     QVERIFY(rig.m.connection().onlineCount() >= 3);
     rig.echo.replies.clear(); // target goes silent
-    rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
+    rig.echo.fallback = {false, {}, platform::echo_status::ReqTimedOut, 0};
     // Run until the state turns offline; the very next run pings although the
     // interval has not passed, and so does every run while offline.
     int guard = 0;
@@ -470,7 +470,7 @@ void MonitorTest::reconnectAsksForPublicAddressAgain()
     // The line drops and comes back under another address.
     const platform::EchoReply reachable = rig.echo.replies[ip4(8, 8, 8, 8)];
     rig.echo.replies.clear();
-    rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
+    rig.echo.fallback = {false, {}, platform::echo_status::ReqTimedOut, 0};
     guard = 0;
     while (rig.m.connection().offlineCount() < 1 && guard++ < 6)
         rig.cycle();
@@ -531,8 +531,8 @@ void MonitorTest::pingTest()
         = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
     rig.echo.replies[ip4(10, 0, 0, 8)]
         = {true, ip4(10, 0, 0, 1), platform::echo_status::DestHostUnreachable, 1};
-    rig.echo.replies[ip4(10, 0, 0, 10)] = {false, 0, platform::echo_status::DestNetUnreachable, 0};
-    rig.echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
+    rig.echo.replies[ip4(10, 0, 0, 10)] = {false, {}, platform::echo_status::DestNetUnreachable, 0};
+    rig.echo.fallback = {false, {}, platform::echo_status::ReqTimedOut, 0};
     rig.m.setOptionsOpen(true);
     int saves = 0;
     rig.m.setSettingsSaver([&] { ++saves; });
@@ -670,7 +670,7 @@ void MonitorTest::echoWithoutWorker()
     rig.echo.holdBack = true;
     rig.m.settings().pingBeep = beep;
     if (!target.isEmpty()) {
-        const uint32_t box = ip4(10, 0, 0, 5);
+        const QHostAddress box = ip4(10, 0, 0, 5);
         rig.resolver.forward.insert(target, {box});
         rig.echo.replies[box] = answer(box, 7);
     }
@@ -737,7 +737,7 @@ void MonitorTest::reverseLookupEveryFifthPingWhileNameless()
     // As at start: the stored target's address is not known yet.
     Rig rig(RigStart().storedTarget(QStringLiteral("10.0.0.5")));
     rig.echo.noWait = noWait;
-    const uint32_t box = ip4(10, 0, 0, 5);
+    const QHostAddress box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     if (!name.isEmpty())
         rig.resolver.reverse.insert(box, name);
@@ -801,7 +801,7 @@ void MonitorTest::pingDueForItsNameGoesWithoutWhileALookupHangs()
 {
     Rig rig(RigStart().storedTarget(QStringLiteral("10.0.0.5")));
     rig.echo.noWait = true; // plain echoes need no worker
-    const uint32_t box = ip4(10, 0, 0, 5);
+    const QHostAddress box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
     StateBuilder::setPinged(rig.m, QStringLiteral("10.0.0.5"), QString()); // no name yet
@@ -839,7 +839,7 @@ void MonitorTest::routeTraceStartsForTheDefaultTargetOnceOnline()
 {
     QFETCH(bool, isDefault);
     Rig rig(RigStart().storedTarget(isDefault ? QString() : QStringLiteral("10.0.0.5")));
-    const uint32_t box = ip4(10, 0, 0, 5);
+    const QHostAddress box = ip4(10, 0, 0, 5);
     rig.resolver.forward.insert(QStringLiteral("10.0.0.5"), {box});
     rig.echo.replies[box] = answer(box, 7);
     auto traces = [&rig] {

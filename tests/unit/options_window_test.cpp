@@ -91,7 +91,7 @@ struct Fix {
         resolver.forward.insert(QStringLiteral("10.0.0.9"), {ip4(10, 0, 0, 9)});
         echo.replies[ip4(8, 8, 8, 8)] = answer(ip4(8, 8, 8, 8), 20);
         echo.replies[ip4(10, 0, 0, 5)] = answer(ip4(10, 0, 0, 5), 3);
-        echo.fallback = {false, 0, platform::echo_status::ReqTimedOut, 0};
+        echo.fallback = {false, {}, platform::echo_status::ReqTimedOut, 0};
         QObject::connect(&m.notifier(), &core::MonitorNotifier::beepRequested, [this] { ++beeps; });
         m.setSettingsSaver([this] { ++saved; });
         m.setCycleTimer(&timer);

@@ -28,7 +28,7 @@ struct Fixture {
     Fixture(bool gatewayAnswers, bool nameResolves)
     {
         network.gatewayTexts = {QStringLiteral("192.168.178.1")};
-        const uint32_t gw = ip4(192, 168, 178, 1);
+        const QHostAddress gw = ip4(192, 168, 178, 1);
         resolver.forward.insert(QStringLiteral("192.168.178.1"), {gw});
         if (gatewayAnswers)
             echo.replies[gw] = {true, gw, platform::echo_status::Success, 1};

@@ -26,7 +26,7 @@ struct Hour {
     Hour()
     {
         clock.ms = 100000;
-        const uint32_t target = ip4(8, 8, 8, 8);
+        const QHostAddress target = ip4(8, 8, 8, 8);
         resolver.forward.insert(QStringLiteral("8.8.8.8"), {target});
         echo.replies[target] = {true, target, 0, 20};
         for (int ttl = 0; ttl <= 255; ++ttl)
@@ -46,9 +46,9 @@ struct Hour {
     }
     void offline(bool off)
     {
-        const uint32_t target = ip4(8, 8, 8, 8);
+        const QHostAddress target = ip4(8, 8, 8, 8);
         if (off)
-            echo.replies.erase(target);
+            echo.replies.remove(target);
         else
             echo.replies[target] = {true, target, 0, 20};
     }
@@ -143,7 +143,7 @@ private slots:
     void chosenHopEndsTheTrace()
     {
         Hour s;
-        const uint32_t target = ip4(8, 8, 8, 8), hop = ip4(62, 2, 0, 2);
+        const QHostAddress target = ip4(8, 8, 8, 8), hop = ip4(62, 2, 0, 2);
         s.echo.byTtl[{target, 1}]
             = {true, ip4(10, 0, 0, 1), platform::echo_status::TtlExpiredTransit, 1};
         s.echo.byTtl[{target, 2}] = {true, hop, platform::echo_status::TtlExpiredTransit, 1};

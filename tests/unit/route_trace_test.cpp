@@ -13,7 +13,7 @@ using testing::ip4;
 
 namespace {
 
-uint32_t parse(const QString &dotted)
+QHostAddress parse(const QString &dotted)
 {
     const QStringList p = dotted.split(u'.');
     return ip4(p[0].toUInt(), p[1].toUInt(), p[2].toUInt(), p[3].toUInt());
@@ -31,14 +31,14 @@ struct Route {
 
     explicit Route(const QStringList &hops)
     {
-        const uint32_t target = parse(QStringLiteral("8.8.8.8"));
+        const QHostAddress target = parse(QStringLiteral("8.8.8.8"));
         resolver.forward.insert(QStringLiteral("8.8.8.8"), {target});
         for (int ttl = 0; ttl <= 255; ++ttl)
             echo.byTtl[{target, ttl}] = platform::EchoReply{};
         for (const QString &hop : hops) {
             const int ttl = hop.section(u'=', 0, 0).toInt();
             const QStringList f = hop.section(u'=', 1).split(u',');
-            const uint32_t a = parse(f[0]);
+            const QHostAddress a = parse(f[0]);
             const int rtt = f[2].toInt();
             echo.byTtl[{target, ttl}] = {true, a, platform::echo_status::TtlExpiredTransit, 1};
             if (rtt >= 0)
@@ -68,7 +68,7 @@ public:
         open_ = true;
         cv_.notify_all();
     }
-    std::unique_ptr<platform::EchoHandle> open() override
+    std::unique_ptr<platform::EchoHandle> open(platform::IpFamily) override
     {
         return std::make_unique<Handle>(*this);
     }
@@ -77,7 +77,7 @@ private:
     class Handle : public platform::EchoHandle {
     public:
         explicit Handle(GateEcho &owner) : owner_(owner) {}
-        platform::EchoReply send(uint32_t, int, int) override
+        platform::EchoReply send(const QHostAddress &, int, int) override
         {
             std::unique_lock lock(owner_.mutex_);
             owner_.cv_.wait(lock, [this] { return owner_.open_; });

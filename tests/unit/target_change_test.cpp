@@ -26,7 +26,7 @@ struct Rig {
         for (uint32_t last : {5u, 6u})
             resolver.forward.insert(QStringLiteral("10.0.0.%1").arg(last), {ip4(10, 0, 0, last)});
         resolver.forward.insert(QStringLiteral("8.8.8.8"), {ip4(8, 8, 8, 8)});
-        for (uint32_t a : {ip4(8, 8, 8, 8), ip4(10, 0, 0, 5), ip4(10, 0, 0, 6)})
+        for (const QHostAddress &a : {ip4(8, 8, 8, 8), ip4(10, 0, 0, 5), ip4(10, 0, 0, 6)})
             echo.replies[a] = answer(a, 20);
         m.initialize();
         m.applyPersisted(m.persistedState());
@@ -49,7 +49,7 @@ struct Rig {
         }
         QCOMPARE(m.target().target(), target);
     }
-    uint32_t lastTarget() const { return echo.requests.back().destination; }
+    QHostAddress lastTarget() const { return echo.requests.back().destination; }
 };
 
 } // namespace

@@ -57,6 +57,24 @@ in_addr inAddrFromNumber(uint32_t number)
     return address;
 }
 
+/* The address number of an IPv4 destination; 0 for none or another family. */
+uint32_t numberFromAddress(const QHostAddress &address)
+{
+    bool isIpv4 = false;
+    const quint32 hostOrder = address.toIPv4Address(&isIpv4);
+    if (!isIpv4)
+        return 0;
+    const uint8_t bytes[4] = {uint8_t(hostOrder >> 24), uint8_t(hostOrder >> 16),
+                              uint8_t(hostOrder >> 8), uint8_t(hostOrder)};
+    return numberFromBytes(bytes);
+}
+
+QHostAddress addressFromNumber(uint32_t number)
+{
+    return QHostAddress(quint32(number & 0xff) << 24 | quint32(number >> 8 & 0xff) << 16
+                        | quint32(number >> 16 & 0xff) << 8 | quint32(number >> 24));
+}
+
 uint16_t readU16(const uint8_t *p)
 {
     uint16_t value;
@@ -121,8 +139,8 @@ public:
     LinuxEchoHandle(const LinuxEchoHandle &) = delete;
     LinuxEchoHandle &operator=(const LinuxEchoHandle &) = delete;
 
-    EchoReply send(uint32_t destination, int ttl, int timeoutMs) override;
-    void sendNoWait(uint32_t destination, int ttl, int timeoutMs) override;
+    EchoReply send(const QHostAddress &destination, int ttl, int timeoutMs) override;
+    void sendNoWait(const QHostAddress &destination, int ttl, int timeoutMs) override;
     std::optional<EchoReply> poll() override;
 
 private:
@@ -139,7 +157,7 @@ private:
         EchoReply failure;
     };
 
-    Sent sendRequest(uint32_t destination, int ttl, int timeoutMs);
+    Sent sendRequest(const QHostAddress &destination, int ttl, int timeoutMs);
     /** Reads what has arrived, without waiting, until the answer to `request` is found. */
     std::optional<EchoReply> readAnswer(const Request &request);
     EchoReply replyFrom(const Request &request, uint32_t address, int status,
@@ -158,7 +176,7 @@ private:
     uint16_t id_; // network order; on a ping socket the kernel's, i.e. the local port
     uint16_t nextSeq_ = 1;
     int ttl_ = -1; // as set on the socket; a new socket has the route's default
-    std::optional<Sent> pending_; // of abschicken(), until nachsehen() has given its reply
+    std::optional<Sent> pending_; // of sendNoWait(), until poll() has given its reply
 };
 
 EchoReply failed(int status)
@@ -168,8 +186,9 @@ EchoReply failed(int status)
     return reply;
 }
 
-LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl, int timeoutMs)
+LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(const QHostAddress &to, int ttl, int timeoutMs)
 {
+    const uint32_t destination = numberFromAddress(to);
     // 0.0.0.0 would reach this host itself on Linux; it stands for "no address".
     if (destination == 0)
         return {std::nullopt, failed(echo_status::BadDestination)};
@@ -190,15 +209,15 @@ LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl
     const uint16_t sum = htons(internetChecksum(packet, sizeof packet));
     std::memcpy(packet + 2, &sum, 2);
 
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_addr = inAddrFromNumber(destination);
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    target.sin_addr = inAddrFromNumber(destination);
 
     const Request request{destination, seq, SteadyClock::now(), realNow(),
                           std::chrono::milliseconds(std::max(timeoutMs, 0))};
     auto sendOnce = [&] {
-        return ::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&to),
-                        sizeof to);
+        return ::sendto(fd_, packet, sizeof packet, 0, reinterpret_cast<sockaddr *>(&target),
+                        sizeof target);
     };
     ssize_t sentBytes = sendOnce();
     if (sentBytes < 0 && !raw_) {
@@ -213,7 +232,7 @@ LinuxEchoHandle::Sent LinuxEchoHandle::sendRequest(uint32_t destination, int ttl
     return {request, {}};
 }
 
-EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
+EchoReply LinuxEchoHandle::send(const QHostAddress &destination, int ttl, int timeoutMs)
 {
     const Sent sent = sendRequest(destination, ttl, timeoutMs);
     if (!sent.request)
@@ -235,7 +254,7 @@ EchoReply LinuxEchoHandle::send(uint32_t destination, int ttl, int timeoutMs)
     }
 }
 
-void LinuxEchoHandle::sendNoWait(uint32_t destination, int ttl, int timeoutMs)
+void LinuxEchoHandle::sendNoWait(const QHostAddress &destination, int ttl, int timeoutMs)
 {
     pending_ = sendRequest(destination, ttl, timeoutMs);
 }
@@ -271,7 +290,7 @@ std::optional<EchoReply> LinuxEchoHandle::readAnswer(const Request &request)
         if (!reply && errorPending)
             reply = readPing(request, errorPending);
     }
-    // An answer read after its time was up (nachsehen() reads late) came too late.
+    // An answer read after its time was up (poll() reads late) came too late.
     if (reply && std::chrono::milliseconds(reply->rtt) >= request.timeout)
         return failed(echo_status::ReqTimedOut);
     return reply;
@@ -285,7 +304,7 @@ EchoReply LinuxEchoHandle::replyFrom(const Request &request, uint32_t address, i
 {
     EchoReply reply;
     reply.replied = true;
-    reply.address = address;
+    reply.address = addressFromNumber(address);
     reply.status = status;
     const auto upToNow
         = std::chrono::duration_cast<std::chrono::nanoseconds>(SteadyClock::now() - request.sentAt);
@@ -579,11 +598,11 @@ public:
         : inner_(std::move(inner)), giveBack_(std::move(giveBack))
     {}
     ~ReusedHandle() override { giveBack_(std::move(inner_)); }
-    EchoReply send(uint32_t destination, int ttl, int timeoutMs) override
+    EchoReply send(const QHostAddress &destination, int ttl, int timeoutMs) override
     {
         return inner_->send(destination, ttl, timeoutMs);
     }
-    void sendNoWait(uint32_t destination, int ttl, int timeoutMs) override
+    void sendNoWait(const QHostAddress &destination, int ttl, int timeoutMs) override
     {
         inner_->sendNoWait(destination, ttl, timeoutMs);
     }
@@ -602,8 +621,10 @@ LinuxEchoService::LinuxEchoService(int timeoutMs, SocketKind kind)
 
 LinuxEchoService::~LinuxEchoService() = default;
 
-std::unique_ptr<EchoHandle> LinuxEchoService::open()
+std::unique_ptr<EchoHandle> LinuxEchoService::open(IpFamily family)
 {
+    if (family != IpFamily::V4)
+        return nullptr;
     std::unique_ptr<EchoHandle> handle;
     SocketKind got = SocketKind::Any;
     {

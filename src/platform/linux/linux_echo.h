@@ -63,7 +63,7 @@ public:
      *  for the answer to a later one. */
     static constexpr int kIdleSockets = 4;
 
-    std::unique_ptr<EchoHandle> open() override;
+    std::unique_ptr<EchoHandle> open(IpFamily family) override;
     int timeoutMs() const override { return timeoutMs_; }
     bool sendsWithoutWaiting() const override { return true; }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/ip_family.h"
+
 #include <QHostAddress>
 #include <cstdint>
 #include <memory>
@@ -29,17 +31,6 @@ constexpr int SourceQuench = 11016;
 constexpr int BadDestination = 11018;
 constexpr int GeneralFailure = 11050;
 } // namespace echo_status
-
-/** The protocol an echo socket speaks: ICMP over IPv4, or ICMPv6. */
-enum class IpFamily { V4, V6 };
-
-/** The family an address is sent with; IPv4-mapped IPv6 addresses count as IPv4. */
-inline IpFamily familyOf(const QHostAddress &address)
-{
-    bool mapped = false;
-    address.toIPv4Address(&mapped);
-    return mapped ? IpFamily::V4 : IpFamily::V6;
-}
 
 /** One reply record as an echo delivers it. */
 struct EchoReply {

@@ -36,8 +36,12 @@ class FakeNetworkInfo : public platform::NetworkInfo {
 public:
     QStringList gatewayTexts;
     std::vector<QHostAddress> v6;
+    std::optional<DefaultRoutes> routes;
+    std::vector<QHostAddress> v6Gateways;
     QStringList gateways() override { return gatewayTexts; }
     std::vector<QHostAddress> ipv6Addresses() override { return v6; }
+    std::optional<DefaultRoutes> defaultRoutes() override { return routes; }
+    std::vector<QHostAddress> ipv6Gateways() override { return v6Gateways; }
 };
 
 class FakeHostFacts : public platform::HostFacts {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/forced_results.h"
+#include "platform/network_info.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace quovex::platform {
 class HostFacts;
@@ -20,6 +22,8 @@ struct HostQueryResult {
     QString gateway;
     QString localAddress;
     QString userName; ///< empty when not read this time
+    /** Which families had a default route; nullopt when unknown. */
+    std::optional<platform::NetworkInfo::DefaultRoutes> defaultRoutes;
 };
 
 /** The machine's names, versions and addresses: read once at start, the

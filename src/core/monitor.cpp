@@ -344,19 +344,25 @@ void Monitor::startTargetTest()
     svc_.workers.start([this, tested, icmp]() -> platform::Workers::HandBack {
         TargetTestResult result;
         try {
-            if (probes::isDottedIpv4(tested)) {
-                result.address = tested;
+            // A name is echoed as a name, so that its other family is tried
+            // when the first one has no route; the address echoed is kept.
+            const bool literal = probes::isAddressLiteral(tested);
+            if (literal) {
+                result.address = probes::canonicalAddress(tested);
                 result.hostName = icmp.nameByAddress(tested);
             } else {
                 result.hostName = tested;
-                result.address = icmp.addressByName(tested);
             }
+            QString echoed;
+            const bool replied = icmp.pingStatusRtt(literal ? result.address : tested,
+                                                    result.status, result.rtt, &echoed);
+            if (!literal)
+                result.address = echoed;
             // An echo that timed out was sent and not answered: it is named by
             // its status like any failed echo.
             if (result.address == QLatin1String("0"))
                 result.failure = TestFailure::NoAddress;
-            else if (!icmp.pingStatusRtt(result.address, result.status, result.rtt)
-                     && result.status != platform::echo_status::ReqTimedOut)
+            else if (!replied && result.status != platform::echo_status::ReqTimedOut)
                 result.failure = TestFailure::NotSent;
         } catch (...) {
             trace(QStringLiteral("+++++PingTest:TPingTestThread.Execute exception"),

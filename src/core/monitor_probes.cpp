@@ -147,6 +147,8 @@ void Monitor::startHostQueries()
             HostQueryResult result;
             if (readUserName && facts)
                 result.userName = facts->userName();
+            if (network)
+                result.defaultRoutes = network->defaultRoutes();
             result.gateway = probes::findGatewayAddress(icmp, network);
             result.localAddress = HostInfo::kDefaultLocalAddress;
             if (result.gateway != HostInfo::kDefaultGatewayAddress) {
@@ -166,6 +168,9 @@ void Monitor::startHostQueries()
 void Monitor::onHostQueriesFinished(const HostQueryResult &result)
 {
     hostInfo_.apply(result, forced_.current());
+    if (target_.setDefaultAddress(defaultTargetFor(result.defaultRoutes)))
+        trace(QStringLiteral("Default ping target: ") + target_.defaultAddress(),
+              diagnostics::Channel::CycleTargetChange);
 }
 
 // --- Gateway witness ---

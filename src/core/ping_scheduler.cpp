@@ -28,8 +28,8 @@ struct PingJob {
     bool needsForwardLookup() const
     {
         if (isDefault || fromRouteTrace || target.isEmpty())
-            return !probes::isDottedIpv4(ip);
-        return !probes::isDottedIpv4(ip) && !probes::isDottedIpv4(target);
+            return !probes::isAddressLiteral(ip);
+        return !probes::isAddressLiteral(ip) && !probes::isAddressLiteral(target);
     }
     /** True when run() asks for the name of the address after the echo:
      *  every fifth ping while the target has no name. */
@@ -37,16 +37,25 @@ struct PingJob {
     {
         if (isDefault || fromRouteTrace || target.isEmpty() || skipNameLookup || number % 5 != 0)
             return false;
-        if (probes::isDottedIpv4(ip))
+        if (probes::isAddressLiteral(ip))
             return ip == hostName || hostName.isEmpty();
-        return probes::isDottedIpv4(target);
+        return probes::isAddressLiteral(target);
     }
-    /** True when run() would only ping `ip`: no lookup of a name before or after. */
+    /** True when the target is a name the user gave: its address may stop
+     *  working when its family loses its route, and the name is then looked up
+     *  again. */
+    bool targetIsName() const
+    {
+        return !isDefault && !fromRouteTrace && !target.isEmpty()
+               && !probes::isAddressLiteral(target);
+    }
+    /** True when run() would only ping `ip`: no lookup of a name before or
+     *  after, and no second try under the name. */
     bool echoOnly() const
     {
         if (isDefault || fromRouteTrace || target.isEmpty())
             return true;
-        return probes::isDottedIpv4(ip) && !needsReverseLookup();
+        return probes::isAddressLiteral(ip) && !needsReverseLookup() && !targetIsName();
     }
 
     /** The time the echo goes out. */
@@ -62,21 +71,25 @@ struct PingJob {
         status = kNotSent;
         if (isDefault || fromRouteTrace || target.isEmpty()) {
             rtt = icmp.ping(ip, status, &rttUs);
-        } else if (probes::isDottedIpv4(ip)) {
+        } else if (probes::isAddressLiteral(ip)) {
             const bool lookUpName = needsReverseLookup();
             rtt = icmp.ping(ip, status, &rttUs);
+            // The name's address has lost its route (its family went away, as
+            // when a dual-stack line drops IPv4): the name may have an address
+            // of the other family.
+            if (rtt < 0 && targetIsName() && probes::meansNoRoute(status))
+                rtt = icmp.ping(target, status, &rttUs, &ip);
             if (lookUpName)
                 hostName = icmp.nameByAddress(ip);
-        } else if (probes::isDottedIpv4(target)) {
+        } else if (probes::isAddressLiteral(target)) {
             const bool lookUpName = needsReverseLookup();
-            ip = target;
+            ip = probes::canonicalAddress(target);
             rtt = icmp.ping(ip, status, &rttUs);
             if (lookUpName)
                 hostName = icmp.nameByAddress(ip);
         } else {
             hostName = target;
-            ip = icmp.addressByName(target);
-            rtt = icmp.ping(ip, status, &rttUs);
+            rtt = icmp.ping(target, status, &rttUs, &ip);
         }
     }
 

@@ -1,11 +1,18 @@
 #include "core/ping_target.h"
 
+#include "probes/icmp.h"
+
 namespace quovex::core {
+
+QString defaultTargetFor(const std::optional<platform::NetworkInfo::DefaultRoutes> &routes)
+{
+    return routes && routes->ipv6 && !routes->ipv4 ? kDefaultIpv6Target : kDefaultIpv4Target;
+}
 
 void PingTarget::reset()
 {
     displayedAddress_ = QStringLiteral("0.0.0.0");
-    defaultAddress_ = QStringLiteral("8.8.8.8");
+    defaultAddress_ = kDefaultIpv4Target;
     defaultHostName_ = QStringLiteral("default");
     defaultTarget_.clear();
     {
@@ -27,7 +34,7 @@ void PingTarget::applyLoaded(const settings::TargetList &list, const QString &cu
     targetList_[100] = defaultHostName_;
     if (currentTarget_.isEmpty())
         currentTarget_ = QStringLiteral("default");
-    if (currentTarget_ != defaultAddress_ && currentTarget_ != defaultHostName_) {
+    if (!isDefaultText(currentTarget_)) {
         target_ = currentTarget_;
         usingDefault_ = false;
     } else {
@@ -110,9 +117,23 @@ void PingTarget::adopt(const QString &tested, const QString &address, const QStr
     target_ = tested;
 }
 
+bool PingTarget::setDefaultAddress(const QString &address)
+{
+    if (address == defaultAddress_)
+        return false;
+    defaultAddress_ = address;
+    auto p = pinged_.lock();
+    if (p->fromRouteTrace && p->address.contains(u':') != address.contains(u':'))
+        p->fromRouteTrace = false;
+    if (usingDefault_ && !p->fromRouteTrace)
+        p->address = defaultAddress_;
+    return true;
+}
+
 bool PingTarget::isDefaultText(const QString &text) const
 {
-    return text == defaultAddress_ || text == defaultHostName_;
+    return text == kDefaultIpv4Target || probes::canonicalAddress(text) == kDefaultIpv6Target
+           || text == defaultHostName_;
 }
 
 PingTargetDisplay PingTarget::display()

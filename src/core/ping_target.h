@@ -2,10 +2,12 @@
 
 #include "core/guarded.h"
 #include "core/ping_scheduler.h"
+#include "platform/network_info.h"
 #include "settings/persisted_state.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace quovex::testing {
 struct StateBuilder;
@@ -23,6 +25,16 @@ struct PingTargetDisplay {
 struct RouteHop {
     QString address, hostName;
 };
+
+/** The default target's address over IPv4, and over IPv6: the same public
+ *  resolver service. */
+inline const QString kDefaultIpv4Target = QStringLiteral("8.8.8.8");
+inline const QString kDefaultIpv6Target = QStringLiteral("2001:4860:4860::8888");
+
+/** The default target for a machine with these default routes: the IPv6
+ *  address when only IPv6 has a default route, else the IPv4 one (also while
+ *  the routes are unknown). */
+QString defaultTargetFor(const std::optional<platform::NetworkInfo::DefaultRoutes> &routes);
 
 /** Where the pings go: the default target (8.8.8.8, or a nearer hop the route
  *  trace chose), or the target the user tested; the user's list of targets.
@@ -52,13 +64,18 @@ public:
     void clearTracedHop();
     /** The user went back to the default target. */
     void useDefault();
+    /** The default target becomes `address` (see defaultTargetFor). A hop the
+     *  route trace chose toward the other one is given up, since it lies on
+     *  the other family's route. True when the default changed. */
+    bool setDefaultAddress(const QString &address);
     /** The target the user typed, before its test. */
     void setCurrentTarget(const QString &text) { currentTarget_ = text; }
     /** A target whose test succeeded is pinged from now on. */
     void adopt(const QString &tested, const QString &address, const QString &hostName);
     /** The test has found an address: the default is no longer used. */
     void leaveDefault() { usingDefault_ = false; }
-    /** Whether `text` names the default target ("8.8.8.8" or "default"). */
+    /** Whether `text` names the default target: "default", or its address
+     *  over either family ("8.8.8.8", "2001:4860:4860::8888" in any form). */
     bool isDefaultText(const QString &text) const;
     /** The ping target as the expert display shows it; a target other than the
      *  default is also noted as the displayed address. */
@@ -89,7 +106,7 @@ private:
         uint32_t changeCount = 0;
     };
 
-    QString defaultAddress_ = QStringLiteral("8.8.8.8");
+    QString defaultAddress_ = kDefaultIpv4Target;
     QString defaultHostName_ = QStringLiteral("default");
     QString defaultTarget_;
     bool usingDefault_ = true;

@@ -95,10 +95,7 @@ QString traceText(const QHostAddress &address)
  * there: the other family may have one. */
 bool noRoute(const platform::EchoReply &reply)
 {
-    using namespace platform::echo_status;
-    return !reply.replied
-           && (reply.status == DestNetUnreachable || reply.status == DestHostUnreachable
-               || reply.status == BadDestination);
+    return !reply.replied && meansNoRoute(reply.status);
 }
 
 /* The address a literal that needs no lookup stands for. */
@@ -180,6 +177,13 @@ QString canonicalAddress(const QString &text)
     return text;
 }
 
+bool meansNoRoute(int status)
+{
+    using namespace platform::echo_status;
+    return status == DestNetUnreachable || status == DestHostUnreachable
+           || status == BadDestination;
+}
+
 std::vector<QHostAddress> echoCandidates(const std::vector<QHostAddress> &resolved)
 {
     std::vector<QHostAddress> candidates;
@@ -247,6 +251,7 @@ Echoed echoHost(platform::EchoService &echo, const std::vector<QHostAddress> &ca
         result.opened = openForPing(echo, platform::IpFamily::V4) != nullptr;
         return result;
     }
+    result.address = candidates.front();
     for (const QHostAddress &address : candidates) {
         auto handle = openForPing(echo, platform::familyOf(address));
         if (!handle)

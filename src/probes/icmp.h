@@ -38,6 +38,10 @@ QString formatAddress(const QHostAddress &address);
  *  compressed); any other text as it is. */
 QString canonicalAddress(const QString &text);
 
+/** True for an echo status that says the destination could not be reached
+ *  at all: no route, host or net unreachable, or no usable address. */
+bool meansNoRoute(int status);
+
 /** The addresses an echo tries for a resolved host: the first one, then the
  *  first one of the other family, for when the first family has no route. */
 std::vector<QHostAddress> echoCandidates(const std::vector<QHostAddress> &resolved);

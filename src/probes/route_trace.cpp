@@ -4,9 +4,15 @@
 
 namespace quovex::probes {
 
-QString firstGroup(const QString &address)
+QString siteOf(const QString &address)
 {
-    return address.section(address.contains(u':') ? u':' : u'.', 0, 0);
+    if (!address.contains(u':'))
+        return address.section(u'.', 0, 0);
+    const auto v6 = ipv6Literal(address);
+    if (!v6)
+        return address;
+    const Q_IPV6ADDR bytes = v6->toIPv6Address();
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(bytes.c), 6).toHex());
 }
 
 std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &destination)
@@ -30,7 +36,7 @@ std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &dest
     }
 
     int ttl = -1;
-    QString firstOctet;
+    QString firstSite;
     // Hop, name and echo time keep the last answering hop's values through
     // silent probes, so a silent probe right after the destination counts as
     // reaching it again.
@@ -49,15 +55,15 @@ std::optional<RouteTraceResult> traceRoute(const Icmp &icmp, const QString &dest
         const std::optional<QHostAddress> answer = icmp.traceEcho(*handle, target, ttl);
         if (answer) {
             hop = formatAddress(*answer);
-            if (firstOctet.isEmpty())
-                firstOctet = firstGroup(hop);
+            if (firstSite.isEmpty())
+                firstSite = siteOf(hop);
             name = icmp.nameByAddress(hop);
             int status = -500;
             rtt = icmp.ping(hop, status);
             trace(QStringLiteral("Tracert:Hop %1 %2 %3 ms TTL %4").arg(hop, name).arg(rtt).arg(ttl),
                   diagnostics::Channel::RouteTrace);
         }
-        const bool beyondLan = firstGroup(hop) != firstOctet;
+        const bool beyondLan = siteOf(hop) != firstSite;
         if (hop == targetText && reached)
             aborted = true;
         if (hop == targetText) {

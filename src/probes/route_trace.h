@@ -17,14 +17,15 @@ struct RouteTraceResult {
     QString hostName;
 };
 
-/** The first group of an address text: its first octet for IPv4, its first
- *  sixteen bits for IPv6. Routers whose first group differs from the first
- *  hop's lie beyond the local network. */
-QString firstGroup(const QString &address);
+/** The part of an address text that tells whose network it is in: the first
+ *  octet of IPv4 (private ranges against the provider's), the first 48 bits of
+ *  IPv6 (a site's prefix; a provider numbers its routers and its customers'
+ *  sites out of the same /16, so fewer bits would call every router local). */
+QString siteOf(const QString &address);
 
 /** Traces the route toward `destination` (over the family it resolves to
- *  first) and picks the first router beyond the local network (its first
- *  group differs from the first hop that answered) that
+ *  first) and picks the first router beyond the local network (its site
+ *  differs from the first hop's that answered) that
  *  answers a direct echo in more than 3 ms and has a name; once the destination
  *  has answered, a nameless router (or the destination) is accepted too.
  *  Reaching the destination twice, or needing a time-to-live beyond 255, aborts.

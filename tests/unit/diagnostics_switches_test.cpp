@@ -246,8 +246,10 @@ private slots:
                 core::RouteHop{QStringLiteral("10.1.1.1"), QStringLiteral("router")}, version);
             actual = m.target().pingAddress() + u' ' + m.target().pingHostName();
         } else {
-            m.onHostQueriesFinished(
-                core::HostQueryResult{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.5"), {}});
+            core::HostQueryResult found;
+            found.gateway = QStringLiteral("10.0.0.1");
+            found.localAddress = QStringLiteral("10.0.0.5");
+            m.onHostQueriesFinished(found);
             actual = m.hostInfo().gatewayAddress() + u' ' + m.hostInfo().localAddress();
         }
         QCOMPARE(actual, result);

@@ -777,7 +777,7 @@ void MonitorTest::hangingLookupHoldsBackTheNextPing()
 
     // The lookup gives up: the name is unknown, the waiting ping reports a loss.
     rig.workers.runAll();
-    QCOMPARE(rig.resolver.forwardCalls, 2); // the name, then the "0" it gave
+    QCOMPARE(rig.resolver.forwardCalls, 1); // the name; nothing is sent without an address
     const core::PingResult fresh = rig.newestHandedBack();
     QCOMPARE(fresh.number, 1);
     QCOMPARE(fresh.rtt, -1);

@@ -13,14 +13,16 @@ using testing::ip4;
 
 namespace {
 
-QHostAddress parse(const QString &dotted)
+QHostAddress parse(const QString &text)
 {
-    const QStringList p = dotted.split(u'.');
-    return ip4(p[0].toUInt(), p[1].toUInt(), p[2].toUInt(), p[3].toUInt());
+    return QHostAddress(text);
 }
 
-/** A route toward 8.8.8.8 written as "ttl=address,name,direct echo ms" entries
- *  (direct echo -1: it fails). Time-to-lives not listed stay silent. */
+const QString kDefault6 = QStringLiteral("2001:4860:4860::8888");
+
+/** A route toward the default target (8.8.8.8, or its IPv6 address on a
+ *  network with IPv6 only) written as "ttl=address,name,direct echo ms"
+ *  entries (direct echo -1: it fails). Time-to-lives not listed stay silent. */
 struct Route {
     testing::FakeClock clock;
     testing::FakeEcho echo;
@@ -29,10 +31,15 @@ struct Route {
     std::unique_ptr<core::Monitor> monitor
         = std::make_unique<core::Monitor>(core::Services{clock, echo, resolver, workers});
 
-    explicit Route(const QStringList &hops)
+    explicit Route(const QStringList &hops, const QString &destination = QStringLiteral("8.8.8.8"))
     {
-        const QHostAddress target = parse(QStringLiteral("8.8.8.8"));
-        resolver.forward.insert(QStringLiteral("8.8.8.8"), {target});
+        const QHostAddress target = parse(destination);
+        resolver.forward.insert(destination, {target});
+        if (destination.contains(u':')) {
+            core::HostQueryResult ipv6Only;
+            ipv6Only.defaultRoutes = platform::NetworkInfo::DefaultRoutes{false, true};
+            monitor->onHostQueriesFinished(ipv6Only);
+        }
         for (int ttl = 0; ttl <= 255; ++ttl)
             echo.byTtl[{target, ttl}] = platform::EchoReply{};
         for (const QString &hop : hops) {
@@ -47,8 +54,7 @@ struct Route {
             if (!f[1].isEmpty())
                 resolver.reverse.insert(a, f[1]);
         }
-        testing::StateBuilder::setPinged(*monitor, QStringLiteral("8.8.8.8"),
-                                         QStringLiteral("default"));
+        testing::StateBuilder::setPinged(*monitor, destination, QStringLiteral("default"));
     }
     void trace()
     {
@@ -97,6 +103,32 @@ private:
 class RouteTraceTest : public QObject {
     Q_OBJECT
 
+private:
+    static void checkSelection(const QStringList &hops, const QString &ip, const QString &ws,
+                        const QString &destination)
+    {
+        testing::TraceCapture trace;
+        Route route(hops, destination);
+        route.trace();
+        core::Monitor &m = *route.monitor;
+        QVERIFY(!m.routeTrace().running());
+        QCOMPARE(route.echo.requests.front().ttl, 0);
+        for (const auto &r : route.echo.requests)
+            QCOMPARE(r.family, platform::familyOf(parse(destination)));
+        if (ip.isEmpty()) {
+            QCOMPARE(m.target().pingAddress(), destination);
+            QCOMPARE(m.target().pingHostName(), QStringLiteral("default"));
+            QVERIFY(!m.target().targetFromRouteTrace());
+            QCOMPARE(trace.starting(QStringLiteral("Tracert - Exit")),
+                     QStringList{QStringLiteral(
+                         "Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_/")});
+        } else {
+            QCOMPARE(m.target().pingAddress(), ip);
+            QCOMPARE(m.target().pingHostName(), ws);
+            QVERIFY(m.target().targetFromRouteTrace());
+        }
+    }
+
 private slots:
     void selection_data()
     {
@@ -137,24 +169,40 @@ private slots:
         QFETCH(QStringList, hops);
         QFETCH(QString, ip);
         QFETCH(QString, ws);
-        testing::TraceCapture trace;
-        Route route(hops);
-        route.trace();
-        core::Monitor &m = *route.monitor;
-        QVERIFY(!m.routeTrace().running());
-        QCOMPARE(route.echo.requests.front().ttl, 0);
-        if (ip.isEmpty()) {
-            QCOMPARE(m.target().pingAddress(), QStringLiteral("8.8.8.8"));
-            QCOMPARE(m.target().pingHostName(), QStringLiteral("default"));
-            QVERIFY(!m.target().targetFromRouteTrace());
-            QCOMPARE(trace.starting(QStringLiteral("Tracert - Exit")),
-                     QStringList{QStringLiteral(
-                         "Tracert - Exit nach (_res_tracert_ip/res_tracert_ws_):_/")});
-        } else {
-            QCOMPARE(m.target().pingAddress(), ip);
-            QCOMPARE(m.target().pingHostName(), ws);
-            QVERIFY(m.target().targetFromRouteTrace());
-        }
+        checkSelection(hops, ip, ws, QStringLiteral("8.8.8.8"));
+    }
+
+    // The same rules over IPv6: the first hop is often the home router's
+    // link-local address, and the provider's routers share the first 16 bits
+    // with its customers' sites.
+    void selectionIpv6_data()
+    {
+        QTest::addColumn<QStringList>("hops");
+        QTest::addColumn<QString>("ip");
+        QTest::addColumn<QString>("ws");
+        const QString lan = QStringLiteral("1=fe80::1%eth0,,1");
+        QTest::newRow("link-local home router, fast then slow provider router")
+            << QStringList{lan, "2=2003:0:1300::1,r1.isp.test,2", "3=2003:0:1301::1,r2.isp.test,12"}
+            << "2003:0:1301::1"
+            << "r2.isp.test";
+        QTest::newRow("home router's global address: routers of its site are local")
+            << QStringList{"1=2003:a:b:c00::1,,1", "2=2003:a:b:c01::1,gw.home.test,20",
+                           "3=2003:0:1300::1,r.isp.test,12"}
+            << "2003:0:1300::1"
+            << "r.isp.test";
+        QTest::newRow("nameless route: slow destination chosen as exchange point")
+            << QStringList{lan, "2=2003:0:1300::1,,12", "3=" + kDefault6 + ",,20"} << kDefault6
+            << QString::fromLatin1(probes::kIxpName);
+        QTest::newRow("destination reached twice without a choice aborts")
+            << QStringList{lan, "2=2003:0:1300::1,,2", "3=" + kDefault6 + ",,2"} << ""
+            << "";
+    }
+    void selectionIpv6()
+    {
+        QFETCH(QStringList, hops);
+        QFETCH(QString, ip);
+        QFETCH(QString, ws);
+        checkSelection(hops, ip, ws, kDefault6);
     }
 
     void probesEndAtTtl255()

@@ -4,6 +4,7 @@
 #include "diagnostics/trace.h"
 #include "presentation/colors.h"
 #include "presentation/normal_display.h"
+#include "probes/icmp.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -297,7 +298,7 @@ void layoutExpertLabels(ExpertDisplay &a, core::Monitor &m, const DisplayTexts &
     } else {
         l[PingTargetLabel].text = target.address;
         l[PingTargetLabel].hint
-            = target.target == target.address
+            = probes::canonicalAddress(target.target) == target.address
                   ? QStringLiteral(" %1 (%2)").arg(target.address, target.hostName)
                   : QStringLiteral(" %1 (%2)").arg(target.hostName, target.address);
     }

@@ -316,6 +316,18 @@ void ExpertDisplayTest::pingTargetLabel()
     testing::StateBuilder::useTarget(f.m, "192.0.2.5", "192.0.2.5", "host.example");
     layoutExpertLabels(a, f.m, t, QSize(600, 200));
     QCOMPARE(a.labels[PingTargetLabel].hint, QString(" 192.0.2.5 (host.example)"));
+    const int ipv4Width = a.labels[PingTargetLabel].rect.width();
+
+    // An IPv6 target typed in brackets shows compressed, and its label is as
+    // wide as its text, placed where it fits like the others.
+    testing::StateBuilder::useTarget(f.m, "[2001:DB8:0:0::5]", "2001:db8::5", "host6.example");
+    layoutExpertLabels(a, f.m, t, QSize(600, 200));
+    QCOMPARE(a.labels[PingTargetLabel].text, QString("2001:db8::5"));
+    QCOMPARE(a.labels[PingTargetLabel].hint, QString(" 2001:db8::5 (host6.example)"));
+    QVERIFY(a.labels[PingTargetLabel].rect.width() > ipv4Width);
+    QCOMPARE(a.labels[PingTargetLabel].rect.size(), a.labels[PingTargetLabel].textSize);
+    QVERIFY(a.labels[PingTargetLabel].visible);
+    QVERIFY(a.labels[PingTargetLabel].rect.right() < a.labels[CurrentLabel].rect.left());
 }
 
 void ExpertDisplayTest::equalTimesLeaveLabelsInPlace()

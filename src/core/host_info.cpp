@@ -11,6 +11,7 @@ void HostInfo::reset(int tickInterval)
     localAddress_ = kDefaultLocalAddress;
     localAddressV6_ = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:1");
     gatewayAddress_ = kDefaultGatewayAddress;
+    gatewayAddressV6_ = kDefaultGatewayAddressV6;
     queryInterval_ = 2 * tickInterval;
 }
 
@@ -38,6 +39,9 @@ void HostInfo::apply(const HostQueryResult &result, ForcedResult forced)
 {
     if (!result.userName.isEmpty())
         userName_ = result.userName;
+    gatewayAddressV6_ = result.gatewayV6.isEmpty() || forced != ForcedResult::None
+                            ? kDefaultGatewayAddressV6
+                            : result.gatewayV6;
     switch (forced) {
     case ForcedResult::Online:
         gatewayAddress_ = QStringLiteral("700.700.000.700");

@@ -20,6 +20,7 @@ namespace quovex::core {
 /** What one run of the host queries found. */
 struct HostQueryResult {
     QString gateway;
+    QString gatewayV6; ///< the IPv6 router that answered; empty when none did
     QString localAddress;
     QString userName; ///< empty when not read this time
     /** Which families had a default route; nullopt when unknown. */
@@ -32,6 +33,7 @@ class HostInfo {
 public:
     static inline const QString kDefaultLocalAddress = QStringLiteral("127.0.0.1");
     static inline const QString kDefaultGatewayAddress = QStringLiteral("127.0.0.0");
+    static inline const QString kDefaultGatewayAddressV6 = QStringLiteral("ff01::1");
 
     /** The first values: the placeholder addresses, queries every two cycles. */
     void reset(int tickInterval);
@@ -63,7 +65,9 @@ public:
     QString localAddress() const { return localAddress_; }
     QString localAddressV6() const { return localAddressV6_; }
     QString gatewayAddress() const { return gatewayAddress_; }
-    QString gatewayAddressV6() const { return QStringLiteral("ff01::1"); }
+    /** The IPv6 router the last host queries found answering, with its zone
+     *  when it is link-local; kDefaultGatewayAddressV6 when they found none. */
+    QString gatewayAddressV6() const { return gatewayAddressV6_; }
     int queryInterval() const { return queryInterval_; }
 
 private:
@@ -78,6 +82,7 @@ private:
     QString programVersion_;
     QString localAddress_ = kDefaultLocalAddress;
     QString gatewayAddress_ = kDefaultGatewayAddress;
+    QString gatewayAddressV6_ = kDefaultGatewayAddressV6;
     QString localAddressV6_ = QStringLiteral("0000:0000:0000:0000:0000:0000:0000:1");
     uint32_t lastQueryAt_ = 0;
     int queryInterval_ = 2000;

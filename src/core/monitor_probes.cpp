@@ -150,6 +150,7 @@ void Monitor::startHostQueries()
             if (network)
                 result.defaultRoutes = network->defaultRoutes();
             result.gateway = probes::findGatewayAddress(icmp, network);
+            result.gatewayV6 = probes::findGatewayAddressV6(icmp, network);
             result.localAddress = HostInfo::kDefaultLocalAddress;
             if (result.gateway != HostInfo::kDefaultGatewayAddress) {
                 result.localAddress = icmp.addressByName(facts ? facts->machineName() : QString());

@@ -41,7 +41,8 @@ public:
     void refresh();
     /** The restart countdown switched "restart" off: the box follows. */
     void onRestartSwitchedOff();
-    /** The three IPv4 fields of the address page (the expert refresh writes them). */
+    /** The address page's fields that follow the host queries (the expert
+     *  refresh writes them). */
     void showAddresses();
     /** True while the window fills its controls on opening. */
     bool filling() const { return context_.filling; }

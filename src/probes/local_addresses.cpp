@@ -23,6 +23,22 @@ QString findGatewayAddress(const Icmp &icmp, platform::NetworkInfo *network)
     return result;
 }
 
+QString findGatewayAddressV6(const Icmp &icmp, platform::NetworkInfo *network)
+{
+    const std::vector<QHostAddress> routers
+        = network ? network->ipv6Gateways() : std::vector<QHostAddress>();
+    for (size_t k = 0; k < routers.size(); ++k) {
+        const QString text = formatAddress(routers[k]);
+        trace(QStringLiteral("iiv6:%1 : %2").arg(k).arg(text),
+              diagnostics::Channel::CycleHostQueries);
+        int status = -500;
+        int rtt = -1;
+        if (!text.isEmpty() && icmp.pingStatusRtt(text, status, rtt) && status == 0 && rtt >= 0)
+            return text;
+    }
+    return {};
+}
+
 QString chooseIpv6(const std::vector<QHostAddress> &addresses)
 {
     auto text = [](QHostAddress a) {

@@ -14,6 +14,11 @@ namespace quovex::probes {
  *  echo time-out per silent candidate. */
 QString findGatewayAddress(const Icmp &icmp, platform::NetworkInfo *network);
 
+/** The first IPv6 default router that answers an echo, as formatAddress()
+ *  writes it (a link-local one with its zone); empty when none does. Blocks up
+ *  to an echo time-out per silent router. */
+QString findGatewayAddressV6(const Icmp &icmp, platform::NetworkInfo *network);
+
 /** The machine's own IPv6 address, compressed and without zone: a global one
  *  first, then a unique-local, then a link-local one; empty when there is none.
  *  The name is not needed on Linux; the interface list answers for the host. */

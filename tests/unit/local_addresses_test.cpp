@@ -71,6 +71,43 @@ private slots:
                  QStringLiteral("127.0.0.0"));
     }
 
+    void routerSearch_data()
+    {
+        QTest::addColumn<QStringList>("routers");
+        QTest::addColumn<QStringList>("answering"); // "address=status"
+        QTest::addColumn<QString>("result");
+        QTest::addColumn<int>("echoes");
+        QTest::newRow("the only router answers; its zone stays")
+            << QStringList{"fe80::1%eth0"} << QStringList{"fe80::1%eth0=0"} << "fe80::1%eth0" << 1;
+        QTest::newRow("first router silent, second answers, third never asked")
+            << QStringList{"fe80::1%eth0", "2001:db8:0:0::1", "fe80::3%wlan0"}
+            << QStringList{"2001:db8::1=0", "fe80::3%wlan0=0"} << "2001:db8::1" << 2;
+        QTest::newRow("answer with an error status does not count")
+            << QStringList{"fe80::1%eth0"} << QStringList{"fe80::1%eth0=11003"} << "" << 1;
+        QTest::newRow("no router") << QStringList{} << QStringList{} << "" << 0;
+    }
+    void routerSearch()
+    {
+        QFETCH(QStringList, routers);
+        QFETCH(QStringList, answering);
+        QFETCH(int, echoes);
+        testing::FakeEcho echo;
+        testing::FakeResolver resolver; // literals need no lookup
+        testing::FakeNetworkInfo network;
+        for (const QString &r : routers)
+            network.v6Gateways.emplace_back(r);
+        for (const QString &a : answering) {
+            const QHostAddress address(a.section(u'=', 0, 0));
+            echo.replies[address] = {true, address, a.section(u'=', 1).toInt(), 0};
+        }
+        const probes::Icmp icmp(echo, resolver);
+        QTEST(probes::findGatewayAddressV6(icmp, &network), "result");
+        QCOMPARE(int(echo.requests.size()), echoes);
+        for (const auto &request : echo.requests)
+            QCOMPARE(request.family, platform::IpFamily::V6);
+        QCOMPARE(probes::findGatewayAddressV6(icmp, nullptr), QString());
+    }
+
     void routeTable_data()
     {
         QTest::addColumn<QByteArray>("table");

@@ -58,7 +58,8 @@ struct Fix {
     testing::FakeResolver resolver;
     testing::FakeWorkers workers;
     testing::FakeCycleTimer timer;
-    core::Monitor m{core::Services{clock, echo, resolver, workers}};
+    testing::FakeNetworkInfo network;
+    core::Monitor m{core::Services{clock, echo, resolver, workers, nullptr, &network}};
     Language language{QStringLiteral("English")};
     MainWindow w{m, kScreen};
     FakeAutostart autostart;
@@ -225,6 +226,7 @@ private slots:
     void coloursAndSwitches();
     void textChoices();
     void linksAndHiddenStrips();
+    void ipv6RouterField();
     void closingStoresPlaceListAndPage();
     void leavingSaves_data();
     void leavingSaves();
@@ -798,6 +800,26 @@ void OptionsWindowTest::linksAndHiddenStrips()
     QCOMPARE(f.debugShown, 2);
     QVERIFY(f.w.contextMenu().debugAction->isVisible());
     QVERIFY(!f.m.menuOpen());
+}
+
+// The address page's IPv6 router follows the host queries like the IPv4
+// fields, with the placeholder while none answers.
+void OptionsWindowTest::ipv6RouterField()
+{
+    Fix f;
+    const QHostAddress router(QStringLiteral("fe80::1%eth0"));
+    f.network.v6Gateways = {router};
+    f.m.startHostQueries();
+    f.workers.runAll(); // the router does not answer yet
+    f.open();
+    auto *field = f.c<QLineEdit>("e_routeriplanv6");
+    QCOMPARE(field->text(), QStringLiteral("ff01::1"));
+
+    f.echo.replies[router] = answer(router, 1);
+    f.m.startHostQueries();
+    f.workers.runAll();
+    f.w.optionsWindow->showAddresses();
+    QCOMPARE(field->text(), QStringLiteral("fe80::1%eth0"));
 }
 
 void OptionsWindowTest::closingStoresPlaceListAndPage()

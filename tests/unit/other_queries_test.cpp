@@ -81,6 +81,49 @@ private slots:
                                                        "Sonstige Abfragen Thread"}));
     }
 
+    // The IPv6 router the queries found answering, whether or not an IPv4
+    // gateway answers; the placeholder while none does.
+    void ipv6Router_data()
+    {
+        QTest::addColumn<bool>("gatewayAnswers");
+        QTest::addColumn<QStringList>("answering");
+        QTest::addColumn<bool>("forcedOnline");
+        QTest::addColumn<QString>("router");
+        const QStringList both{"fe80::1%eth0", "2001:db8::1"};
+        QTest::newRow("both families") << true << both << false << "fe80::1%eth0";
+        QTest::newRow("first router silent, second answers")
+            << true << QStringList{"2001:db8::1"} << false << "2001:db8::1";
+        QTest::newRow("IPv6 only: no IPv4 gateway answers")
+            << false << both << false << "fe80::1%eth0";
+        QTest::newRow("no router answers") << true << QStringList{} << false << "ff01::1";
+        QTest::newRow("the forced results know no router") << true << both << true << "ff01::1";
+    }
+    void ipv6Router()
+    {
+        QFETCH(bool, gatewayAnswers);
+        QFETCH(QStringList, answering);
+        QFETCH(bool, forcedOnline);
+        Fixture f(gatewayAnswers, true);
+        QCOMPARE(f.monitor.hostInfo().gatewayAddressV6(), QStringLiteral("ff01::1"));
+        f.network.v6Gateways = {QHostAddress(QStringLiteral("fe80::1%eth0")),
+                                QHostAddress(QStringLiteral("2001:db8::1"))};
+        for (const QString &a : answering)
+            f.echo.replies[QHostAddress(a)] = {true, QHostAddress(a), 0, 1};
+        f.monitor.setDiagnosticsOpen(forcedOnline);
+        f.monitor.setForcedResults(forcedOnline, false);
+        f.run();
+        QTEST(f.monitor.hostInfo().gatewayAddressV6(), "router");
+        // The IPv4 results do not depend on the router.
+        QCOMPARE(f.monitor.hostInfo().gatewayAddress(),
+                 forcedOnline     ? QStringLiteral("700.700.000.700")
+                 : gatewayAnswers ? QStringLiteral("192.168.178.1")
+                                  : QStringLiteral("127.0.0.0"));
+        // The next run that finds none puts the placeholder back.
+        f.echo.replies.clear();
+        f.run();
+        QCOMPARE(f.monitor.hostInfo().gatewayAddressV6(), QStringLiteral("ff01::1"));
+    }
+
     void userNameReadAfterAChangeOfState_data()
     {
         QTest::addColumn<int>("online");

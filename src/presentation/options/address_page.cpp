@@ -28,7 +28,6 @@ void AddressPage::load(const settings::Settings &)
     if (!v6.isEmpty())
         m_.noteLocalAddressV6(v6);
     ui_->e_ipadressev6->setText(m_.hostInfo().localAddressV6());
-    ui_->e_routeriplanv6->setText(m_.hostInfo().gatewayAddressV6());
     ui_->e_routerwanipv6->setText(m_.discovery().addressV6());
 }
 
@@ -36,6 +35,7 @@ void AddressPage::showAddresses()
 {
     ui_->e_ipadressev4->setText(m_.hostInfo().localAddress());
     ui_->e_routeriplanv4->setText(m_.hostInfo().gatewayAddress());
+    ui_->e_routeriplanv6->setText(m_.hostInfo().gatewayAddressV6());
     ui_->e_routerwanipv4->setText(m_.discovery().address());
 }
 

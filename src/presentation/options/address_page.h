@@ -20,7 +20,8 @@ public:
     ~AddressPage() override;
 
     void load(const settings::Settings &c) override;
-    /** The three IPv4 fields (the expert refresh writes them). */
+    /** The fields that follow the host queries: the IPv4 ones and the IPv6
+     *  router (the expert refresh writes them). */
     void showAddresses();
 
 private:

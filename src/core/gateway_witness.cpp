@@ -19,6 +19,28 @@ bool isRealGateway(const QString &text)
     return probes::isDottedIpv4(text) && text != QLatin1String("0.0.0.0");
 }
 
+/* Whether the routing table holds a default route through `gateway`: dotted
+ * IPv4, an IPv6 router as formatAddress() writes it, or, empty, any gateway
+ * of either family. */
+bool hasRouteThrough(platform::NetworkInfo *network, const QString &gateway)
+{
+    if (!network)
+        return false;
+    if (!probes::ipv6Literal(gateway)) {
+        const QStringList routes = network->gateways();
+        const bool found = std::any_of(routes.begin(), routes.end(), [&gateway](const QString &g) {
+            return gateway.isEmpty() ? isRealGateway(g.trimmed()) : g.trimmed() == gateway;
+        });
+        if (found || !gateway.isEmpty())
+            return found;
+    }
+    const std::vector<QHostAddress> routers = network->ipv6Gateways();
+    // As text, because QHostAddress's == ignores the zone.
+    return std::any_of(routers.begin(), routers.end(), [&gateway](const QHostAddress &r) {
+        return gateway.isEmpty() || probes::formatAddress(r) == gateway;
+    });
+}
+
 } // namespace
 
 GatewayEcho echoGateway(const probes::Icmp &icmp, platform::NetworkInfo *network,
@@ -27,17 +49,8 @@ GatewayEcho echoGateway(const probes::Icmp &icmp, platform::NetworkInfo *network
     GatewayEcho echo;
     echo.sentAtMs = sentAtMs;
     echo.gateway = gateway;
-    const QStringList routes = network ? network->gateways() : QStringList();
-    if (gateway.isEmpty()) {
-        echo.routePresent = std::any_of(routes.begin(), routes.end(), [](const QString &g) {
-            return isRealGateway(g.trimmed());
-        });
-        return echo;
-    }
-    echo.routePresent = std::any_of(routes.begin(), routes.end(), [&gateway](const QString &g) {
-        return g.trimmed() == gateway;
-    });
-    if (!echo.routePresent)
+    echo.routePresent = hasRouteThrough(network, gateway);
+    if (gateway.isEmpty() || !echo.routePresent)
         return echo;
     int status = kNotSent;
     echo.answered = icmp.ping(gateway, status) >= 0;
@@ -50,6 +63,8 @@ void GatewayWitness::noteGateway(const QString &address)
 {
     if (address != HostInfo::kDefaultGatewayAddress && isRealGateway(address))
         gateway_ = address;
+    else if (address != HostInfo::kDefaultGatewayAddressV6 && probes::ipv6Literal(address))
+        gatewayV6_ = address;
 }
 
 bool GatewayWitness::due(uint32_t nowMs) const

@@ -17,23 +17,27 @@ namespace quovex::core {
  *  that answered before still answers, or whether its route is gone. */
 struct GatewayEcho {
     qint64 sentAtMs = 0; ///< when it was asked, ms since the epoch (UTC)
-    QString gateway; ///< the gateway asked; empty when none is known yet
+    /** The gateway asked: dotted IPv4, or an IPv6 router as formatAddress()
+     *  writes it; empty when none is known yet. */
+    QString gateway;
     /** The routing table still holds a default route through `gateway` (with no
-     *  gateway known: through any gateway). */
+     *  gateway known: through any IPv4 gateway or IPv6 router). */
     bool routePresent = false;
     bool sent = false; ///< an echo went out
     bool answered = false;
 };
 
-/** Reads the routing table and, when `gateway` is still in it, sends it one
- *  echo. With no gateway known only the table is read. Blocks up to an echo
- *  time-out: call it from a worker. `network` may be null (no route then). */
+/** Reads the routing table of the gateway's family and, when `gateway` is
+ *  still in it, sends it one echo. With no gateway known only the tables are
+ *  read. Blocks up to an echo time-out: call it from a worker. `network` may
+ *  be null (no route then). */
 GatewayEcho echoGateway(const probes::Icmp &icmp, platform::NetworkInfo *network,
                         const QString &gateway, qint64 sentAtMs);
 
 /** When the gateway is asked next: one echo at a time, at most one per
  *  interval, only while switched on, and only ever to the last gateway that
- *  the host queries found answering. While the target answers and the gateway
+ *  the host queries found answering: the IPv4 gateway, or, on a machine where
+ *  none has been found, the IPv6 router. While the target answers and the gateway
  *  answered its last echo, the line needs no witness: the gateway is asked
  *  only every calm interval, which keeps the cost of the journal low. From the
  *  first ping the target leaves unanswered (or an echo the gateway leaves
@@ -49,10 +53,13 @@ public:
     void setCalmIntervalMs(int ms) { calmIntervalMs_ = ms; }
     /** Whether the connection is online and the target answered its newest ping. */
     void setTargetAnswering(bool answering) { targetAnswering_ = answering; }
-    /** The gateway the host queries report; their placeholder for "none
-     *  answered" is ignored, so the last real gateway stays the witness. */
+    /** A gateway the host queries report, IPv4 or IPv6; their placeholders for
+     *  "none answered" are ignored, so the last real gateway of each family
+     *  is kept. */
     void noteGateway(const QString &address);
-    QString gateway() const { return gateway_; }
+    /** The one asked: the last IPv4 gateway, else the last IPv6 router; empty
+     *  while neither is known. */
+    QString gateway() const { return gateway_.isEmpty() ? gatewayV6_ : gateway_; }
     /** Whether an echo should go out now. */
     bool due(uint32_t nowMs) const;
     void started(uint32_t nowMs);
@@ -74,6 +81,7 @@ private:
     int intervalMs_ = kDefaultIntervalMs;
     int calmIntervalMs_ = kDefaultCalmIntervalMs;
     QString gateway_;
+    QString gatewayV6_;
 };
 
 } // namespace quovex::core

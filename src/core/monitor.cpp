@@ -250,6 +250,14 @@ void Monitor::reportChanges()
         reportedGateway_ = gateway;
         witness_.noteGateway(gateway);
     }
+    // Without an IPv4 gateway the IPv6 router is the witness; a change of it is
+    // a change of the gateway the journal relies on.
+    witness_.noteGateway(hostInfo_.gatewayAddressV6());
+    const QString witness = witness_.gateway();
+    if (probes::ipv6Literal(witness) && witness != reportedGateway_) {
+        emit notifier_.gatewayChanged(reportedGateway_, witness);
+        reportedGateway_ = witness;
+    }
 }
 
 void Monitor::startPing()

@@ -16,6 +16,7 @@ namespace {
 
 const QHostAddress kTarget = ip4(8, 8, 8, 8);
 const QHostAddress kGateway = ip4(192, 168, 1, 1);
+const QHostAddress kRouter(QStringLiteral("fe80::1%eth0"));
 
 struct Rig {
     testing::FakeClock clock;
@@ -161,46 +162,137 @@ private slots:
         QCOMPARE(w.gateway(), QStringLiteral("10.0.0.1"));
     }
 
+    // The IPv6 router is the witness only while no IPv4 gateway is known.
+    void witnessChoosesItsGateway_data()
+    {
+        QTest::addColumn<QStringList>("noted"); // in the order the host queries report them
+        QTest::addColumn<QString>("gateway");
+        QTest::newRow("only an IPv6 router") << QStringList{"fe80::1%eth0"} << "fe80::1%eth0";
+        QTest::newRow("IPv4 gateway after the router")
+            << QStringList{"fe80::1%eth0", "10.0.0.1"} << "10.0.0.1";
+        QTest::newRow("router after the IPv4 gateway")
+            << QStringList{"10.0.0.1", "fe80::1%eth0"} << "10.0.0.1";
+        QTest::newRow("both placeholders ignored")
+            << QStringList{"fe80::1%eth0", "ff01::1", "127.0.0.0"} << "fe80::1%eth0";
+        QTest::newRow("a newer router")
+            << QStringList{"fe80::1%eth0", "2001:db8::1"} << "2001:db8::1";
+        QTest::newRow("none yet") << QStringList{"ff01::1", "127.0.0.0"} << "";
+    }
+    void witnessChoosesItsGateway()
+    {
+        QFETCH(QStringList, noted);
+        core::GatewayWitness w;
+        for (const QString &address : noted)
+            w.noteGateway(address);
+        QTEST(w.gateway(), "gateway");
+    }
+
+    // The monitor's witness: the IPv6 router while no IPv4 gateway is there,
+    // reported as the gateway; an IPv4 gateway that comes later takes over,
+    // one there from the start is the witness alone.
+    void witnessOnIpv6_data()
+    {
+        QTest::addColumn<bool>("ipv4FromStart");
+        QTest::newRow("IPv4 gateway comes later") << false;
+        QTest::newRow("both families from the start") << true;
+    }
+    void witnessOnIpv6()
+    {
+        QFETCH(bool, ipv4FromStart);
+        Rig r;
+        if (!ipv4FromStart)
+            r.network.gatewayTexts = {QStringLiteral("0.0.0.0")};
+        r.network.v6Gateways = {kRouter};
+        r.echo.replies[kRouter] = {true, kRouter, 0, 1, 800};
+        r.m.setGatewayWitness(true);
+        r.cycles(100, 100);
+        QCOMPARE(r.m.hostInfo().gatewayAddressV6(), QStringLiteral("fe80::1%eth0"));
+        const QString first
+            = ipv4FromStart ? QStringLiteral("192.168.1.1") : QStringLiteral("fe80::1%eth0");
+        QCOMPARE(r.gateways, QStringList{u'>' + first});
+        // Before the first host queries the witness knows no gateway.
+        std::vector<core::GatewayEcho> asked;
+        std::copy_if(r.echoes.begin(), r.echoes.end(), std::back_inserter(asked),
+                     [](const core::GatewayEcho &e) { return !e.gateway.isEmpty(); });
+        QVERIFY(!asked.empty());
+        for (const core::GatewayEcho &e : asked) {
+            QCOMPARE(e.gateway, first);
+            QVERIFY(e.routePresent && e.sent && e.answered);
+        }
+
+        r.network.gatewayTexts = {QStringLiteral("0.0.0.0"), QStringLiteral("192.168.1.1")};
+        r.echoes.clear();
+        r.cycles(300, 100);
+        QStringList changes{u'>' + first};
+        if (!ipv4FromStart)
+            changes << QStringLiteral("fe80::1%eth0>192.168.1.1");
+        QCOMPARE(r.gateways, changes);
+        QVERIFY(!r.echoes.empty());
+        QCOMPARE(r.echoes.back().gateway, QStringLiteral("192.168.1.1"));
+    }
+
     void echoGateway_data()
     {
         QTest::addColumn<QString>("gateway");
         QTest::addColumn<QStringList>("routes");
+        QTest::addColumn<QStringList>("routers"); // IPv6
         QTest::addColumn<bool>("answers");
         QTest::addColumn<bool>("noSocket");
         QTest::addColumn<bool>("routePresent");
         QTest::addColumn<bool>("sent");
         QTest::addColumn<bool>("answered");
         const QStringList routes{QStringLiteral("0.0.0.0"), QStringLiteral("192.168.1.1")};
+        const QStringList none;
+        const QStringList router{QStringLiteral("fe80::1%eth0")};
         QTest::newRow("known gateway answers")
-            << "192.168.1.1" << routes << true << false << true << true << true;
+            << "192.168.1.1" << routes << none << true << false << true << true << true;
         QTest::newRow("known gateway silent")
-            << "192.168.1.1" << routes << false << false << true << true << false;
+            << "192.168.1.1" << routes << none << false << false << true << true << false;
         QTest::newRow("its route gone, another gateway there")
-            << "192.168.1.1" << QStringList{QStringLiteral("10.0.0.1")} << true << false << false
-            << false << false;
+            << "192.168.1.1" << QStringList{QStringLiteral("10.0.0.1")} << none << true << false
+            << false << false << false;
         QTest::newRow("no default route at all")
-            << "192.168.1.1" << QStringList{QStringLiteral("0.0.0.0")} << true << false << false
-            << false << false;
+            << "192.168.1.1" << QStringList{QStringLiteral("0.0.0.0")} << none << true << false
+            << false << false << false;
         QTest::newRow("no gateway known: only the table is read")
-            << "" << routes << true << false << true << false << false;
+            << "" << routes << none << true << false << true << false << false;
         QTest::newRow("no gateway known and no route")
-            << "" << QStringList{} << true << false << false << false << false;
+            << "" << QStringList{} << none << true << false << false << false << false;
         QTest::newRow("no echo socket: nothing sent")
-            << "192.168.1.1" << routes << true << true << true << false << false;
+            << "192.168.1.1" << routes << none << true << true << true << false << false;
+        QTest::newRow("IPv4 gateway's route gone: an IPv6 router is no stand-in")
+            << "192.168.1.1" << QStringList{QStringLiteral("0.0.0.0")} << router << true << false
+            << false << false << false;
+        QTest::newRow("IPv6 router answers")
+            << "fe80::1%eth0" << QStringList{QStringLiteral("0.0.0.0")} << router << true << false
+            << true << true << true;
+        QTest::newRow("IPv6 router silent")
+            << "fe80::1%eth0" << QStringList{} << router << false << false << true << true << false;
+        QTest::newRow("IPv6 router's route gone, the same address on another link")
+            << "fe80::1%eth0" << routes << QStringList{QStringLiteral("fe80::1%wlan0")} << true
+            << false << false << false << false;
+        QTest::newRow("no gateway known, only an IPv6 router")
+            << "" << QStringList{QStringLiteral("0.0.0.0")} << router << true << false << true
+            << false << false;
     }
     void echoGateway()
     {
         QFETCH(QString, gateway);
         QFETCH(QStringList, routes);
+        QFETCH(QStringList, routers);
         QFETCH(bool, answers);
         QFETCH(bool, noSocket);
         testing::FakeEcho echo;
         testing::FakeResolver resolver;
         testing::FakeNetworkInfo network;
         network.gatewayTexts = routes;
+        for (const QString &r : routers)
+            network.v6Gateways.emplace_back(r);
         resolver.forward.insert(QStringLiteral("192.168.1.1"), {kGateway});
-        if (answers)
+        if (answers) {
             echo.replies[kGateway] = {true, kGateway, 0, 1};
+            echo.replies[kRouter] = {true, kRouter, 0, 1};
+        }
         echo.openFails = noSocket;
         const probes::Icmp icmp(echo, resolver);
         const core::GatewayEcho e = core::echoGateway(icmp, &network, gateway, 1234);

@@ -109,7 +109,11 @@ void DiagnosticsActions::saveLog()
 QStringList DiagnosticsActions::gatewayTest()
 {
     const uint32_t start = m_.services().clock.nowMs();
-    QStringList lines = m_.services().network ? m_.services().network->gateways() : QStringList();
+    platform::NetworkInfo *network = m_.services().network;
+    QStringList lines = network ? network->gateways() : QStringList();
+    if (network)
+        for (const QHostAddress &router : network->ipv6Gateways())
+            lines << probes::formatAddress(router);
     lines << QStringLiteral("Dauer: ")
                  + QString::number(platform::elapsedMs(m_.services().clock.nowMs(), start));
     return lines;

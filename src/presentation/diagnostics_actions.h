@@ -51,6 +51,8 @@ public:
     void fetchPhpPage(std::function<void(const QStringList &)> done);
     QStringList hostNameOfTarget();
     void saveLog();
+    /** The IPv4 gateway list as the table gives it, the IPv6 routers, and how
+     *  long reading them took. */
     QStringList gatewayTest();
     QStringList ipv6Address();
     QStringList addressOfPublicHost();

@@ -183,8 +183,8 @@ private slots:
         QTest::newRow("test page") << "Button9" << QStringList{"phpl: hallo 132"};
         QTest::newRow("name of the target")
             << "Btn_GetHostByName" << QStringList{"Name from ping_ip:10.0.0.7:host7"};
-        QTest::newRow("every gateway, no echo")
-            << "Button7" << QStringList{"10.0.0.1", "0.0.0.0", "Dauer: 0"};
+        QTest::newRow("every gateway of both families, no echo")
+            << "Button7" << QStringList{"10.0.0.1", "0.0.0.0", "fe80::1%eth0", "Dauer: 0"};
         QTest::newRow("own IPv6 address") << "Button8" << QStringList{"ipv6: 2001:db8::5"};
         QTest::newRow("public name") << "Button10" << QStringList{"GetIpAddressByName: 192.0.2.10"};
         QTest::newRow("sample page answers the address found twice")
@@ -196,6 +196,7 @@ private slots:
         QFETCH(QStringList, lines);
         Fixture f;
         f.network.gatewayTexts = {"10.0.0.1", "0.0.0.0"};
+        f.network.v6Gateways = {QHostAddress("fe80::1%eth0")};
         f.network.v6 = {QHostAddress("fe80::1%1"), QHostAddress("2001:db8::5")};
         f.echo.replies[ip4(10, 0, 0, 1)] = {true, ip4(10, 0, 0, 1), 0, 1};
         f.resolver.forward[QStringLiteral("10.0.0.1")] = {ip4(10, 0, 0, 1)};

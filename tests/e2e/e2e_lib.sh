@@ -94,6 +94,10 @@ start_quovex() {
 locate() {
     "$tests/locate_widget" "$work/locator" "$1" || echo none
 }
+# shown_text NAME: the text the visible line edit or label of that name shows.
+shown_text() {
+    "$tests/locate_widget" "$work/locator" "text:$1" || echo none
+}
 # click_control NAME [BUTTON [REPEAT]]: moves the pointer to the middle of the
 # control as a user would and clicks it; fails when it is not shown.
 click_control() {

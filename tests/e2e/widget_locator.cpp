@@ -8,9 +8,12 @@
 // coordinates of the first visible match, or "none" (also for a tab scrolled
 // out of sight; a tab bar's arrows are "ScrollLeftButton" and
 // "ScrollRightButton"). An item of a menu that is open is found by the object
-// name of its action.
+// name of its action. "text:" and the object name of a visible line edit or
+// label answers the text it shows, as the user reads it.
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
@@ -43,8 +46,28 @@ QString geometryText(const QRect &r)
     return QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
 }
 
+/** The text a visible line edit or label of that name shows; "none" without one. */
+QString shownText(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget *w : top->findChildren<QWidget *>(name)) {
+            if (!w->isVisible())
+                continue;
+            if (const auto *edit = qobject_cast<QLineEdit *>(w))
+                return edit->text();
+            if (const auto *label = qobject_cast<QLabel *>(w))
+                return label->text();
+        }
+    }
+    return QStringLiteral("none");
+}
+
 QString locate(const QString &request)
 {
+    if (request.startsWith(QLatin1String("text:")))
+        return shownText(request.mid(5));
     const bool tab = request.startsWith(QLatin1String("tab:"));
     const QString name = tab ? request.mid(4) : request;
     for (QWidget *top : QApplication::topLevelWidgets()) {

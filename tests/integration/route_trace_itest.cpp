@@ -1,6 +1,7 @@
 // The route trace across routers in network namespaces: the test's namespace,
 // a LAN router, a provider router whose echoes are answered late, and the
-// destination 8.8.8.8, all made by the test; names come from its own /etc/hosts.
+// destination 8.8.8.8 (over IPv6: 2001:4860:4860::8888, on a network without
+// IPv4), all made by the test; names come from its own /etc/hosts.
 
 #include "core/monitor.h"
 #include "fakes.h"
@@ -73,6 +74,66 @@ private slots:
         QVERIFY(monitor.target().targetFromRouteTrace());
         QCOMPARE(monitor.target().pingAddress(), QStringLiteral("62.2.0.2"));
         QCOMPARE(monitor.target().pingHostName(), QStringLiteral("core1.isp.test"));
+    }
+
+    // The home router is the default route by its link-local address and
+    // answers from the home's prefix; the provider's router shares the first
+    // 16 bits with that prefix but not its site.
+    void chosenRouterBecomesThePingTargetOverIpv6()
+    {
+        auto &lab = NetLab::instance();
+        lab.addHost(QStringLiteral("2003:0:1::2"), QStringLiteral("core6.isp.test"));
+        const testing::Namespace here{};
+        const testing::Namespace lan = lab.newNamespace();
+        const testing::Namespace provider = lab.newNamespace();
+        const testing::Namespace target = lab.newNamespace();
+        for (const testing::Namespace &ns : {here, lan, provider, target})
+            QVERIFY(lab.setSysctlIn(ns, QStringLiteral("net.ipv6.conf.default.accept_dad"),
+                                    QStringLiteral("0")));
+        lab.addVeth(here, QStringLiteral("ts0"), lan, QStringLiteral("ts1"));
+        lab.addVeth(lan, QStringLiteral("ts2"), provider, QStringLiteral("ts3"));
+        lab.addVeth(provider, QStringLiteral("ts4"), target, QStringLiteral("ts5"));
+        ipIn(here, QStringLiteral("-6 addr add 2003:a:b:c00::2/64 dev ts0 nodad"));
+        ipIn(here, QStringLiteral("-6 route add default via fe80::1 dev ts0"));
+        ipIn(lan, QStringLiteral("-6 addr add fe80::1/64 dev ts1 nodad"));
+        ipIn(lan, QStringLiteral("-6 addr add 2003:a:b:c00::1/64 dev ts1 nodad"));
+        ipIn(lan, QStringLiteral("-6 addr add 2003:0:1::1/64 dev ts2 nodad"));
+        ipIn(lan, QStringLiteral("-6 route add default via 2003:0:1::2"));
+        ipIn(provider, QStringLiteral("-6 addr add 2003:0:1::2/64 dev ts3 nodad"));
+        ipIn(provider, QStringLiteral("-6 addr add 2001:4860:4860::1/64 dev ts4 nodad"));
+        ipIn(provider, QStringLiteral("-6 route add 2003:a:b:c00::/56 via 2003:0:1::1"));
+        ipIn(target, QStringLiteral("-6 addr add 2001:4860:4860::8888/64 dev ts5 nodad"));
+        ipIn(target, QStringLiteral("-6 route add default via 2001:4860:4860::1"));
+        for (const testing::Namespace &ns : {lan, provider})
+            QVERIFY(lab.setSysctlIn(ns, QStringLiteral("net.ipv6.conf.all.forwarding"),
+                                    QStringLiteral("1")));
+
+        // The provider router's own echoes are answered 20 ms late.
+        QTemporaryDir dir;
+        const QString ready = dir.filePath(QStringLiteral("ready"));
+        lab.spawnIn(provider,
+                    {QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"),
+                     QStringLiteral("--host"), QStringLiteral("2003:0:1::2=20"),
+                     QStringLiteral("--ready"), ready});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
+
+        testing::FakeClock clock;
+        platform::LinuxEchoService echo(1000);
+        platform::LinuxResolver resolver;
+        testing::FakeWorkers workers;
+        core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
+        core::HostQueryResult ipv6Only;
+        ipv6Only.defaultRoutes = platform::NetworkInfo::DefaultRoutes{false, true};
+        monitor.onHostQueriesFinished(ipv6Only);
+        QCOMPARE(monitor.target().defaultAddress(), QStringLiteral("2001:4860:4860::8888"));
+        monitor.startRouteTrace();
+        workers.runAll();
+        lab.stopAll();
+
+        QVERIFY(!monitor.routeTrace().running());
+        QVERIFY(monitor.target().targetFromRouteTrace());
+        QCOMPARE(monitor.target().pingAddress(), QStringLiteral("2003:0:1::2"));
+        QCOMPARE(monitor.target().pingHostName(), QStringLiteral("core6.isp.test"));
     }
 };
 

@@ -227,8 +227,13 @@ QString NetLab::hostsFile() const
 
 void NetLab::addAddress(const QString &cidr)
 {
-    const QString withPrefix = cidr.contains(u'/') ? cidr : cidr + QStringLiteral("/32");
-    if (run({"ip", "addr", "add", withPrefix, "dev", "lo"}) != 0) {
+    const bool ipv6 = cidr.contains(u':');
+    const QString withPrefix
+        = cidr.contains(u'/') ? cidr : cidr + QLatin1String(ipv6 ? "/128" : "/32");
+    QStringList command{"ip", "addr", "add", withPrefix, "dev", "lo"};
+    if (ipv6)
+        command << "nodad";
+    if (run(command) != 0) {
         errno = 0;
         fail("ip addr add " + withPrefix.toStdString());
     }

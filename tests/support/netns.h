@@ -47,8 +47,10 @@ public:
     /** The lab entered before; aborts when enter() has not run. */
     static NetLab &instance();
 
-    /** Adds an address ("10.1.1.1" or "10.1.0.1/16") to lo. On lo a prefix makes
-     *  the whole range local. Fails the process (abort) when `ip` refuses. */
+    /** Adds an address ("10.1.1.1", "10.1.0.1/16", "2001:db8::1") to lo. On lo
+     *  an IPv4 prefix makes the whole range local; an IPv6 address is local alone
+     *  and usable at once (no duplicate address detection). Fails the process
+     *  (abort) when `ip` refuses. */
     void addAddress(const QString &cidr);
     /** Appends the line "address name [aliases]" to the private /etc/hosts. */
     void addHost(const QString &address, const QString &names);

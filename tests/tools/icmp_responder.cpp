@@ -1,14 +1,18 @@
-// A scripted ICMP peer for tests that run in a network namespace of their own.
-// It reads every echo request that reaches the namespace (the kernel's own echo
-// answers are switched off there) and answers as the options say:
+// A scripted ICMP and ICMPv6 peer for tests that run in a network namespace of
+// their own. It reads every echo request that reaches the namespace (the
+// kernel's own echo answers are switched off there) and answers as the options
+// say. Every ADDR is IPv4 or IPv6; the answers to a request are of its family.
 //
 //   --host ADDR[=MS]          echo reply from ADDR after MS ms (default 0)
 //   --unreachable ADDR[/LEN]=FROM[:CODE]
-//                             "destination unreachable" (type 3, CODE, default 1)
-//                             from router FROM for requests to ADDR or the prefix
-//   --route DEST=HOP1,HOP2,.. a request to DEST with time-to-live i <= number of
-//                             hops gets "time exceeded" from HOPi (after HOPi's
-//                             --host delay, if any); larger TTLs go on as usual
+//                             "destination unreachable" (ICMP type 3, ICMPv6
+//                             type 1; CODE, default 1) from router FROM for
+//                             requests to ADDR or the prefix; an IPv6 FROM
+//                             with a code in brackets: [2001:db8::1]:4
+//   --route DEST=HOP1,HOP2,.. a request to DEST with time-to-live (hop limit) i
+//                             <= number of hops gets "time exceeded" from HOPi
+//                             (after HOPi's --host delay, if any); larger TTLs
+//                             go on as usual
 //   --junk ADDR               before answering a request to ADDR, send the asker
 //                             a burst of packets it must ignore
 //   --log FILE                one line per request: "request dst=A ttl=T id=I seq=S"
@@ -26,6 +30,7 @@
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
@@ -33,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,32 +48,57 @@
 #include <optional>
 #include <queue>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+/* An address of either family: IPv6, or IPv4 mapped into it (::ffff:a.b.c.d). */
+using Address = std::array<uint8_t, 16>;
+
+bool isIpv4(const Address &a)
+{
+    static const uint8_t mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    return std::equal(mapped, mapped + 12, a.begin());
+}
+
 struct Unreachable {
-    uint32_t network; // host order
-    uint32_t mask;
-    uint32_t from; // host order
+    Address network;
+    int bits; // of the 128, as mapped for IPv4
+    Address from;
     int code;
+    bool contains(const Address &a) const
+    {
+        for (int i = 0; i < bits; ++i)
+            if ((a[size_t(i / 8)] ^ network[size_t(i / 8)]) & (0x80 >> (i % 8)))
+                return false;
+        return true;
+    }
 };
 
 struct Config {
-    std::map<uint32_t, int> hosts; // address (host order) -> delay ms
+    std::map<Address, int> hosts; // address -> delay ms
     std::vector<Unreachable> unreachable;
-    std::map<uint32_t, std::vector<uint32_t>> routes;
-    std::vector<uint32_t> junk;
+    std::map<Address, std::vector<Address>> routes;
+    std::vector<Address> junk;
     FILE *log = nullptr;
     std::string readyFile;
+    bool ipv6() const
+    {
+        auto any6 = [](const Address &a) { return !isIpv4(a); };
+        return std::any_of(hosts.begin(), hosts.end(), [&](auto &h) { return any6(h.first); })
+               || std::any_of(routes.begin(), routes.end(), [&](auto &r) { return any6(r.first); })
+               || std::any_of(unreachable.begin(), unreachable.end(),
+                              [&](auto &u) { return any6(u.network); });
+    }
 };
 
 struct Pending {
     Clock::time_point due;
     std::vector<uint8_t> packet; // complete IP packet
-    uint32_t destination; // host order
+    Address destination;
     bool operator>(const Pending &other) const { return due > other.due; }
 };
 
@@ -77,12 +108,23 @@ struct Pending {
     std::exit(2);
 }
 
-uint32_t parseAddress(const std::string &text)
+Address mappedIpv4(const uint8_t *bytes)
 {
-    in_addr a{};
-    if (::inet_pton(AF_INET, text.c_str(), &a) != 1)
+    Address a{};
+    a[10] = a[11] = 0xff;
+    std::copy(bytes, bytes + 4, a.begin() + 12);
+    return a;
+}
+
+Address parseAddress(const std::string &text)
+{
+    Address a{};
+    uint8_t v4[4];
+    if (::inet_pton(AF_INET, text.c_str(), v4) == 1)
+        return mappedIpv4(v4);
+    if (::inet_pton(AF_INET6, text.c_str(), a.data()) != 1)
         usage(("bad address " + text).c_str());
-    return ntohl(a.s_addr);
+    return a;
 }
 
 std::pair<std::string, std::string> splitAt(const std::string &text, char sep)
@@ -107,11 +149,20 @@ Config parseArguments(int argc, char **argv)
         } else if (option == "--unreachable") {
             const auto [target, router] = splitAt(value, '=');
             const auto [network, length] = splitAt(target, '/');
-            const auto [from, code] = splitAt(router, ':');
-            const int bits = length.empty() ? 32 : std::atoi(length.c_str());
-            const uint32_t mask = bits == 0 ? 0 : ~uint32_t(0) << (32 - bits);
-            config.unreachable.push_back({parseAddress(network) & mask, mask, parseAddress(from),
-                                          code.empty() ? 1 : std::atoi(code.c_str())});
+            // An IPv6 router with a code is written in brackets: [2001:db8::1]:4.
+            std::string from = router, code;
+            if (router.size() > 1 && router[0] == '[') {
+                const auto [inside, after] = splitAt(router.substr(1), ']');
+                from = inside;
+                code = after.empty() ? after : after.substr(1);
+            } else if (std::count(router.begin(), router.end(), ':') == 1) {
+                std::tie(from, code) = splitAt(router, ':');
+            }
+            const Address net = parseAddress(network);
+            const int bits
+                = length.empty() ? 128 : std::atoi(length.c_str()) + (isIpv4(net) ? 96 : 0);
+            config.unreachable.push_back(
+                {net, bits, parseAddress(from), code.empty() ? 1 : std::atoi(code.c_str())});
         } else if (option == "--route") {
             auto [destination, hops] = splitAt(value, '=');
             auto &list = config.routes[parseAddress(destination)];
@@ -161,36 +212,67 @@ void refuseMachineNamespace()
     ::close(fd);
 }
 
-/* An IP packet from `from` to `to` carrying `icmp`, whose checksum is filled in
- * unless `breakChecksum`. */
-std::vector<uint8_t> ipPacket(uint32_t from, uint32_t to, std::vector<uint8_t> icmp,
+/* The IP header of the destination's family for `payload` bytes of ICMP or ICMPv6. */
+std::vector<uint8_t> ipHeader(const Address &from, const Address &to, size_t payload)
+{
+    std::vector<uint8_t> header;
+    if (isIpv4(to)) {
+        header.assign(20, 0);
+        header[0] = 0x45;
+        header[8] = 64;
+        header[9] = IPPROTO_ICMP;
+        std::copy(from.begin() + 12, from.end(), header.begin() + 12);
+        std::copy(to.begin() + 12, to.end(), header.begin() + 16);
+    } else {
+        header.assign(40, 0);
+        header[0] = 0x60;
+        header[4] = uint8_t(payload >> 8);
+        header[5] = uint8_t(payload);
+        header[6] = IPPROTO_ICMPV6;
+        header[7] = 64;
+        std::copy(from.begin(), from.end(), header.begin() + 8);
+        std::copy(to.begin(), to.end(), header.begin() + 24);
+    }
+    return header;
+}
+
+/* An IP packet of the destination's family from `from` to `to` carrying `icmp`
+ * (ICMP or ICMPv6), whose checksum is filled in unless `breakChecksum`. */
+std::vector<uint8_t> ipPacket(const Address &from, const Address &to, std::vector<uint8_t> icmp,
                               bool breakChecksum = false)
 {
+    const bool v4 = isIpv4(to);
     if (icmp.size() >= 4) {
         icmp[2] = icmp[3] = 0;
-        uint16_t sum = quovex::platform::internetChecksum(icmp.data(), icmp.size());
+        // ICMPv6 also sums a pseudo-header: the addresses, the length, the next header.
+        std::vector<uint8_t> summed;
+        if (!v4) {
+            summed.assign(from.begin(), from.end());
+            summed.insert(summed.end(), to.begin(), to.end());
+            const uint32_t length = uint32_t(icmp.size());
+            summed.insert(summed.end(),
+                          {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8),
+                           uint8_t(length), 0, 0, 0, IPPROTO_ICMPV6});
+        }
+        summed.insert(summed.end(), icmp.begin(), icmp.end());
+        uint16_t sum = quovex::platform::internetChecksum(summed.data(), summed.size());
         if (breakChecksum)
             sum ^= 0x00ff;
         icmp[2] = uint8_t(sum >> 8);
         icmp[3] = uint8_t(sum);
     }
-    std::vector<uint8_t> packet(20 + icmp.size(), 0);
-    packet[0] = 0x45;
-    packet[8] = 64;
-    packet[9] = IPPROTO_ICMP;
-    const uint32_t src = htonl(from), dst = htonl(to);
-    std::memcpy(&packet[12], &src, 4);
-    std::memcpy(&packet[16], &dst, 4);
-    std::copy(icmp.begin(), icmp.end(), packet.begin() + 20);
+    std::vector<uint8_t> packet = ipHeader(from, to, icmp.size());
+    packet.insert(packet.end(), icmp.begin(), icmp.end());
     return packet;
 }
 
 /* One request as it arrived: IP header and ICMP message. */
 struct Request {
-    std::vector<uint8_t> ip; // whole packet
+    std::vector<uint8_t> ip; // whole packet (IPv6: the header rebuilt from what the socket tells)
     size_t headerLength;
-    uint32_t source, destination; // host order
+    Address source, destination;
     int ttl;
+    bool ipv6() const { return !isIpv4(destination); }
     const uint8_t *icmp() const { return ip.data() + headerLength; }
     size_t icmpLength() const { return ip.size() - headerLength; }
 };
@@ -198,7 +280,7 @@ struct Request {
 std::vector<uint8_t> echoReply(const Request &r, int idDelta = 0, int seqDelta = 0)
 {
     std::vector<uint8_t> icmp(r.icmp(), r.icmp() + r.icmpLength());
-    icmp[0] = 0;
+    icmp[0] = r.ipv6() ? ICMP6_ECHO_REPLY : 0;
     icmp[1] = 0;
     const uint16_t id = uint16_t((icmp[4] << 8 | icmp[5]) + idDelta);
     const uint16_t seq = uint16_t((icmp[6] << 8 | icmp[7]) + seqDelta);
@@ -207,34 +289,42 @@ std::vector<uint8_t> echoReply(const Request &r, int idDelta = 0, int seqDelta =
     return icmp;
 }
 
-/* An ICMP error quoting the request's IP header and first 8 bytes, as routers do. */
-std::vector<uint8_t> icmpError(const Request &r, int type, int code)
+enum class Error { TimeExceeded, Unreachable };
+
+/* An ICMP error quoting the request's IP header and first 8 bytes, as routers
+ * do; an ICMPv6 error quotes the whole request, as far as it fits in 1280 bytes. */
+std::vector<uint8_t> icmpError(const Request &r, Error error, int code)
 {
-    std::vector<uint8_t> icmp(8 + r.headerLength + 8, 0);
-    icmp[0] = uint8_t(type);
+    const size_t quoted = r.ipv6() ? std::min<size_t>(r.ip.size(), 1280 - 48) : r.headerLength + 8;
+    std::vector<uint8_t> icmp(8 + quoted, 0);
+    if (r.ipv6())
+        icmp[0] = error == Error::TimeExceeded ? ICMP6_TIME_EXCEEDED : ICMP6_DST_UNREACH;
+    else
+        icmp[0] = error == Error::TimeExceeded ? 11 : 3;
     icmp[1] = uint8_t(code);
-    std::copy(r.ip.begin(), r.ip.begin() + long(r.headerLength + 8), icmp.begin() + 8);
+    std::copy(r.ip.begin(), r.ip.begin() + long(quoted), icmp.begin() + 8);
     return icmp;
 }
 
 /* Packets that an echo client must pass over while it waits for its answer. */
 std::vector<std::vector<uint8_t>> junkFor(const Request &r)
 {
-    const uint32_t from = r.destination, to = r.source;
+    const Address &from = r.destination, &to = r.source;
     std::vector<std::vector<uint8_t>> junk;
     junk.push_back(ipPacket(from, to, echoReply(r, 0x5555))); // someone else's identifier
     junk.push_back(ipPacket(from, to, echoReply(r, 0, -1))); // an earlier sequence number
     junk.push_back(ipPacket(from, to, echoReply(r), true)); // damaged checksum
     auto shortReply = ipPacket(from, to, echoReply(r));
-    shortReply.resize(20 + 4); // cut inside the ICMP header
+    shortReply.resize(r.headerLength + 4); // cut inside the ICMP header
     junk.push_back(shortReply);
-    auto otherSeq = icmpError(r, 11, 0); // error about another request
+    auto otherSeq = icmpError(r, Error::TimeExceeded, 0); // error about another request
     otherSeq[8 + r.headerLength + 7] ^= 0x01;
     junk.push_back(ipPacket(from, to, otherSeq));
-    auto otherDestination = icmpError(r, 3, 1); // error about another address
-    otherDestination[8 + 16 + 3] ^= 0x01;
+    auto otherDestination = icmpError(r, Error::Unreachable, 1); // error about another address
+    otherDestination[8 + (r.ipv6() ? 39 : 19)] ^= 0x01; // the quoted destination's last byte
     junk.push_back(ipPacket(from, to, otherDestination));
-    junk.push_back(ipPacket(from, to, {13, 0, 0, 0, 0, 0, 0, 1})); // a timestamp request
+    // A message of another kind: a timestamp request, an ICMPv6 node information query.
+    junk.push_back(ipPacket(from, to, {uint8_t(r.ipv6() ? 139 : 13), 0, 0, 0, 0, 0, 0, 1}));
     return junk;
 }
 
@@ -248,21 +338,60 @@ std::optional<Request> parseRequest(const uint8_t *data, size_t length)
     Request r;
     r.ip.assign(data, data + length);
     r.headerLength = header;
-    uint32_t src, dst;
-    std::memcpy(&src, data + 12, 4);
-    std::memcpy(&dst, data + 16, 4);
-    r.source = ntohl(src);
-    r.destination = ntohl(dst);
+    r.source = mappedIpv4(data + 12);
+    r.destination = mappedIpv4(data + 16);
     r.ttl = data[8];
     return r;
 }
 
-std::string dotted(uint32_t address)
+/* An ICMPv6 request as a raw socket hands it over: the message alone, the
+ * sender in `from`, destination and hop limit in the ancillary data. */
+std::optional<Request> parseRequest6(const uint8_t *data, size_t length, const sockaddr_in6 &from,
+                                     msghdr &msg)
 {
-    char text[INET_ADDRSTRLEN];
-    const uint32_t n = htonl(address);
-    ::inet_ntop(AF_INET, &n, text, sizeof text);
-    return text;
+    if (length < 8 || data[0] != ICMP6_ECHO_REQUEST)
+        return std::nullopt;
+    Request r;
+    std::memcpy(r.source.data(), &from.sin6_addr, 16);
+    bool haveDestination = false, haveHopLimit = false;
+    for (cmsghdr *c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != IPPROTO_IPV6)
+            continue;
+        if (c->cmsg_type == IPV6_PKTINFO && c->cmsg_len >= CMSG_LEN(sizeof(in6_pktinfo))) {
+            in6_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            std::memcpy(r.destination.data(), &info.ipi6_addr, 16);
+            haveDestination = true;
+        } else if (c->cmsg_type == IPV6_HOPLIMIT && c->cmsg_len >= CMSG_LEN(sizeof(int))) {
+            std::memcpy(&r.ttl, CMSG_DATA(c), sizeof r.ttl);
+            haveHopLimit = true;
+        }
+    }
+    if (!haveDestination || !haveHopLimit)
+        return std::nullopt;
+    r.ip = ipHeader(r.source, r.destination, length);
+    r.ip[7] = uint8_t(r.ttl);
+    r.ip.insert(r.ip.end(), data, data + length);
+    r.headerLength = 40;
+    return r;
+}
+
+std::string text(const Address &address)
+{
+    char buffer[INET6_ADDRSTRLEN];
+    if (isIpv4(address))
+        ::inet_ntop(AF_INET, address.data() + 12, buffer, sizeof buffer);
+    else
+        ::inet_ntop(AF_INET6, address.data(), buffer, sizeof buffer);
+    return buffer;
+}
+
+void ignoreKernelEchoes(const char *sysctl)
+{
+    const int fd = ::open(sysctl, O_WRONLY);
+    if (fd < 0 || ::write(fd, "1\n", 2) != 2)
+        usage((std::string("cannot set ") + sysctl).c_str());
+    ::close(fd);
 }
 
 } // namespace
@@ -272,12 +401,12 @@ int main(int argc, char **argv)
     Config config = parseArguments(argc, argv);
     refuseMachineNamespace();
     ::signal(SIGPIPE, SIG_IGN);
+    const bool ipv6 = config.ipv6();
 
     // This responder answers instead of the kernel; in this namespace only.
-    const int ignore = ::open("/proc/sys/net/ipv4/icmp_echo_ignore_all", O_WRONLY);
-    if (ignore < 0 || ::write(ignore, "1\n", 2) != 2)
-        usage("cannot set net.ipv4.icmp_echo_ignore_all");
-    ::close(ignore);
+    ignoreKernelEchoes("/proc/sys/net/ipv4/icmp_echo_ignore_all");
+    if (ipv6)
+        ignoreKernelEchoes("/proc/sys/net/ipv6/icmp/echo_ignore_all");
 
     const int in = ::socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
     const int out = ::socket(AF_INET, SOCK_RAW, IPPROTO_RAW);
@@ -285,24 +414,48 @@ int main(int argc, char **argv)
         usage("cannot open raw sockets (root needed)");
     icmp_filter onlyRequests{~(1u << 8)};
     ::setsockopt(in, SOL_RAW, ICMP_FILTER, &onlyRequests, sizeof onlyRequests);
+    int in6 = -1, out6 = -1;
+    if (ipv6) {
+        in6 = ::socket(AF_INET6, SOCK_RAW, IPPROTO_ICMPV6);
+        out6 = ::socket(AF_INET6, SOCK_RAW, IPPROTO_RAW); // we write the IPv6 header
+        const int on = 1;
+        icmp6_filter onlyRequests6;
+        ICMP6_FILTER_SETBLOCKALL(&onlyRequests6);
+        ICMP6_FILTER_SETPASS(ICMP6_ECHO_REQUEST, &onlyRequests6);
+        if (in6 < 0 || out6 < 0
+            || ::setsockopt(in6, IPPROTO_ICMPV6, ICMP6_FILTER, &onlyRequests6, sizeof onlyRequests6)
+                   != 0
+            || ::setsockopt(in6, IPPROTO_IPV6, IPV6_RECVPKTINFO, &on, sizeof on) != 0
+            || ::setsockopt(in6, IPPROTO_IPV6, IPV6_RECVHOPLIMIT, &on, sizeof on) != 0)
+            usage("cannot open raw IPv6 sockets");
+    }
 
     if (!config.readyFile.empty())
         std::fclose(std::fopen(config.readyFile.c_str(), "w"));
 
-    auto transmit = [&](const std::vector<uint8_t> &packet, uint32_t to) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(to);
-        ::sendto(out, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr *>(&address),
-                 sizeof address);
+    auto transmit = [&](const std::vector<uint8_t> &packet, const Address &to) {
+        if (isIpv4(to)) {
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            std::memcpy(&address.sin_addr, to.data() + 12, 4);
+            ::sendto(out, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr *>(&address),
+                     sizeof address);
+        } else {
+            sockaddr_in6 address{};
+            address.sin6_family = AF_INET6;
+            std::memcpy(&address.sin6_addr, to.data(), 16);
+            ::sendto(out6, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr *>(&address),
+                     sizeof address);
+        }
     };
-    auto delayOf = [&](uint32_t address) {
+    auto delayOf = [&](const Address &address) {
         const auto it = config.hosts.find(address);
         return it == config.hosts.end() ? 0 : it->second;
     };
 
     std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
     uint8_t buffer[65536];
+    alignas(cmsghdr) uint8_t control[256];
     for (;;) {
         timespec wait{1, 0};
         if (!pending.empty()) {
@@ -310,18 +463,31 @@ int main(int argc, char **argv)
             const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
             wait = {time_t(ns / 1000000000), long(ns % 1000000000)};
         }
-        pollfd pfd{in, POLLIN, 0};
-        ::ppoll(&pfd, 1, &wait, nullptr);
+        pollfd pfds[2] = {{in, POLLIN, 0}, {in6, POLLIN, 0}};
+        ::ppoll(pfds, ipv6 ? 2 : 1, &wait, nullptr);
         while (!pending.empty() && pending.top().due <= Clock::now()) {
             transmit(pending.top().packet, pending.top().destination);
             pending.pop();
         }
-        if (!(pfd.revents & POLLIN))
-            continue;
-        const ssize_t n = ::recv(in, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n <= 0)
-            continue;
-        const auto request = parseRequest(buffer, size_t(n));
+        std::optional<Request> request;
+        if (pfds[0].revents & POLLIN) {
+            const ssize_t n = ::recv(in, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (n > 0)
+                request = parseRequest(buffer, size_t(n));
+        } else if (ipv6 && (pfds[1].revents & POLLIN)) {
+            sockaddr_in6 from{};
+            iovec iov{buffer, sizeof buffer};
+            msghdr msg{};
+            msg.msg_name = &from;
+            msg.msg_namelen = sizeof from;
+            msg.msg_iov = &iov;
+            msg.msg_iovlen = 1;
+            msg.msg_control = control;
+            msg.msg_controllen = sizeof control;
+            const ssize_t n = ::recvmsg(in6, &msg, MSG_DONTWAIT);
+            if (n > 0)
+                request = parseRequest6(buffer, size_t(n), from, msg);
+        }
         if (!request)
             continue;
         const Request &r = *request;
@@ -329,31 +495,31 @@ int main(int argc, char **argv)
         if (config.log) {
             const uint8_t *icmp = r.icmp();
             std::fprintf(config.log, "request dst=%s ttl=%d id=%d seq=%d\n",
-                         dotted(r.destination).c_str(), r.ttl, icmp[4] << 8 | icmp[5],
+                         text(r.destination).c_str(), r.ttl, icmp[4] << 8 | icmp[5],
                          icmp[6] << 8 | icmp[7]);
             std::fflush(config.log);
         }
-        auto schedule = [&](uint32_t from, std::vector<uint8_t> icmp, int delayMs) {
+        auto schedule = [&](const Address &from, std::vector<uint8_t> icmp, int delayMs) {
             pending.push({now + std::chrono::milliseconds(delayMs),
                           ipPacket(from, r.source, std::move(icmp)), r.source});
         };
 
         if (auto route = config.routes.find(r.destination);
             route != config.routes.end() && r.ttl >= 1 && size_t(r.ttl) <= route->second.size()) {
-            const uint32_t hop = route->second[size_t(r.ttl) - 1];
-            schedule(hop, icmpError(r, 11, 0), delayOf(hop));
+            const Address &hop = route->second[size_t(r.ttl) - 1];
+            schedule(hop, icmpError(r, Error::TimeExceeded, 0), delayOf(hop));
             continue;
         }
         bool rejected = false;
         for (const auto &u : config.unreachable)
-            if ((r.destination & u.mask) == u.network) {
-                schedule(u.from, icmpError(r, 3, u.code), 0);
+            if (u.contains(r.destination)) {
+                schedule(u.from, icmpError(r, Error::Unreachable, u.code), 0);
                 rejected = true;
                 break;
             }
         if (rejected || !config.hosts.count(r.destination))
             continue;
-        for (uint32_t junkAddress : config.junk)
+        for (const Address &junkAddress : config.junk)
             if (junkAddress == r.destination)
                 for (const auto &packet : junkFor(r))
                     transmit(packet, r.source);

@@ -462,6 +462,10 @@ void OptionsWindowTest::targetBoxKeys_data()
         << QStringList{"A", "B"} << "xy" << int(Qt::Key_Delete) << QStringList{"A", "B"} << "xy";
     QTest::newRow("typing changes no entry")
         << QStringList{"A", "B"} << "xy" << int(Qt::Key_Z) << QStringList{"A", "B"} << "xyz";
+    const QString longest = "[fe80:0000:0000:0000:0000:0000:0000:0001%enx00e04c680123]";
+    QTest::newRow("a full IPv6 address in brackets with a long zone fits whole")
+        << QStringList{"a.test"} << longest << int(Qt::Key_Return)
+        << QStringList{"a.test", longest} << longest;
 }
 
 void OptionsWindowTest::targetBoxKeys()
@@ -501,10 +505,14 @@ void OptionsWindowTest::targetTest_data()
     QTest::addColumn<QString>("target");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("takenOver");
+    QTest::addColumn<QHostAddress>("pinged");
     QTest::newRow("answers") << "10.0.0.5"
-                             << "OK - 10.0.0.5 " << true;
+                             << "OK - 10.0.0.5 " << true << ip4(10, 0, 0, 5);
     QTest::newRow("silent") << "10.0.0.9"
-                            << "10.0.0.9: IP_REQ_TIMED_OUT" << false;
+                            << "10.0.0.9: IP_REQ_TIMED_OUT" << false << ip4(8, 8, 8, 8);
+    QTest::newRow("IPv6 in brackets answers at its compressed address")
+        << "[2001:DB8:0::5]"
+        << "OK - [2001:DB8:0::5] (2001:db8::5)" << true << testing::ip6("2001:db8::5");
 }
 
 void OptionsWindowTest::targetTest()
@@ -512,7 +520,9 @@ void OptionsWindowTest::targetTest()
     QFETCH(QString, target);
     QFETCH(QString, message);
     QFETCH(bool, takenOver);
+    QFETCH(QHostAddress, pinged);
     Fix f;
+    f.echo.replies[testing::ip6("2001:db8::5")] = answer(testing::ip6("2001:db8::5"), 4);
     f.m.settings().expertMode = true;
     f.m.settings().expertOptionsPage = 2;
     f.open();
@@ -539,7 +549,7 @@ void OptionsWindowTest::targetTest()
     f.echo.requests.clear();
     f.cycle(2500);
     QVERIFY(!f.echo.requests.empty());
-    QCOMPARE(f.echo.requests.back().destination, takenOver ? ip4(10, 0, 0, 5) : ip4(8, 8, 8, 8));
+    QCOMPARE(f.echo.requests.back().destination, pinged);
 }
 
 void OptionsWindowTest::defaultChoices_data()

@@ -28,7 +28,9 @@ PingPage::PingPage(OptionsContext &context, QWidget *parent)
     });
 
     QComboBox *box = ui_->co_pingadr;
-    box->lineEdit()->setMaxLength(40);
+    // Room for a bracketed IPv6 address in full with the zone of the longest
+    // interface name ("[" + 39 + "%" + 15 + "]"); host names stay shorter.
+    box->lineEdit()->setMaxLength(57);
     box->installEventFilter(this);
     box->lineEdit()->installEventFilter(this);
     connect(ui_->btn_pingip_test, &ClickLabel::clicked, this, &PingPage::onTestTargetClicked);

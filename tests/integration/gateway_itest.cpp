@@ -1,7 +1,9 @@
 // The gateway search and the other queries against real gateways: network
 // namespaces linked to the test's own namespace by veth pairs, some of them
-// ignoring echo requests.
+// ignoring echo requests. The IPv6 routers answer from fe80::1 on each link,
+// so that only the zone tells them apart.
 
+#include "core/gateway_witness.h"
 #include "core/monitor.h"
 #include "fakes.h"
 #include "netns.h"
@@ -15,6 +17,30 @@
 
 using namespace quovex;
 using testing::NetLab;
+
+namespace {
+
+/** A monitor over the real echo, resolver and network information, after one
+ *  run of its host queries. */
+struct QueriedMonitor {
+    testing::FakeClock clock;
+    platform::LinuxEchoService echo{700};
+    platform::LinuxResolver resolver;
+    platform::LinuxNetworkInfo network;
+    testing::FakeHostFacts facts;
+    testing::FakeWorkers workers;
+    core::Monitor monitor{
+        core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
+
+    QueriedMonitor()
+    {
+        facts.computer = QStringLiteral("quovex-gw-host");
+        monitor.startHostQueries();
+        workers.runAll();
+    }
+};
+
+} // namespace
 
 class GatewayTest : public QObject {
     Q_OBJECT
@@ -38,6 +64,29 @@ class GatewayTest : public QObject {
                    != 0)
             qFatal("cannot address the veth pair %s", qPrintable(ours));
         return peer;
+    }
+    /** A namespace linked to ours whose end answers as fe80::1; ours is fe80::2. */
+    testing::Namespace linked6(const QString &ours)
+    {
+        auto &lab = NetLab::instance();
+        const testing::Namespace peer = lab.newNamespace();
+        const QString theirs = ours + QStringLiteral("p");
+        lab.addVeth(testing::Namespace{}, ours, peer, theirs);
+        links_ << ours;
+        if (!ip(QStringLiteral("-6 addr add fe80::2/64 dev %1 nodad").arg(ours))
+            || lab.runIn(peer, {QStringLiteral("ip"), QStringLiteral("-6"), QStringLiteral("addr"),
+                                QStringLiteral("add"), QStringLiteral("fe80::1/64"),
+                                QStringLiteral("dev"), theirs, QStringLiteral("nodad")})
+                   != 0)
+            qFatal("cannot address the veth pair %s", qPrintable(ours));
+        return peer;
+    }
+    static QStringList texts(const std::vector<QHostAddress> &addresses)
+    {
+        QStringList list;
+        for (const QHostAddress &a : addresses)
+            list << a.toString();
+        return list;
     }
     static bool ip(const QString &arguments)
     {
@@ -93,19 +142,9 @@ private slots:
                                .arg(10 * (i + 1))));
         }
 
-        testing::FakeClock clock;
-        platform::LinuxEchoService echo(700);
-        platform::LinuxResolver resolver;
-        platform::LinuxNetworkInfo network;
-        testing::FakeHostFacts facts;
-        facts.computer = QStringLiteral("quovex-gw-host");
-        testing::FakeWorkers workers;
-        core::Monitor monitor{
-            core::Services{clock, echo, resolver, workers, nullptr, &network, &facts}};
-        monitor.startHostQueries();
-        workers.runAll();
-        QCOMPARE(monitor.hostInfo().gatewayAddress(), gateway);
-        QCOMPARE(monitor.hostInfo().localAddress(), local);
+        const QueriedMonitor q;
+        QCOMPARE(q.monitor.hostInfo().gatewayAddress(), gateway);
+        QCOMPARE(q.monitor.hostInfo().localAddress(), local);
     }
 
     void gatewayListFollowsInterfaceOrder()
@@ -152,6 +191,94 @@ private slots:
         QVERIFY(!network.gateways().contains(QStringLiteral("10.9.0.1")));
         QVERIFY(ip(QStringLiteral("addr del 10.9.0.2/24 dev follow")));
         QVERIFY(!hat4("10.9.0.2"));
+    }
+
+    // The kernel's own table read through one LinuxNetworkInfo, which follows
+    // each change of the IPv6 routes.
+    void ipv6DefaultRoutes()
+    {
+        platform::LinuxNetworkInfo network;
+        const auto families = [&network] {
+            const auto routes = network.defaultRoutes();
+            if (!routes)
+                return QStringLiteral("unreadable");
+            return QStringLiteral("%1 %2").arg(routes->ipv4 ? "v4" : "-",
+                                               routes->ipv6 ? "v6" : "-");
+        };
+        QCOMPARE(families(), QStringLiteral("- -"));
+        linked6(QStringLiteral("six0"));
+        linked6(QStringLiteral("six1"));
+        QVERIFY(ip(QStringLiteral("-6 route add unreachable default metric 5")));
+        QCOMPARE(families(), QStringLiteral("- -"));
+        QVERIFY(network.ipv6Gateways().empty());
+
+        // The later link's route has the lower metric: it comes first.
+        QVERIFY(ip(QStringLiteral("-6 route add default via fe80::1 dev six1 metric 10")));
+        QVERIFY(ip(QStringLiteral("-6 route add default via fe80::1 dev six0 metric 20")));
+        QCOMPARE(families(), QStringLiteral("- v6"));
+        QCOMPARE(texts(network.ipv6Gateways()), (QStringList{"fe80::1%six1", "fe80::1%six0"}));
+        QVERIFY(ip(QStringLiteral("-6 route add default metric 30 nexthop via fe80::3 dev six0 "
+                                  "nexthop via fe80::4 dev six1")));
+        QCOMPARE(texts(network.ipv6Gateways()),
+                 (QStringList{"fe80::1%six1", "fe80::1%six0", "fe80::3%six0", "fe80::4%six1"}));
+
+        QVERIFY(ip(QStringLiteral("-6 route del default via fe80::1 dev six1 metric 10")));
+        QVERIFY(ip(QStringLiteral("-6 route del default via fe80::1 dev six0 metric 20")));
+        QVERIFY(ip(QStringLiteral("-6 route del default metric 30")));
+        QCOMPARE(families(), QStringLiteral("- -"));
+        QVERIFY(network.ipv6Gateways().empty());
+
+        // An IPv4 default through a device alone is a route, and no gateway.
+        QVERIFY(ip(QStringLiteral("route add default dev six0")));
+        QCOMPARE(families(), QStringLiteral("v4 -"));
+        const QStringList gateways = network.gateways();
+        QVERIFY2(gateways.count(QStringLiteral("0.0.0.0")) == gateways.size(),
+                 qPrintable(gateways.join(u' ')));
+        QVERIFY(ip(QStringLiteral("route del default dev six0")));
+        QVERIFY(ip(QStringLiteral("-6 route del unreachable default metric 5")));
+    }
+
+    // The host queries and the witness on a machine with IPv6 routers only,
+    // over ICMPv6: the first router that answers, by the route's metric.
+    void ipv6RouterOverIcmpv6_data()
+    {
+        QTest::addColumn<QList<bool>>("answering"); // per link, by metric
+        QTest::addColumn<QString>("router");
+        QTest::newRow("one router that answers") << QList<bool>{true} << "fe80::1%six0";
+        QTest::newRow("first router silent, second answers")
+            << QList<bool>{false, true} << "fe80::1%six1";
+        QTest::newRow("only router silent") << QList<bool>{false} << "ff01::1";
+    }
+    void ipv6RouterOverIcmpv6()
+    {
+        QFETCH(QList<bool>, answering);
+        QFETCH(QString, router);
+        for (int i = 0; i < answering.size(); ++i) {
+            const QString link = QStringLiteral("six%1").arg(i);
+            const testing::Namespace peer = linked6(link);
+            if (!answering[i])
+                QVERIFY(NetLab::instance().setSysctlIn(
+                    peer, QStringLiteral("net.ipv6.icmp.echo_ignore_all"), QStringLiteral("1")));
+            QVERIFY(ip(QStringLiteral("-6 route add default via fe80::1 dev %1 metric %2")
+                           .arg(link)
+                           .arg(10 * (i + 1))));
+        }
+
+        QueriedMonitor q;
+        QCOMPARE(q.monitor.hostInfo().gatewayAddressV6(), router);
+        QCOMPARE(q.monitor.hostInfo().gatewayAddress(), QStringLiteral("127.0.0.0"));
+
+        // The witness asks the first link's router: it answers or stays silent.
+        const probes::Icmp icmp = q.monitor.makeIcmp();
+        const QString first = QStringLiteral("fe80::1%six0");
+        core::GatewayEcho e = core::echoGateway(icmp, &q.network, first, 0);
+        QVERIFY(e.routePresent);
+        QVERIFY(e.sent);
+        QCOMPARE(e.answered, answering[0]);
+        QVERIFY(ip(QStringLiteral("-6 route del default via fe80::1 dev six0 metric 10")));
+        e = core::echoGateway(icmp, &q.network, first, 0);
+        QVERIFY(!e.routePresent);
+        QVERIFY(!e.sent);
     }
 
     void ownIpv6Address()

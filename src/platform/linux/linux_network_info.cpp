@@ -272,6 +272,11 @@ std::optional<QStringList> readGateways()
 
 /* The messages of one dump of the routes of every family, in the order the
  * kernel sent them; nullopt when it cannot be asked or answers with an error.
+ * A dump rather than /proc/net/ipv6_route: that file folds unreachable,
+ * prohibit, blackhole and throw routes into one flag, lists the kernel's hidden
+ * null route as ::/0 on lo, shows a multipath route as unrelated lines and
+ * does not mark a hop without carrier; the dump says each plainly, for IPv4
+ * too.
  * A dump that a change interrupts is taken as it is: the change also reaches
  * the cache's subscription, so the next call reads again. */
 std::optional<QByteArray> dumpRoutes()

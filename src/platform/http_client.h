@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/ip_family.h"
+
 #include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace quovex::platform {
 
@@ -12,16 +15,23 @@ public:
     struct Request {
         QString url;
         QByteArray userAgent;
-        int timeoutMs = 30000; ///< for the whole fetch, connecting included
+        /** For the whole fetch, connecting included; with a family the name
+         *  lookups, made before, count too, but are not cut short. */
+        int timeoutMs = 30000;
         qint64 maxBytes = 1 << 20; ///< reading stops here, and the page is CutShort
+        /** Connect over this family only, redirects included; none: whichever the
+         *  system picks for the host. */
+        std::optional<IpFamily> family;
     };
     enum class Outcome {
         Ok, ///< body holds the whole page, sent with a 2xx status
         OpenFailed, ///< no connection, no answer, or a status other than 2xx (an error
         ///< page, a redirect not followed); body is empty
         TimedOut, ///< timeoutMs passed before the page was complete; body is empty
-        CutShort ///< the page did not arrive whole: reading stopped at maxBytes or the
+        CutShort, ///< the page did not arrive whole: reading stopped at maxBytes or the
         ///< connection broke; body holds what came
+        NoAddress ///< with a family: its host has no address of that family, or none could
+        ///< be looked up; nothing was sent to it; body is empty
     };
     struct Response {
         Outcome outcome = Outcome::OpenFailed;

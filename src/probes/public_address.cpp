@@ -73,8 +73,11 @@ QString pageFromBlocks(const QByteArray &body)
     return page;
 }
 
-QString fetchPage(platform::HttpClient *http, const QString &url, const PageFetchOptions &options)
+QString fetchPage(platform::HttpClient *http, const QString &url, const PageFetchOptions &options,
+                  std::optional<platform::IpFamily> family, platform::HttpClient::Outcome *outcome)
 {
+    if (outcome)
+        *outcome = platform::HttpClient::Outcome::OpenFailed;
     if (!http) {
         trace(QStringLiteral(
                   "GetHTML/hSession-Exception:Konnte keine Verbindung zum Internet herstellen."),
@@ -86,8 +89,12 @@ QString fetchPage(platform::HttpClient *http, const QString &url, const PageFetc
     request.userAgent = QByteArrayLiteral("Mozilla 3.0 (compatible)");
     request.timeoutMs = options.timeoutMs;
     request.maxBytes = options.maxBytes;
+    request.family = family;
     const platform::HttpClient::Response response = http->get(request);
+    if (outcome)
+        *outcome = response.outcome;
     switch (response.outcome) {
+    case platform::HttpClient::Outcome::NoAddress:
     case platform::HttpClient::Outcome::OpenFailed:
         trace(QStringLiteral("GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen."),
               diagnostics::Channel::None);

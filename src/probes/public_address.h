@@ -1,11 +1,14 @@
 #pragma once
 
 #include "platform/http_client.h"
+#include "platform/ip_family.h"
 
+#include <QHostAddress>
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <functional>
+#include <optional>
 
 namespace quovex::probes {
 
@@ -27,9 +30,13 @@ struct PageFetchOptions {
 
 /** The page as text, empty on failure (reason on the trace); only a whole
  *  page with a 2xx status counts. The body is taken in blocks of 1024 bytes,
- *  each up to its first zero byte. */
+ *  each up to its first zero byte. `family`: connect over it only (none:
+ *  whichever the system picks). `outcome`, when given, gets how the fetch ended
+ *  (OpenFailed without a client). */
 QString fetchPage(platform::HttpClient *http, const QString &url,
-                  const PageFetchOptions &options = {});
+                  const PageFetchOptions &options = {},
+                  std::optional<platform::IpFamily> family = std::nullopt,
+                  platform::HttpClient::Outcome *outcome = nullptr);
 
 /** The part of a page body that a reader in 1024-byte blocks keeps: each block up
  *  to its first zero byte. Bytes are read as Windows-1252's ASCII-compatible

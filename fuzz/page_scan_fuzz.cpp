@@ -1,5 +1,6 @@
 // Arbitrary bytes as a public-address page: the body as the block reader keeps
-// it, the candidate scan into the four slots, and the agreement over them.
+// it, the candidate scans of each family into their four slots, and the
+// agreement over them.
 #include "probes/public_address.h"
 
 #include <cstddef>
@@ -18,5 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     probes::scanPage(page, 2, addressSlots, &collection);
     probes::agreedAddress(addressSlots, QStringLiteral("00"));
     probes::addressFromPage(page);
+    probes::IpSlots slotsV6;
+    probes::scanPageV6(page, slotsV6);
+    probes::scanPageV6(page, slotsV6);
+    probes::agreedAddress(slotsV6, QString());
     return 0;
 }

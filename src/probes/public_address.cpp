@@ -153,6 +153,48 @@ bool canBePublic(const QString &address)
     return true;
 }
 
+namespace {
+
+bool isHexDigit(QChar c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
+
+void takeSlot(IpSlots &addressSlots, const QString &candidate)
+{
+    for (QString &slot : addressSlots) {
+        if (slot.isEmpty()) {
+            slot = candidate;
+            return;
+        }
+    }
+}
+
+/** A page list entry as it is fetched: without http:// anywhere, it gets it. */
+QString pageUrl(const QString &entry)
+{
+    if (entry.toLower().contains(QStringLiteral("http://")))
+        return entry;
+    return QStringLiteral("http://") + entry;
+}
+
+} // namespace
+
+bool canBePublicV6(const QHostAddress &address)
+{
+    if (address.protocol() != QAbstractSocket::IPv6Protocol)
+        return false;
+    const Q_IPV6ADDR a = address.toIPv6Address();
+    // Only 2000::/3 is handed out for the Internet. The test also drops the
+    // hex-and-colon words of a page that read as addresses ("a::af" of a style
+    // sheet, "0:1a:2b:3c:4d:5e:6f:70").
+    if ((a[0] & 0xe0) != 0x20)
+        return false;
+    const uint32_t first28
+        = uint32_t(a[0]) << 20 | uint32_t(a[1]) << 12 | uint32_t(a[2]) << 4 | uint32_t(a[3]) >> 4;
+    return first28 != 0x2001001 && first28 != 0x2001002;
+}
+
 void scanPage(const QString &page, int n, IpSlots &addressSlots, QString *collection)
 {
     const QString attempt = QString::number(n);
@@ -195,14 +237,52 @@ void scanPage(const QString &page, int n, IpSlots &addressSlots, QString *collec
                   diagnostics::Channel::AddressCollection);
             if (collection)
                 *collection += candidate + u';';
-            for (QString &slot : addressSlots) {
-                if (slot.isEmpty()) {
-                    slot = candidate;
-                    break;
-                }
-            }
+            takeSlot(addressSlots, candidate);
         }
         start = dot + 1;
+    }
+}
+
+void scanPageV6(const QString &page, IpSlots &addressSlots)
+{
+    // Eight groups of four digits and seven colons.
+    constexpr qsizetype kLongest = 39;
+    const qsizetype length = page.size();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype colon = page.indexOf(u':', from);
+        if (colon < 0)
+            break;
+        // The run around the colon. Each character is looked at a bounded
+        // number of times: the back step ends where the last run ended.
+        qsizetype start = colon;
+        while (start > from && isHexDigit(page[start - 1]))
+            --start;
+        qsizetype end = colon + 1;
+        while (end < length && (page[end] == u':' || isHexDigit(page[end])))
+            ++end;
+        from = end;
+
+        // An address printed with a dotted tail is an IPv4 one in IPv6 form
+        // (mapped, translated); the IPv4 scan reads it.
+        if (end + 1 < length && page[end] == u'.' && page[end + 1] >= u'0' && page[end + 1] <= u'9')
+            continue;
+        QStringView run = QStringView(page).sliced(start, end - start);
+        if (start > 0 && page[start - 1].isLetter())
+            run = run.sliced(run.indexOf(u':') + 1);
+        if (run.startsWith(u':') && !run.startsWith(u"::"))
+            run = run.sliced(1);
+        if (run.endsWith(u':') && !run.endsWith(u"::"))
+            run.chop(1);
+        if (run.size() > kLongest || run.count(u':') < 2)
+            continue;
+        QHostAddress address;
+        if (!address.setAddress(run.toString()) || !canBePublicV6(address))
+            continue;
+        const QString candidate = formatAddress(address);
+        trace(QStringLiteral("valid IPv6 candidate: ") + candidate,
+              diagnostics::Channel::AddressCollection);
+        takeSlot(addressSlots, candidate);
     }
 }
 
@@ -227,10 +307,13 @@ QString agreedAddress(const IpSlots &s, const QString &previous)
     return result;
 }
 
-QString addressFromPage(const QString &page)
+QString addressFromPage(const QString &page, platform::IpFamily family)
 {
     IpSlots addressSlots;
-    scanPage(page, 1, addressSlots);
+    if (family == platform::IpFamily::V4)
+        scanPage(page, 1, addressSlots);
+    else
+        scanPageV6(page, addressSlots);
     return agreedAddress(addressSlots, QStringLiteral("00"));
 }
 
@@ -264,9 +347,7 @@ PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform:
                       ? 0
                       : job.pageIndex;
     for (;;) {
-        QString url = job.addressPages.value(i);
-        if (!url.toLower().contains(QStringLiteral("http://")))
-            url.prepend(QStringLiteral("http://"));
+        const QString url = pageUrl(job.addressPages.value(i));
         const QString number = QString::number(i + 1);
         const QString attemptPrefix = number + QStringLiteral(".Versuch-Adresse: ");
         trace(attemptPrefix + url, diagnostics::Channel::AddressCollection);

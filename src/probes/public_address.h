@@ -49,6 +49,15 @@ QString pageFromBlocks(const QByteArray &body);
  *  255.255.255.255; also false for a text that is no dotted address. */
 bool canBePublic(const QString &address);
 
+/** False for an IPv6 address no page can show as its visitor's: everything
+ *  outside the global unicast space 2000::/3 (unspecified, loopback, the IPv4
+ *  forms ::/96, ::ffff:0:0/96 and 64:ff9b::/96, discard-only 100::/64, unique
+ *  local fc00::/7, link-local fe80::/10, site-local fec0::/10, multicast ff00::/8
+ *  and unassigned space) and the ORCHID identifiers 2001:10::/28 and
+ *  2001:20::/28, which are never routed. The documentation prefix 2001:db8::/32
+ *  can be public, as the IPv4 documentation ranges can. False for IPv4. */
+bool canBePublicV6(const QHostAddress &address);
+
 /** Up to four valid address candidates of the pages scanned so far. */
 using IpSlots = std::array<QString, 4>;
 
@@ -57,11 +66,18 @@ using IpSlots = std::array<QString, 4>;
  *  given, collects every valid candidate followed by ";". */
 void scanPage(const QString &page, int n, IpSlots &addressSlots, QString *collection = nullptr);
 
+/** Scans one page text for IPv6 candidates and stores those that can be public,
+ *  compressed, in the first free slot. A candidate is a run of hex digits and
+ *  colons: a run right after a letter loses the word's end up to its first
+ *  colon ("IPv6:2001:db8::1"), a single colon at either end is dropped, and a run
+ *  that goes on with a dotted IPv4 part is none. Time linear in the page. */
+void scanPageV6(const QString &page, IpSlots &addressSlots);
+
 /** The address the faecher agree on, or `bisher` when they agree on none. */
 QString agreedAddress(const IpSlots &addressSlots, const QString &previous);
 
-/** One page's answer on its own: the agreed address or "00". */
-QString addressFromPage(const QString &page);
+/** One page's answer on its own for one family: the agreed address or "00". */
+QString addressFromPage(const QString &page, platform::IpFamily family = platform::IpFamily::V4);
 
 /** Everything one discovery needs, copied on the interface thread. */
 struct PublicAddressJob {

@@ -33,8 +33,10 @@ void Monitor::startPublicAddressDiscovery()
     const bool forced = forced_.onlineSwitchOn();
     const int testOctet = forced ? randomNumber(254, true) : 0;
     platform::HttpClient *http = svc_.http;
+    platform::NetworkInfo *network = svc_.network;
 
-    svc_.workers.start([this, job, forced, testOctet, http]() -> platform::Workers::HandBack {
+    svc_.workers.start([this, job, forced, testOctet, http,
+                        network]() -> platform::Workers::HandBack {
         trace(QStringLiteral("Thread_Wanip.Terminate;"), diagnostics::Channel::PublicAddress);
         DiscoveryResult result;
         if (forced) {
@@ -48,6 +50,12 @@ void Monitor::startPublicAddressDiscovery()
                 trace(QStringLiteral("+++++TWanIPThread.Execute exception"),
                       diagnostics::Channel::None);
                 result = DiscoveryResult{};
+            }
+            const auto routes = network ? network->defaultRoutes() : std::nullopt;
+            if (routes && routes->ipv6) {
+                const probes::PublicAddressV6Answer v6 = probes::discoverPublicAddressV6(job, http);
+                result.addressV6 = v6.address;
+                result.pageIndexV6 = v6.pageIndex;
             }
         }
         return [this, result] { onPublicAddressFinished(result); };

@@ -39,6 +39,7 @@ void PublicAddressDiscovery::reset()
 {
     waitCycles_ = 0;
     address_ = QStringLiteral("0.0.0.0");
+    addressV6_ = QString::fromLatin1(kUnknownAddressV6);
     lastDiscoveryAt_ = 0;
     interval_ = 3600000;
     valid_ = true;
@@ -79,6 +80,7 @@ probes::PublicAddressJob PublicAddressDiscovery::job() const
     probes::PublicAddressJob job;
     job.addressPages = addressPages_;
     job.pageIndex = pageIndex_;
+    job.pageIndexV6 = pageIndexV6_;
     job.collectionRun = collectionRun_;
     job.pageTestMode = pageTestMode_;
     job.testPage = testPage_;
@@ -97,6 +99,15 @@ void PublicAddressDiscovery::finished(const DiscoveryResult &result, uint32_t no
           diagnostics::Channel::PublicAddress);
     cell_ = result;
     running_ = false;
+    if (result.pageIndexV6 >= 0 && !addressPages_.isEmpty()) {
+        pageIndexV6_ = result.addressV6.isEmpty()
+                           ? (result.pageIndexV6 + 1) % int(addressPages_.size())
+                           : result.pageIndexV6;
+        trace(QStringLiteral("public IPv6 address: %1, next page %2")
+                  .arg(result.addressV6.isEmpty() ? QStringLiteral("none") : result.addressV6)
+                  .arg(pageIndexV6_ + 1),
+              diagnostics::Channel::PublicAddress);
+    }
     if (result.hasAddress()) {
         failedDiscoveries_ = 0;
         pageIndex_ = 0;
@@ -137,6 +148,8 @@ void PublicAddressDiscovery::takeResult()
         if (cell_.kind == DiscoveryResult::Kind::NoAddress)
             trace(prefix + QStringLiteral(") = 00 - Fehler in der Routine selbst"), channel);
     }
+    addressV6_
+        = cell_.addressV6.isEmpty() ? QString::fromLatin1(kUnknownAddressV6) : cell_.addressV6;
     if (cell_.hasAddress()) {
         valid_ = true;
         address_ = cell_.address;
@@ -148,6 +161,12 @@ void PublicAddressDiscovery::takeResult()
         trace(QStringLiteral("procedure TQuovexWan_main.routerwanip_aus_cs_holen;(alt,neu)")
                   + previous + u',' + address_,
               allCalls);
+}
+
+void PublicAddressDiscovery::connectionLost()
+{
+    address_ = QStringLiteral("0.0.0.0");
+    addressV6_ = QString::fromLatin1(kUnknownAddressV6);
 }
 
 void PublicAddressDiscovery::connectionBack()

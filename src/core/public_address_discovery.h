@@ -18,6 +18,9 @@ namespace quovex::core {
  *  to the regular interval; the first failure retries at once. */
 inline constexpr int kPublicAddressRetryStartMs = 10000;
 
+/** What addressV6() shows while no public IPv6 address is known. */
+inline constexpr auto kUnknownAddressV6 = "0000:0000:0000:0000:0000:0000:0000:0000";
+
 /** What one discovery found. */
 struct DiscoveryResult {
     enum class Kind {
@@ -28,6 +31,11 @@ struct DiscoveryResult {
     Kind kind = Kind::Failed;
     QString address; ///< with Kind::Address
     bool collectionWritten = false; ///< a collection run wrote its file
+    /** The public IPv6 address, compressed; empty when IPv6 was not asked or no
+     *  page showed one. */
+    QString addressV6;
+    /** The page the IPv6 discovery asked last; -1 when IPv6 was not asked. */
+    int pageIndexV6 = -1;
 
     /** From the probe's answer text: an address, "00" or empty. */
     static DiscoveryResult fromText(const QString &text, bool collectionWritten = false);
@@ -64,7 +72,7 @@ public:
      *  old one did not. */
     void connectionBack();
     /** The connection is lost: no public address. */
-    void connectionLost() { address_ = QStringLiteral("0.0.0.0"); }
+    void connectionLost();
 
     // Diagnostics window.
     void setCollectionRun(bool on) { collectionRun_ = on; }
@@ -81,7 +89,9 @@ public:
     void setCollectionFolder(const QString &folder) { collectionFolder_ = folder; }
 
     QString address() const { return address_; }
-    QString addressV6() const { return QStringLiteral("0000:0000:0000:0000:0000:0000:0000:0000"); }
+    /** The public IPv6 address the cycle took over, compressed, or kUnknownAddressV6. */
+    QString addressV6() const { return addressV6_; }
+    bool hasAddressV6() const { return addressV6_ != QLatin1String(kUnknownAddressV6); }
     /** Whether a public address is known (not the placeholder 0.0.0.0). */
     bool hasAddress() const { return !address_.isEmpty() && address_ != QLatin1String("0.0.0.0"); }
     bool valid() const { return valid_; }
@@ -89,6 +99,7 @@ public:
     bool collectionRun() const { return collectionRun_; }
     const QStringList &pages() const { return addressPages_; }
     int pageIndex() const { return pageIndex_; }
+    int pageIndexV6() const { return pageIndexV6_; }
     int failedDiscoveries() const { return failedDiscoveries_; }
     int interval() const { return interval_; }
     QString collectionFolder() const { return collectionFolder_; }
@@ -99,6 +110,7 @@ private:
     friend struct quovex::testing::StateBuilder;
 
     QString address_ = QStringLiteral("0.0.0.0");
+    QString addressV6_ = QString::fromLatin1(kUnknownAddressV6);
     bool valid_ = true;
     bool running_ = false;
     int waitCycles_ = 0;
@@ -107,6 +119,11 @@ private:
     /** Position in the page list the next discovery asks; moves on after an
      *  invalid result. */
     int pageIndex_ = 0;
+    /** Position the next IPv6 discovery starts at: the page that showed the
+     *  address, or the one after the page that did not. It does not go back to
+     *  the top after a success, as pageIndex_ does, since IPv6 is asked only
+     *  along with IPv4 and has no retries of its own. */
+    int pageIndexV6_ = 0;
     /** Discoveries in a row that gave no valid address. */
     int failedDiscoveries_ = 0;
     /** Time (nowMs) before which no retry starts while failedDiscoveries_ > 1. */

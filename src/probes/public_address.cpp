@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -352,8 +353,12 @@ PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform:
         const QString attemptPrefix = number + QStringLiteral(".Versuch-Adresse: ");
         trace(attemptPrefix + url, diagnostics::Channel::AddressCollection);
         trace(attemptPrefix + url, debugChannel);
-        const QString page
-            = job.pageTestMode ? job.testPage : fetchPage(http, url, job.fetchOptions);
+        // Over IPv4 only: on a machine with both families the system may connect
+        // over IPv6, and the page would show the IPv6 address where the IPv4 one
+        // is looked for.
+        const QString page = job.pageTestMode
+                                 ? job.testPage
+                                 : fetchPage(http, url, job.fetchOptions, platform::IpFamily::V4);
         trace(attemptPrefix + page + QStringLiteral("\r\n\r\n"), debugChannel);
         if (job.collectionRun)
             collection += QStringLiteral("\r\n\r\n") + url + u':';
@@ -381,6 +386,39 @@ PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform:
         answer.collectionWritten = true;
     }
     trace(QString::number(i + 1) + QStringLiteral(".Versuch-Result: ") + answer.result,
+          debugChannel);
+    return answer;
+}
+
+PublicAddressV6Answer discoverPublicAddressV6(const PublicAddressJob &job,
+                                              platform::HttpClient *http)
+{
+    constexpr auto debugChannel = diagnostics::Channel::PublicAddressDetail;
+    PublicAddressV6Answer answer;
+    const qsizetype count = job.addressPages.size();
+    const qsizetype first = job.pageIndexV6 >= 0 && job.pageIndexV6 < count ? job.pageIndexV6 : 0;
+    QElapsedTimer walk;
+    walk.start();
+    for (qsizetype step = 0; step < count; ++step) {
+        // Many pages of the list have no IPv6 address, and passing over one costs
+        // a lookup only; lookups that hang (no resolver answers) end the walk.
+        if (step > 0 && walk.elapsed() >= job.fetchOptions.timeoutMs)
+            break;
+        const qsizetype i = (first + step) % count;
+        answer.pageIndex = int(i);
+        const QString url = pageUrl(job.addressPages[i]);
+        trace(QStringLiteral("IPv6 attempt %1: ").arg(i + 1) + url, debugChannel);
+        platform::HttpClient::Outcome outcome;
+        const QString page
+            = fetchPage(http, url, job.fetchOptions, platform::IpFamily::V6, &outcome);
+        if (outcome == platform::HttpClient::Outcome::NoAddress)
+            continue;
+        IpSlots addressSlots;
+        scanPageV6(page, addressSlots);
+        answer.address = agreedAddress(addressSlots, {});
+        break;
+    }
+    trace(QStringLiteral("IPv6 attempt %1 result: ").arg(answer.pageIndex + 1) + answer.address,
           debugChannel);
     return answer;
 }

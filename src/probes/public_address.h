@@ -83,6 +83,7 @@ QString addressFromPage(const QString &page, platform::IpFamily family = platfor
 struct PublicAddressJob {
     QStringList addressPages;
     int pageIndex = 0; ///< position a single discovery asks
+    int pageIndexV6 = 0; ///< position the IPv6 discovery starts at
     bool collectionRun = false; ///< collection run over the whole list
     bool pageTestMode = false; ///< scan testPage instead of fetching
     QString testPage;
@@ -106,10 +107,25 @@ QString chooseCollectionFolder(const QString &programFolder, const QString &fall
 /** chooseCollectionFolder for the running program (ersatz: the app's local data). */
 QString defaultCollectionFolder();
 
-/** One discovery: fetches the page at auftrag.seite (a collection run: every
- *  page but the last, and writes what it found into kCollectionFileName in
- *  auftrag.collectionFolder) and picks the address. Runs on a worker. Throws
- *  std::runtime_error when a collection run cannot write its file. */
+/** One discovery: fetches the page at auftrag.seite over IPv4 (a collection
+ *  run: every page but the last, and writes what it found into
+ *  kCollectionFileName in auftrag.collectionFolder) and picks the address. Runs
+ *  on a worker. Throws std::runtime_error when a collection run cannot write its
+ *  file. */
 PublicAddressAnswer discoverPublicAddress(const PublicAddressJob &job, platform::HttpClient *http);
+
+struct PublicAddressV6Answer {
+    QString address; ///< compressed; empty when none was found
+    int pageIndex = -1; ///< position of the page asked last; -1: the list is empty
+};
+
+/** The IPv6 discovery: asks the pages over IPv6 from job.pageIndexV6 on and
+ *  takes the address the first page that is reached shows. A page whose host
+ *  has no IPv6 address is passed over at once, while the walk has taken less
+ *  than one page's time-out; so at most one page is asked, and each page of the
+ *  list at most once. It always fetches: the diagnostics window's page test runs
+ *  discoverPublicAddress() alone. Runs on a worker. */
+PublicAddressV6Answer discoverPublicAddressV6(const PublicAddressJob &job,
+                                              platform::HttpClient *http);
 
 } // namespace quovex::probes

@@ -4,6 +4,8 @@
 // after a loss of the line and while the page names no address. Every page host
 // of the list resolves to 127.0.0.1, where the test answers on port 80, and the
 // default ping target 8.8.8.8 sits on lo, so the kernel answers its echoes.
+// Then every page host gets an IPv6 address as well, with a page server on each
+// family naming a visitor of its own, and both public addresses are found.
 
 #include "core/monitor.h"
 #include "cycle_driver.h"
@@ -18,12 +20,15 @@
 #include "probes/public_address.h"
 #include "state_builder.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -34,6 +39,8 @@ namespace {
 
 const QString kVisitor = QStringLiteral("203.0.113.7");
 const QString kVisitorAfterReconnect = QStringLiteral("198.51.100.23");
+const QString kVisitorV6 = QStringLiteral("2001:db8:ffff::7");
+const QString kPageServerV6 = QStringLiteral("2001:db8:6::1");
 
 QByteArray pageNaming(const QString &visitor)
 {
@@ -101,6 +108,59 @@ private:
     QHash<QTcpSocket *, QByteArray> pending_;
 };
 
+/** The machine's own tables, but with a default route of each family, which the
+ *  lab's loopback-only network does not have. */
+class DualStackNetwork : public platform::LinuxNetworkInfo {
+public:
+    std::optional<DefaultRoutes> defaultRoutes() override { return DefaultRoutes{true, true}; }
+};
+
+/** The lines a page server wrote to `log`, one a request. */
+QStringList requestLines(const QString &log)
+{
+    QFile file(log);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+/** The monitor with the program's own services around `network`, started, with
+ *  a short ping interval and page time-out. */
+struct LiveMonitor {
+    explicit LiveMonitor(platform::NetworkInfo &network)
+        : m([&] {
+              core::Services services{clock, echo, resolver, workers};
+              services.http = &http;
+              services.network = &network;
+              services.hostFacts = &facts;
+              return services;
+          }())
+    {
+        m.initialize();
+        m.applyPersisted(m.persistedState());
+        m.settings().pingInterval = 200;
+        m.setFetchLimits(3000, m.discovery().pageMaxBytes());
+        m.start();
+    }
+    // The workers use the services: on every way out, let them end first.
+    ~LiveMonitor()
+    {
+        m.stop();
+        QElapsedTimer waited;
+        waited.start();
+        while (workers.outstanding() > 0 && waited.elapsed() < 10000)
+            QTest::qWait(50);
+    }
+
+    platform::LinuxClock clock;
+    platform::LinuxEchoService echo{400};
+    platform::LinuxResolver resolver;
+    platform::QtHttpClient http;
+    platform::LinuxHostFacts facts;
+    platform::ThreadWorkers workers;
+    core::Monitor m;
+};
+
 /** The history entry with sequence number `nr`, or null. */
 const core::PingResult *entryWithNr(const core::Monitor &m, int number)
 {
@@ -131,31 +191,9 @@ private slots:
         PageServer server;
         QVERIFY(server.listen());
 
-        platform::LinuxClock clock;
-        platform::LinuxEchoService echo(400);
-        platform::LinuxResolver resolver;
-        platform::QtHttpClient http;
         platform::LinuxNetworkInfo network;
-        platform::LinuxHostFacts facts;
-        platform::ThreadWorkers workers;
-        core::Services services{clock, echo, resolver, workers};
-        services.http = &http;
-        services.network = &network;
-        services.hostFacts = &facts;
-        core::Monitor m(services);
-        m.initialize();
-        m.applyPersisted(m.persistedState());
-        m.settings().pingInterval = 200;
-        m.setFetchLimits(3000, m.discovery().pageMaxBytes());
-        m.start();
-        // The workers use the services above: on every way out, let them end first.
-        auto waitForWorkers = qScopeGuard([&] {
-            m.stop();
-            QElapsedTimer waited;
-            waited.start();
-            while (workers.outstanding() > 0 && waited.elapsed() < 10000)
-                QTest::qWait(50);
-        });
+        LiveMonitor live(network);
+        core::Monitor &m = live.m;
         const QByteArray pageHost = QUrl(m.discovery().pages().first()).host().toLatin1();
 
         // Nothing is asked before the connection has been confirmed three times.
@@ -227,6 +265,46 @@ private slots:
             m, [&] { return m.pings().history()[2000].number > lost; }, 5000));
         QCOMPARE(m.pings().history()[2000].publicAddress, QStringLiteral("0.0.0.0"));
         QVERIFY(m.connection().onlineCount() > 3);
+    }
+
+    void eachFamilyShowsItsOwnAddress()
+    {
+        auto &lab = testing::NetLab::instance();
+        lab.addAddress(kPageServerV6);
+        QTemporaryDir dir;
+        const struct {
+            QString visitor, listen;
+        } families[] = {{kVisitor, QStringLiteral("127.0.0.1")}, {kVisitorV6, kPageServerV6}};
+        QStringList logs;
+        std::vector<pid_t> servers;
+        auto stopServers = qScopeGuard([&] {
+            for (const pid_t pid : servers)
+                lab.stop(pid);
+        });
+        for (const auto &[visitor, listen] : families) {
+            const QString ready = dir.filePath(listen + QStringLiteral(".ready"));
+            logs << dir.filePath(listen + QStringLiteral(".log"));
+            servers.push_back(
+                lab.spawn({QCoreApplication::applicationDirPath() + QStringLiteral("/page_server"),
+                           visitor, lab.hostsFile(), ready, listen},
+                          logs.last()));
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
+        }
+
+        DualStackNetwork network;
+        LiveMonitor live(network);
+        core::Monitor &m = live.m;
+        QCOMPARE(m.discovery().addressV6(), QString::fromLatin1(core::kUnknownAddressV6));
+
+        QVERIFY(runCycles(
+            m, [&] { return m.discovery().hasAddressV6(); }, 8000));
+        QCOMPARE(m.discovery().address(), kVisitor);
+        QCOMPARE(m.discovery().addressV6(), kVisitorV6);
+        // One page asked over each family, by its name.
+        const QString asked
+            = QStringLiteral("request Host: ") + QUrl(m.discovery().pages().first()).host();
+        for (const QString &log : logs)
+            QCOMPARE(requestLines(log), QStringList{asked});
     }
 };
 

@@ -12,10 +12,12 @@
 namespace quovex::testing {
 
 /** Answers pages from a table by address; unknown addresses fail to open.
- *  Records every request. */
+ *  Requests over IPv6 are answered from their own table, where the host of an
+ *  unknown address has no IPv6 address. Records every request. */
 class FakeHttp : public platform::HttpClient {
 public:
     QHash<QString, Response> pages;
+    QHash<QString, Response> pagesV6;
     QList<Request> requests;
 
     static Response page(const QByteArray &body)
@@ -28,6 +30,11 @@ public:
     Response get(const Request &request) override
     {
         requests << request;
+        if (request.family == platform::IpFamily::V6) {
+            Response none;
+            none.outcome = Outcome::NoAddress;
+            return pagesV6.value(request.url, none);
+        }
         return pages.value(request.url, Response{});
     }
 };

@@ -1,16 +1,55 @@
-// The public IPv6 address: the page scan's IPv6 candidates.
+// The public IPv6 address: the page scan's IPv6 candidates, the discovery over
+// IPv6 and how the monitor carries its result next to the IPv4 one.
 
+#include "core/monitor.h"
+#include "monitor_fakes.h"
 #include "probes/public_address.h"
+#include "state_builder.h"
 
 #include <QtTest>
 
 using namespace quovex;
 using platform::IpFamily;
+using testing::FakeHttp;
 
 namespace {
 
 // Separates addresses by more than one candidate's run.
 const QString gap = QStringLiteral(" -------------------- ");
+
+const QString unknown = QString::fromLatin1(core::kUnknownAddressV6);
+
+struct MonitorFixture : testing::MonitorWithFakes {
+    MonitorFixture()
+    {
+        testing::StateBuilder::setAddressPages(m, {QStringLiteral("http://a.test/"),
+                                                   QStringLiteral("http://b.test/"),
+                                                   QStringLiteral("http://c.test/")});
+    }
+    /** One discovery, handed back and taken over by the cycle. */
+    void discover()
+    {
+        m.startPublicAddressDiscovery();
+        workers.runAll();
+        m.takePublicAddress();
+    }
+    QList<std::optional<IpFamily>> families() const
+    {
+        QList<std::optional<IpFamily>> f;
+        for (const auto &r : http.requests)
+            f << r.family;
+        return f;
+    }
+};
+
+QStringList urlsAskedOver(const FakeHttp &http, IpFamily family)
+{
+    QStringList urls;
+    for (const auto &r : http.requests)
+        if (r.family == family)
+            urls << r.url;
+    return urls;
+}
 
 } // namespace
 
@@ -156,6 +195,175 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, possible);
         QCOMPARE(probes::canBePublicV6(QHostAddress(address)), possible);
+    }
+
+    // --- The discovery over IPv6 ---
+
+    void walkOverThePages_data()
+    {
+        QTest::addColumn<QStringList>("v6Pages"); // per page: "" no IPv6 host, "-" fails, else body
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QStringList>("asked"); // pages by letter
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("pageIndex");
+        QTest::newRow("pages without IPv6 are passed over")
+            << QStringList{"", "", "IP 2001:db8::7", "IP 2001:db8::9"} << 0 << 30000
+            << QStringList{"a", "b", "c"} << "2001:db8::7" << 2;
+        QTest::newRow("the first page reached ends the walk, address or not")
+            << QStringList{"", "-", "IP 2001:db8::7", ""} << 0 << 30000 << QStringList{"a", "b"}
+            << "" << 1;
+        QTest::newRow("a page without an address ends it too")
+            << QStringList{"kaputt", "IP 2001:db8::7", "", ""} << 0 << 30000 << QStringList{"a"}
+            << "" << 0;
+        QTest::newRow("starts at its position and wraps round")
+            << QStringList{"IP 2001:db8::7", "IP 2001:db8::8", "", ""} << 2 << 30000
+            << QStringList{"c", "d", "a"} << "2001:db8::7" << 0;
+        QTest::newRow("no page has IPv6: each is asked once")
+            << QStringList{"", "", "", ""} << 1 << 30000 << QStringList{"b", "c", "d", "a"} << ""
+            << 0;
+        QTest::newRow("the walk stops after one page's time-out")
+            << QStringList{"", "", "IP 2001:db8::7", ""} << 0 << 0 << QStringList{"a"} << "" << 0;
+        QTest::newRow("a position off the list starts at the top")
+            << QStringList{"IP 2001:db8::7", "", "", ""} << 9 << 30000 << QStringList{"a"}
+            << "2001:db8::7" << 0;
+    }
+    void walkOverThePages()
+    {
+        QFETCH(QStringList, v6Pages);
+        QFETCH(int, start);
+        QFETCH(int, timeoutMs);
+        QFETCH(QStringList, asked);
+        QFETCH(QString, address);
+        QFETCH(int, pageIndex);
+        FakeHttp http;
+        probes::PublicAddressJob job;
+        for (int i = 0; i < v6Pages.size(); ++i) {
+            const QString url = QStringLiteral("http://%1.test/").arg(QChar(u'a' + i));
+            job.addressPages << url;
+            // Over IPv4 every page would answer: the walk must not ask it so.
+            http.pages.insert(url, FakeHttp::page("IP 203.0.113.7"));
+            if (v6Pages[i] == u'-')
+                http.pagesV6.insert(url, platform::HttpClient::Response{});
+            else if (!v6Pages[i].isEmpty())
+                http.pagesV6.insert(url, FakeHttp::page(v6Pages[i].toLatin1()));
+        }
+        job.pageIndexV6 = start;
+        job.fetchOptions.timeoutMs = timeoutMs;
+
+        const probes::PublicAddressV6Answer answer = probes::discoverPublicAddressV6(job, &http);
+
+        QStringList expected;
+        for (const QString &letter : asked)
+            expected << QStringLiteral("http://%1.test/").arg(letter);
+        QCOMPARE(urlsAskedOver(http, IpFamily::V6), expected);
+        QCOMPARE(http.requests.size(), expected.size());
+        QCOMPARE(answer.address, address);
+        QCOMPARE(answer.pageIndex, pageIndex);
+    }
+
+    // --- Through the monitor ---
+
+    void askedOverIpv6OnlyWithItsDefaultRoute_data()
+    {
+        QTest::addColumn<bool>("tablesRead");
+        QTest::addColumn<bool>("ipv4Route");
+        QTest::addColumn<bool>("ipv6Route");
+        QTest::addColumn<QList<std::optional<IpFamily>>>("families");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("addressV6");
+        const QList<std::optional<IpFamily>> v4Only{IpFamily::V4};
+        const QList<std::optional<IpFamily>> both{IpFamily::V4, IpFamily::V6};
+        QTest::newRow("routing tables not read")
+            << false << false << false << v4Only << "203.0.113.7" << unknown;
+        QTest::newRow("IPv4 only") << true << true << false << v4Only << "203.0.113.7" << unknown;
+        QTest::newRow("both families") << true << true << true << both << "203.0.113.7"
+                                       << "2001:db8::7";
+        // The IPv4 fetch is still made and fails, as it does offline.
+        QTest::newRow("IPv6 only") << true << false << true << both << "0.0.0.0"
+                                   << "2001:db8::7";
+    }
+    void askedOverIpv6OnlyWithItsDefaultRoute()
+    {
+        QFETCH(bool, tablesRead);
+        QFETCH(bool, ipv4Route);
+        QFETCH(bool, ipv6Route);
+        QFETCH(QList<std::optional<IpFamily>>, families);
+        QFETCH(QString, address);
+        QFETCH(QString, addressV6);
+        MonitorFixture f;
+        if (tablesRead)
+            f.network.routes = platform::NetworkInfo::DefaultRoutes{ipv4Route, ipv6Route};
+        // Without the tables nothing says IPv4 has no route.
+        if (ipv4Route || !tablesRead)
+            f.http.pages.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 203.0.113.7"));
+        f.http.pagesV6.insert(QStringLiteral("http://a.test/"), FakeHttp::page("IP 2001:db8::7"));
+        f.discover();
+        QCOMPARE(f.families(), families);
+        QCOMPARE(f.m.discovery().address(), address);
+        QCOMPARE(f.m.discovery().addressV6(), addressV6);
+        QCOMPARE(f.m.discovery().hasAddressV6(), addressV6 != unknown);
+        // The IPv4 side goes on as without IPv6: after a failure the next page.
+        QCOMPARE(f.m.discovery().pageIndex(), address == QLatin1String("0.0.0.0") ? 1 : 0);
+    }
+
+    void ipv6PositionStaysOnTheAnsweringPage()
+    {
+        MonitorFixture f;
+        f.network.routes = platform::NetworkInfo::DefaultRoutes{true, true};
+        f.http.pagesV6.insert(QStringLiteral("http://b.test/"), platform::HttpClient::Response{});
+        f.discover(); // a.test has no IPv6 address, b.test fails
+        QCOMPARE(urlsAskedOver(f.http, IpFamily::V6),
+                 (QStringList{"http://a.test/", "http://b.test/"}));
+        QCOMPARE(f.m.discovery().addressV6(), unknown);
+        QCOMPARE(f.m.discovery().pageIndexV6(), 2);
+
+        f.http.requests.clear();
+        f.http.pagesV6.insert(QStringLiteral("http://c.test/"), FakeHttp::page("IP 2001:db8::7"));
+        f.discover();
+        QCOMPARE(urlsAskedOver(f.http, IpFamily::V6), QStringList{"http://c.test/"});
+        QCOMPARE(f.m.discovery().addressV6(), QStringLiteral("2001:db8::7"));
+        QCOMPARE(f.m.discovery().pageIndexV6(), 2);
+
+        // A later failure shows the placeholder again and moves on.
+        f.http.pagesV6.insert(QStringLiteral("http://c.test/"), FakeHttp::page("nichts"));
+        f.discover();
+        QCOMPARE(f.m.discovery().addressV6(), unknown);
+        QCOMPARE(f.m.discovery().pageIndexV6(), 0);
+    }
+
+    void lossAndReturnForgetTheIpv6Address()
+    {
+        core::PublicAddressDiscovery d;
+        d.fillPages([](int) { return 0; });
+        core::DiscoveryResult r = core::DiscoveryResult::fromText(QStringLiteral("203.0.113.7"));
+        r.addressV6 = QStringLiteral("2001:db8::7");
+        r.pageIndexV6 = 0;
+        d.finished(r, 1000);
+        QCOMPARE(d.addressV6(), unknown); // not before the cycle takes it
+        d.takeResult();
+        QCOMPARE(d.addressV6(), QStringLiteral("2001:db8::7"));
+        d.connectionLost();
+        QCOMPARE(d.addressV6(), unknown);
+        QCOMPARE(d.address(), QStringLiteral("0.0.0.0"));
+        d.connectionBack();
+        d.takeResult();
+        QCOMPARE(d.addressV6(), unknown);
+        d.finished(r, 2000);
+        d.takeResult();
+        d.reset();
+        QCOMPARE(d.addressV6(), unknown);
+    }
+
+    void forcedOnlineAsksNothing()
+    {
+        MonitorFixture f;
+        f.network.routes = platform::NetworkInfo::DefaultRoutes{true, true};
+        f.m.setDiagnosticsOpen(true);
+        f.m.setForcedResults(true, false);
+        f.discover();
+        QVERIFY(f.http.requests.isEmpty());
+        QCOMPARE(f.m.discovery().addressV6(), unknown);
     }
 };
 

@@ -74,6 +74,10 @@ struct StateBuilder {
     {
         m.discovery_.address_ = address;
     }
+    static void setPublicAddressV6(core::Monitor &m, const QString &address)
+    {
+        m.discovery_.addressV6_ = address;
+    }
     static void setDiscoveryValid(core::Monitor &m, bool valid) { m.discovery_.valid_ = valid; }
     static void setDiscoveryRunning(core::Monitor &m, bool running)
     {

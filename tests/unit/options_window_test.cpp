@@ -227,6 +227,8 @@ private slots:
     void textChoices();
     void linksAndHiddenStrips();
     void ipv6RouterField();
+    void publicIpv6Address_data();
+    void publicIpv6Address();
     void closingStoresPlaceListAndPage();
     void leavingSaves_data();
     void leavingSaves();
@@ -830,6 +832,38 @@ void OptionsWindowTest::ipv6RouterField()
     f.workers.runAll();
     f.w.optionsWindow->showAddresses();
     QCOMPARE(field->text(), QStringLiteral("fe80::1%eth0"));
+}
+
+void OptionsWindowTest::publicIpv6Address_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<QList<QUrl>>("opened");
+    QTest::newRow("known: shown and a link in brackets")
+        << "2001:db8::7" << true << QList<QUrl>{QUrl("http://[2001:db8::7]")};
+    QTest::newRow("unknown: the placeholder, grey")
+        << QString::fromLatin1(core::kUnknownAddressV6) << false << QList<QUrl>{};
+}
+
+void OptionsWindowTest::publicIpv6Address()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, active);
+    QFETCH(QList<QUrl>, opened);
+    Fix f;
+    StateBuilder::setPublicAddressV6(f.m, QStringLiteral("2001:db8::1"));
+    f.open();
+    f.pg()->setCurrentWidget(f.c<QWidget>("ts_ip"));
+    auto *field = f.c<QLineEdit>("e_routerwanipv6");
+    QCOMPARE(field->text(), QStringLiteral("2001:db8::1"));
+    // Found while the window is open: the refresh brings it.
+    StateBuilder::setPublicAddressV6(f.m, address);
+    f.w.optionsWindow->showAddresses();
+    QCOMPARE(field->text(), address);
+    QCOMPARE(field->isEnabled(), active);
+    QCOMPARE(f.c<QLabel>("l_routerwanipv6")->isEnabled(), active);
+    f.click(f.c<QLabel>("l_routerwanipv6"));
+    QCOMPARE(f.opened, opened);
 }
 
 void OptionsWindowTest::closingStoresPlaceListAndPage()

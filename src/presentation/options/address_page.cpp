@@ -4,6 +4,7 @@
 #include "ui_address_page.h"
 
 #include <QHostAddress>
+#include <QUrl>
 
 namespace quovex::presentation {
 
@@ -28,7 +29,6 @@ void AddressPage::load(const settings::Settings &)
     if (!v6.isEmpty())
         m_.noteLocalAddressV6(v6);
     ui_->e_ipadressev6->setText(m_.hostInfo().localAddressV6());
-    ui_->e_routerwanipv6->setText(m_.discovery().addressV6());
 }
 
 void AddressPage::showAddresses()
@@ -37,6 +37,11 @@ void AddressPage::showAddresses()
     ui_->e_routeriplanv4->setText(m_.hostInfo().gatewayAddress());
     ui_->e_routeriplanv6->setText(m_.hostInfo().gatewayAddressV6());
     ui_->e_routerwanipv4->setText(m_.discovery().address());
+    ui_->e_routerwanipv6->setText(m_.discovery().addressV6());
+    // Grey, as the form has it, while only the placeholder is there to show.
+    const bool knownV6 = m_.discovery().hasAddressV6();
+    ui_->e_routerwanipv6->setEnabled(knownV6);
+    ui_->l_routerwanipv6->setEnabled(knownV6);
 }
 
 void AddressPage::openAddress(const QLineEdit *edit)
@@ -46,7 +51,10 @@ void AddressPage::openAddress(const QLineEdit *edit)
     const QHostAddress address(edit->text().trimmed());
     if (address.isNull())
         return;
-    context_.openWebPage(QStringLiteral("http://") + address.toString());
+    QUrl url;
+    url.setScheme(QStringLiteral("http"));
+    url.setHost(address.toString()); // an IPv6 address goes into brackets
+    context_.openWebPage(url.toString());
 }
 
 } // namespace quovex::presentation

@@ -20,8 +20,9 @@ public:
     ~AddressPage() override;
 
     void load(const settings::Settings &c) override;
-    /** The fields that follow the host queries: the IPv4 ones and the IPv6
-     *  router (the expert refresh writes them). */
+    /** The fields that follow the host queries and the discovery: the IPv4
+     *  ones, the IPv6 router and the public IPv6 address (the expert refresh
+     *  writes them). */
     void showAddresses();
 
 private:

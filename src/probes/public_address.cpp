@@ -96,6 +96,14 @@ QString fetchPage(platform::HttpClient *http, const QString &url, const PageFetc
         *outcome = response.outcome;
     switch (response.outcome) {
     case platform::HttpClient::Outcome::NoAddress:
+        // Most page hosts have no IPv6 address: no error, the next page is asked.
+        // Over IPv4 it stays what it always was, a page that cannot be reached.
+        if (family == platform::IpFamily::V6) {
+            trace(QStringLiteral("GetHTML/no IPv6 address: ") + response.error,
+                  diagnostics::Channel::PublicAddressDetail);
+            return {};
+        }
+        [[fallthrough]];
     case platform::HttpClient::Outcome::OpenFailed:
         trace(QStringLiteral("GetHTML/hService-Exception:Verbindung zur Datei fehlgeschlagen."),
               diagnostics::Channel::None);

@@ -5,6 +5,7 @@
 #include "monitor_fakes.h"
 #include "probes/public_address.h"
 #include "state_builder.h"
+#include "trace_capture.h"
 
 #include <QtTest>
 
@@ -79,10 +80,12 @@ private slots:
             << "2001:db8::1" + gap + "2001:db8::2" + gap + "2001:db8::3" + gap + "2001:db8::4" + gap
                    + "2001:db8::2"
             << "00";
-        QTest::newRow("label glued on with a colon") << "IPv6:2001:db8::7 ip:2001:db8::7"
-                                                     << "2001:db8::7";
-        QTest::newRow("label ending in a hex letter") << "Adresse:2001:db8::7"
-                                                      << "2001:db8::7";
+        QTest::newRow("label ending in a digit glued on") << "IPv6:2001:db8::7"
+                                                          << "2001:db8::7";
+        QTest::newRow("label glued on by its colon alone") << "ip:2001:db8::7"
+                                                           << "2001:db8::7";
+        QTest::newRow("label ending in a hex letter glued on") << "Adresse:2001:db8::7"
+                                                               << "2001:db8::7";
         QTest::newRow("colon after the address") << "Ihre IP 2001:db8::7: notiert"
                                                  << "2001:db8::7";
         QTest::newRow("end of a sentence") << "Your address is 2001:db8::7."
@@ -251,6 +254,7 @@ private slots:
         job.pageIndexV6 = start;
         job.fetchOptions.timeoutMs = timeoutMs;
 
+        testing::TraceCapture trace;
         const probes::PublicAddressV6Answer answer = probes::discoverPublicAddressV6(job, &http);
 
         QStringList expected;
@@ -260,6 +264,11 @@ private slots:
         QCOMPARE(http.requests.size(), expected.size());
         QCOMPARE(answer.address, address);
         QCOMPARE(answer.pageIndex, pageIndex);
+        // A page passed over is no failure to reach one.
+        const qsizetype failed = std::count_if(asked.begin(), asked.end(), [&](const QString &l) {
+            return v6Pages[l[0].unicode() - u'a'] == u'-';
+        });
+        QCOMPARE(trace.starting(QStringLiteral("GetHTML/hService-Exception")).size(), failed);
     }
 
     // --- Through the monitor ---

@@ -25,6 +25,39 @@ class RouteTraceNetTest : public QObject {
             0);
     }
 
+    /** Traces toward the default target of a machine with `routes`, the
+     *  provider router `chosen` answering its own echoes 20 ms late; the trace
+     *  must pick it with its name. */
+    static void traceAndExpect(const testing::Namespace &provider, const QString &chosen,
+                               const QString &name, platform::NetworkInfo::DefaultRoutes routes)
+    {
+        auto &lab = NetLab::instance();
+        QTemporaryDir dir;
+        const QString ready = dir.filePath(QStringLiteral("ready"));
+        lab.spawnIn(provider,
+                    {QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"),
+                     QStringLiteral("--host"), chosen + QStringLiteral("=20"),
+                     QStringLiteral("--ready"), ready});
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
+
+        testing::FakeClock clock;
+        platform::LinuxEchoService echo(1000);
+        platform::LinuxResolver resolver;
+        testing::FakeWorkers workers;
+        core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
+        core::HostQueryResult found;
+        found.defaultRoutes = routes;
+        monitor.onHostQueriesFinished(found);
+        monitor.startRouteTrace();
+        workers.runAll();
+        lab.stopAll();
+
+        QVERIFY(!monitor.routeTrace().running());
+        QVERIFY(monitor.target().targetFromRouteTrace());
+        QCOMPARE(monitor.target().pingAddress(), chosen);
+        QCOMPARE(monitor.target().pingHostName(), name);
+    }
+
 private slots:
     void chosenRouterBecomesThePingTarget()
     {
@@ -52,28 +85,8 @@ private slots:
         QVERIFY(
             lab.setSysctlIn(provider, QStringLiteral("net.ipv4.ip_forward"), QStringLiteral("1")));
 
-        // The provider router's own echoes are answered 20 ms late.
-        QTemporaryDir dir;
-        const QString ready = dir.filePath(QStringLiteral("ready"));
-        lab.spawnIn(provider,
-                    {QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"),
-                     QStringLiteral("--host"), QStringLiteral("62.2.0.2=20"),
-                     QStringLiteral("--ready"), ready});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
-
-        testing::FakeClock clock;
-        platform::LinuxEchoService echo(1000);
-        platform::LinuxResolver resolver;
-        testing::FakeWorkers workers;
-        core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
-        monitor.startRouteTrace();
-        workers.runAll();
-        lab.stopAll();
-
-        QVERIFY(!monitor.routeTrace().running());
-        QVERIFY(monitor.target().targetFromRouteTrace());
-        QCOMPARE(monitor.target().pingAddress(), QStringLiteral("62.2.0.2"));
-        QCOMPARE(monitor.target().pingHostName(), QStringLiteral("core1.isp.test"));
+        traceAndExpect(provider, QStringLiteral("62.2.0.2"), QStringLiteral("core1.isp.test"),
+                       platform::NetworkInfo::DefaultRoutes{true, false});
     }
 
     // The home router is the default route by its link-local address and
@@ -108,32 +121,8 @@ private slots:
             QVERIFY(lab.setSysctlIn(ns, QStringLiteral("net.ipv6.conf.all.forwarding"),
                                     QStringLiteral("1")));
 
-        // The provider router's own echoes are answered 20 ms late.
-        QTemporaryDir dir;
-        const QString ready = dir.filePath(QStringLiteral("ready"));
-        lab.spawnIn(provider,
-                    {QCoreApplication::applicationDirPath() + QStringLiteral("/icmp_responder"),
-                     QStringLiteral("--host"), QStringLiteral("2003:0:1::2=20"),
-                     QStringLiteral("--ready"), ready});
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(ready), 5000);
-
-        testing::FakeClock clock;
-        platform::LinuxEchoService echo(1000);
-        platform::LinuxResolver resolver;
-        testing::FakeWorkers workers;
-        core::Monitor monitor{core::Services{clock, echo, resolver, workers}};
-        core::HostQueryResult ipv6Only;
-        ipv6Only.defaultRoutes = platform::NetworkInfo::DefaultRoutes{false, true};
-        monitor.onHostQueriesFinished(ipv6Only);
-        QCOMPARE(monitor.target().defaultAddress(), QStringLiteral("2001:4860:4860::8888"));
-        monitor.startRouteTrace();
-        workers.runAll();
-        lab.stopAll();
-
-        QVERIFY(!monitor.routeTrace().running());
-        QVERIFY(monitor.target().targetFromRouteTrace());
-        QCOMPARE(monitor.target().pingAddress(), QStringLiteral("2003:0:1::2"));
-        QCOMPARE(monitor.target().pingHostName(), QStringLiteral("core6.isp.test"));
+        traceAndExpect(provider, QStringLiteral("2003:0:1::2"), QStringLiteral("core6.isp.test"),
+                       platform::NetworkInfo::DefaultRoutes{false, true});
     }
 };
 

@@ -61,6 +61,9 @@ GatewayEcho echoGateway(const probes::Icmp &icmp, platform::NetworkInfo *network
 
 void GatewayWitness::noteGateway(const QString &address)
 {
+    // Noted every cycle: what is kept already needs no parsing.
+    if (address == gateway_ || address == gatewayV6_)
+        return;
     if (address != HostInfo::kDefaultGatewayAddress && isRealGateway(address))
         gateway_ = address;
     else if (address != HostInfo::kDefaultGatewayAddressV6 && probes::ipv6Literal(address))

@@ -244,19 +244,14 @@ void Monitor::reportChanges()
         emit notifier_.publicAddressChanged(reportedPublicAddress_, discovery_.address());
         reportedPublicAddress_ = discovery_.address();
     }
-    const QString gateway = hostInfo_.gatewayAddress();
-    if (gateway != HostInfo::kDefaultGatewayAddress && gateway != reportedGateway_) {
+    // The gateway reported is the witness's: the IPv4 gateway, or without one
+    // the IPv6 router; the witness passes over the placeholders for "none".
+    witness_.noteGateway(hostInfo_.gatewayAddress());
+    witness_.noteGateway(hostInfo_.gatewayAddressV6());
+    const QString gateway = witness_.gateway();
+    if (!gateway.isEmpty() && gateway != reportedGateway_) {
         emit notifier_.gatewayChanged(reportedGateway_, gateway);
         reportedGateway_ = gateway;
-        witness_.noteGateway(gateway);
-    }
-    // Without an IPv4 gateway the IPv6 router is the witness; a change of it is
-    // a change of the gateway the journal relies on.
-    witness_.noteGateway(hostInfo_.gatewayAddressV6());
-    const QString witness = witness_.gateway();
-    if (probes::ipv6Literal(witness) && witness != reportedGateway_) {
-        emit notifier_.gatewayChanged(reportedGateway_, witness);
-        reportedGateway_ = witness;
     }
 }
 

@@ -3,6 +3,7 @@
 #include "diagnostics/trace.h"
 
 #include <QList>
+#include <QtEndian>
 #include <optional>
 
 namespace quovex::probes {
@@ -49,21 +50,21 @@ std::optional<uint32_t> inetAddrGroup(QStringView group)
 /* Address of a text that isipok accepted, read the way inet_addr reads it; no
  * address for a group with 8 or 9 after a leading zero, and none for
  * 255.255.255.255, which inet_addr cannot tell from its failure value. */
-std::optional<uint32_t> inetAddr(const QString &text)
+std::optional<QHostAddress> inetAddr(const QString &text)
 {
     const QList<QStringView> groups = QStringView(text).split(u'.');
     if (groups.size() != 4)
         return std::nullopt;
-    uint32_t address = 0;
-    for (int i = 0; i < 4; ++i) {
-        const auto group = inetAddrGroup(groups[i]);
+    quint32 address = 0;
+    for (QStringView part : groups) {
+        const auto group = inetAddrGroup(part);
         if (!group)
             return std::nullopt;
-        address |= *group << (8 * i);
+        address = address << 8 | *group;
     }
     if (address == 0xffffffffu)
         return std::nullopt;
-    return address;
+    return QHostAddress(address);
 }
 
 platform::EchoReply noAddress()
@@ -73,22 +74,13 @@ platform::EchoReply noAddress()
     return reply;
 }
 
-QHostAddress fromNumber(uint32_t number)
-{
-    return QHostAddress(quint32(number & 0xff) << 24 | quint32(number >> 8 & 0xff) << 16
-                        | quint32(number >> 16 & 0xff) << 8 | quint32(number >> 24));
-}
-
-/* How the traces name an address: IPv4 as the number whose lowest byte is the
- * first octet, as they always have; IPv6 as text; 0 for none. */
-QString traceText(const QHostAddress &address)
+/* The number the traces have always printed for an IPv4 address: its first
+ * octet in the lowest byte. nullopt for any other address. */
+std::optional<quint32> traceNumber(const QHostAddress &address)
 {
     bool isIpv4 = false;
     const quint32 v4 = address.toIPv4Address(&isIpv4);
-    if (isIpv4)
-        return QString::number(quint32(v4 >> 24 | (v4 >> 8 & 0xff00) | (v4 << 8 & 0xff0000)
-                                       | v4 << 24));
-    return address.isNull() ? QStringLiteral("0") : formatAddress(address);
+    return isIpv4 ? std::optional(qbswap(v4)) : std::nullopt;
 }
 
 /* A send that failed before anything went out because this host has no way
@@ -98,16 +90,11 @@ bool noRoute(const platform::EchoReply &reply)
     return !reply.replied && meansNoRoute(reply.status);
 }
 
-/* The address a literal that needs no lookup stands for. */
+/* The address a literal that needs no lookup stands for, dotted groups read
+ * as the resolver reads them. */
 std::optional<QHostAddress> literalAddress(const QString &host)
 {
-    if (isDottedIpv4(host)) {
-        const auto number = inetAddr(host);
-        if (!number || *number == 0)
-            return std::nullopt;
-        return fromNumber(*number);
-    }
-    return ipv6Literal(host);
+    return isDottedIpv4(host) ? inetAddr(host) : ipv6Literal(host);
 }
 
 } // namespace
@@ -269,9 +256,12 @@ Echoed echoHost(platform::EchoService &echo, const std::vector<QHostAddress> &ca
 int pingResult(const platform::EchoReply &reply, int &status, int32_t *rttUs)
 {
     status = reply.status;
+    const auto number = traceNumber(reply.address);
     trace(QStringLiteral("Status:%1 Antwortadresse:%2 RTT:%3")
               .arg(reply.status)
-              .arg(traceText(reply.address))
+              .arg(number                   ? QString::number(*number)
+                   : reply.address.isNull() ? QStringLiteral("0")
+                                            : formatAddress(reply.address))
               .arg(reply.rtt),
           diagnostics::Channel::CyclePing);
     const bool answered = reply.replied && reply.status == platform::echo_status::Success;
@@ -301,8 +291,10 @@ std::optional<PendingPing> Icmp::sendPing(const QString &host) const
 {
     // Address literals are read here, the way the resolver reads them;
     // anything else may need a name server.
+    // 0.0.0.0 would be this host; the worker's ping() tells that it is none.
     const auto address = literalAddress(host);
-    if (!address || !echo_.sendsWithoutWaiting())
+    if (!address || *address == QHostAddress(QHostAddress::AnyIPv4)
+        || !echo_.sendsWithoutWaiting())
         return std::nullopt;
     auto handle = openForPing(echo_, platform::familyOf(*address));
     if (handle)
@@ -338,27 +330,20 @@ std::optional<QHostAddress> Icmp::traceEcho(platform::EchoHandle &handle,
     const platform::EchoReply reply = destination.isNull()
                                           ? noAddress()
                                           : handle.send(destination, ttl, echo_.timeoutMs());
-    std::optional<QHostAddress> result;
-    if (reply.replied)
-        result = reply.address;
-    bool isIpv4 = false;
-    reply.address.toIPv4Address(&isIpv4);
-    const QString source = !result ? QStringLiteral("-1")
-                           : isIpv4 ? QString::number(int32_t(traceText(*result).toUInt()))
-                                    : formatAddress(*result);
-    trace(QStringLiteral("Tracert:ECHO.Source") + source, diagnostics::Channel::RouteTraceDetail);
-    return result;
+    if (!reply.replied) {
+        trace(QStringLiteral("Tracert:ECHO.Source-1"), diagnostics::Channel::RouteTraceDetail);
+        return std::nullopt;
+    }
+    const auto number = traceNumber(reply.address);
+    trace(QStringLiteral("Tracert:ECHO.Source")
+              + (number ? QString::number(int32_t(*number)) : formatAddress(reply.address)),
+          diagnostics::Channel::RouteTraceDetail);
+    return reply.address;
 }
 
 QString Icmp::nameByAddress(const QString &text) const
 {
-    std::optional<QHostAddress> address;
-    if (isDottedIpv4(text)) {
-        if (const auto number = inetAddr(text))
-            address = fromNumber(*number);
-    } else {
-        address = ipv6Literal(text);
-    }
+    const auto address = literalAddress(text);
     if (!address)
         return QString();
     return resolver_.reverseLookup(*address);

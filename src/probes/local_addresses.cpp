@@ -2,41 +2,54 @@
 
 #include "diagnostics/trace.h"
 
+#include <functional>
+
 namespace quovex::probes {
+
+namespace {
+
+/* The first of `candidates` that passes `plausible` and answers an echo; empty
+ * when none does. Each is traced with its position after `label`. */
+QString firstAnswering(const Icmp &icmp, const QStringList &candidates, const QString &label,
+                       const std::function<bool(const QString &)> &plausible)
+{
+    for (qsizetype k = 0; k < candidates.size(); ++k) {
+        const QString &text = candidates[k];
+        trace(QStringLiteral("%1:%2 : %3").arg(label).arg(k).arg(text),
+              diagnostics::Channel::CycleHostQueries);
+        int status = -500;
+        int rtt = -1;
+        if (plausible(text) && icmp.pingStatusRtt(text, status, rtt) && status == 0 && rtt >= 0)
+            return text;
+    }
+    return {};
+}
+
+} // namespace
 
 QString findGatewayAddress(const Icmp &icmp, platform::NetworkInfo *network)
 {
-    constexpr auto channel = diagnostics::Channel::CycleHostQueries;
+    QStringList gateways = network ? network->gateways() : QStringList();
+    for (QString &g : gateways)
+        g = g.trimmed();
+    const QString found
+        = firstAnswering(icmp, gateways, QStringLiteral("iiv"),
+                         [](const QString &g) { return g.size() > 7 && g.size() < 16; });
+    if (!found.isEmpty())
+        return found;
     const QString result = QStringLiteral("127.0.0.0");
-    const QStringList gateways = network ? network->gateways() : QStringList();
-    for (qsizetype k = 0; k < gateways.size(); ++k) {
-        const QString text = gateways[k].trimmed();
-        trace(QStringLiteral("iiv:%1 : %2").arg(k).arg(text), channel);
-        if (text.size() > 7 && text.size() < 16) {
-            int status = -500;
-            int rtt = -1;
-            if (icmp.pingStatusRtt(text, status, rtt) && status == 0 && rtt >= 0)
-                return text;
-        }
-    }
-    trace(QStringLiteral("result:") + result, channel);
+    trace(QStringLiteral("result:") + result, diagnostics::Channel::CycleHostQueries);
     return result;
 }
 
 QString findGatewayAddressV6(const Icmp &icmp, platform::NetworkInfo *network)
 {
-    const std::vector<QHostAddress> routers
-        = network ? network->ipv6Gateways() : std::vector<QHostAddress>();
-    for (size_t k = 0; k < routers.size(); ++k) {
-        const QString text = formatAddress(routers[k]);
-        trace(QStringLiteral("iiv6:%1 : %2").arg(k).arg(text),
-              diagnostics::Channel::CycleHostQueries);
-        int status = -500;
-        int rtt = -1;
-        if (!text.isEmpty() && icmp.pingStatusRtt(text, status, rtt) && status == 0 && rtt >= 0)
-            return text;
-    }
-    return {};
+    QStringList routers;
+    if (network)
+        for (const QHostAddress &router : network->ipv6Gateways())
+            routers << formatAddress(router);
+    return firstAnswering(icmp, routers, QStringLiteral("iiv6"),
+                          [](const QString &r) { return !r.isEmpty(); });
 }
 
 QString chooseIpv6(const std::vector<QHostAddress> &addresses)

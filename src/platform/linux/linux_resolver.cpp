@@ -36,14 +36,15 @@ QHostAddress addressFromSockaddr(const sockaddr *address, size_t length)
     return {};
 }
 
-std::optional<std::vector<QHostAddress>> LinuxResolver::lookup(const QString &host)
+std::optional<std::vector<QHostAddress>> lookupAddresses(const QString &host,
+                                                         std::optional<IpFamily> family)
 {
     const QByteArray name = host.toLocal8Bit();
     // An empty name would make getaddrinfo answer with a local address.
     if (name.isEmpty() || name.contains('\0'))
         return std::nullopt;
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
+    hints.ai_family = !family ? AF_UNSPEC : *family == IpFamily::V4 ? AF_INET : AF_INET6;
     hints.ai_socktype = SOCK_RAW; // one entry per address, not one per socket type
     addrinfo *answer = nullptr;
     const int rc = ::getaddrinfo(name.constData(), nullptr, &hints, &answer);
@@ -61,6 +62,11 @@ std::optional<std::vector<QHostAddress>> LinuxResolver::lookup(const QString &ho
     }
     ::freeaddrinfo(answer);
     return addresses;
+}
+
+std::optional<std::vector<QHostAddress>> LinuxResolver::lookup(const QString &host)
+{
+    return lookupAddresses(host, std::nullopt);
 }
 
 QString LinuxResolver::reverseLookup(const QHostAddress &address)

@@ -13,8 +13,6 @@
 #include <malloc.h>
 #include <memory>
 #include <optional>
-#include <netdb.h>
-#include <sys/socket.h>
 
 namespace quovex::platform {
 
@@ -153,30 +151,17 @@ HttpClient::Response fetch(const HttpClient::Request &request)
         request);
 }
 
-/** The first address of `host` in the system's order, looked up for `family`
- *  only; nullopt with the resolver's reason when there is none. */
+/** The first address of `host`, looked up for `family` alone; nullopt with
+ *  the reason when there is none. */
 std::optional<QHostAddress> lookUp(const QString &host, IpFamily family, QString &reason)
 {
-    const QByteArray name = host.toLatin1();
-    if (name.isEmpty()) {
-        reason = QStringLiteral("no host");
-        return std::nullopt;
-    }
-    addrinfo hints{};
-    hints.ai_family = family == IpFamily::V4 ? AF_INET : AF_INET6;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *answer = nullptr;
-    if (const int rc = ::getaddrinfo(name.constData(), nullptr, &hints, &answer); rc != 0) {
-        reason = QString::fromLocal8Bit(::gai_strerror(rc));
-        return std::nullopt;
-    }
-    const QHostAddress first = addressFromSockaddr(answer->ai_addr, answer->ai_addrlen);
-    ::freeaddrinfo(answer);
-    if (first.isNull()) {
-        reason = QStringLiteral("no address");
-        return std::nullopt;
-    }
-    return first;
+    const auto addresses = lookupAddresses(host, family);
+    if (addresses && !addresses->empty())
+        return addresses->front();
+    reason
+        = QStringLiteral("host %1 has no %2 address")
+              .arg(host, family == IpFamily::V4 ? QStringLiteral("IPv4") : QStringLiteral("IPv6"));
+    return std::nullopt;
 }
 
 /** The Host header for `url`: its name (or bracketed IPv6 literal) and a port
